@@ -1,0 +1,44 @@
+// The reader of one COSMOS V0 file: opens it and hands out its entries one at
+// a time, each freshly parsed into a record of its own.
+#ifndef V0SEED_V0_MULTIPLEXOR_H
+#define V0SEED_V0_MULTIPLEXOR_H
+
+#include <cstdio>
+#include <memory>
+
+#include "v0seed/v0_cosmos.h"
+
+class v0_multiplexor {
+ public:
+  // A V0 file that cannot be opened. The constructor writes
+  // "file IO exception: <s>" and a newline to standard error at once.
+  class file_io_exception {
+   public:
+    explicit file_io_exception(const char* s);
+  };
+
+  // Opens the file and prepares the first record; throws file_io_exception
+  // ("Read problem") when the file cannot be opened. The name is borrowed and
+  // must outlive the reader.
+  explicit v0_multiplexor(char* fname);
+  // Closes the file and releases the record in hand.
+  ~v0_multiplexor();
+  v0_multiplexor(const v0_multiplexor&) = delete;
+  v0_multiplexor& operator=(const v0_multiplexor&) = delete;
+
+  // The next entry, or null when there is none. The entry belongs to the
+  // reader and stays valid until the next call or the reader's destruction.
+  // v0_cosmos::format_exception from the parser passes through unchanged.
+  v0_cosmos* getNext();
+
+ private:
+  struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<v0_cosmos> v0;
+  std::unique_ptr<FILE, FileCloser> fptr;
+  char* file_name;
+  bool v0FileStarted;
+};
+
+#endif  // V0SEED_V0_MULTIPLEXOR_H

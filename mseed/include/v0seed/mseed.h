@@ -1,0 +1,106 @@
+// miniSEED record encoding: SEED 2.4 data records with a 48-byte fixed header,
+// blockette 1000 and Steim2 (or Steim1) compressed samples.
+#ifndef V0SEED_MSEED_H
+#define V0SEED_MSEED_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "v0seed/timescale.h"
+
+// SEED data encoding format codes.
+constexpr int INT_16 = 1;
+constexpr int INT_24 = 2;
+constexpr int INT_32 = 3;
+constexpr int IEEE_FP_SP = 4;
+constexpr int IEEE_FP_DP = 5;
+constexpr int STEIM1 = 10;
+constexpr int STEIM2 = 11;
+
+// Name of an encoding format code ("STEIM2" for 11, "UNKNOWN" for a code
+// without a name).
+struct DATA_FORMAT_NAME {
+  int code;
+  const char* name;
+};
+extern const DATA_FORMAT_NAME data_format_table[];
+const char* data_format_name(int code);
+
+// One blockette of a record header: its bytes (type and next-offset prefix
+// included), number, length and byte order. Nodes own their bytes and the
+// rest of the list.
+struct BS {
+  std::vector<unsigned char> pb;
+  uint16_t type = 0;
+  uint16_t len = 0;
+  uint16_t wordorder = 0;
+  std::unique_ptr<BS> next;
+};
+
+// Description of the records of one channel.
+struct DATA_HDR {
+  int seq_no = 0;
+  char station_id[6] = {};
+  char location_id[3] = {};
+  char channel_id[4] = {};
+  char network_id[3] = {};
+  INT_TIME begtime = {0, 0, 0};
+  INT_TIME endtime = {0, 0, 0};
+  INT_TIME hdrtime = {0, 0, 0};
+  int num_samples = 0;
+  int num_data_frames = 0;
+  int sample_rate = 0;
+  int sample_rate_mult = 1;
+  int num_blockettes = 0;
+  int num_ticks_correction = 0;
+  int first_data = 0;
+  int first_blockette = 0;
+  std::unique_ptr<BS> pblockettes;
+  int data_type = 0;
+  int blksize = 0;
+  unsigned char activity_flags = 0;
+  unsigned char io_flags = 0;
+  unsigned char data_quality_flags = 0;
+  signed char hdr_wordorder = 0;
+  signed char data_wordorder = 0;
+  char record_type = 'D';
+  char cextra[2] = {};
+  int x0 = 0;
+  int xn = 0;
+  int xm1 = 0;
+  int xm2 = 0;
+  float rate_spsec = 0;
+};
+
+// Byte-order codes: 1 most significant byte first, 0 least significant first.
+// Sets the order that headers created afterwards receive; returns order.
+int set_hdr_wordorder(int order);
+int set_data_wordorder(int order);
+// The host's byte order (0 on little-endian hosts).
+int get_my_wordorder();
+
+// A new header with its defaults and the process-wide byte orders (the host's
+// where one is still unset); null, after a message, if it cannot be allocated.
+DATA_HDR* new_data_hdr();
+// Releases a header with its blockettes; null is ignored.
+void free_data_hdr(DATA_HDR* hdr);
+
+// Owner of a header from new_data_hdr.
+struct DataHdrDeleter {
+  void operator()(DATA_HDR* hdr) const { free_data_hdr(hdr); }
+};
+using DataHdrPtr = std::unique_ptr<DATA_HDR, DataHdrDeleter>;
+
+// Packs n samples into consecutive records described by hdr (extra blockettes,
+// if any, into the first record only). With *buffer null on entry the record
+// buffer is allocated here; the caller releases it with std::free. Returns n
+// and sets *nblocks on success; a negative code after a message (to standard
+// error, or into message when not null) on failure: -2 bad argument or failed
+// step, -3 allocation failure, -5 a difference wider than 30 bits (then
+// *nblocks counts the records completed). On success x0, xn, xm1 and xm2 of
+// hdr are updated; nothing else of hdr changes.
+int ms_pack_data(DATA_HDR* hdr, BS* extra, int n, int* samples, int* nblocks, char** buffer,
+                 int buffer_len, char* message);
+
+#endif  // V0SEED_MSEED_H

@@ -1,0 +1,16 @@
+#!/bin/sh
+# Installs the Debian packages the tests need when they are missing.
+# libmseed-dev: the independent miniSEED reader the tests check our records with.
+# mseed2sac: a user's tool that must read our output.
+set -e
+missing=""
+for pkg in libmseed-dev mseed2sac cmake g++ googletest libgtest-dev; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || missing="$missing $pkg"
+done
+if [ -n "$missing" ]; then
+  echo "installing:$missing"
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing
+fi

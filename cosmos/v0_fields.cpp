@@ -114,7 +114,7 @@ std::int32_t v0_decimal(std::string_view s) {
 double v0_real(std::string_view s) {
   char buf[V0_MAX_LINE_CHARS + 3];
   const std::size_t n = s.size() < sizeof buf - 1 ? s.size() : sizeof buf - 1;
-  std::memcpy(buf, s.data(), n);
+  if (n > 0) std::memcpy(buf, s.data(), n);
   buf[n] = '\0';
   return std::strtod(buf, nullptr);
 }

@@ -63,7 +63,7 @@ class v0_line_reader {
 // of the line (empty when col lies beyond it).
 inline std::string_view v0_columns(const char* line, std::size_t len, std::size_t col,
                                    std::size_t n) {
-  if (col >= len) return {};
+  if (col >= len) return {line + len, 0};
   return {line + col, (len - col < n) ? len - col : n};
 }
 // The text from column col to the end of the line.

@@ -428,7 +428,7 @@ bool v0_cosmos::_parse_data(v0_line_reader& in) {
       try {
         data.resize(std::min(total, std::max(grown, filled + want)));
       } catch (const std::bad_alloc&) {
-        data = std::vector<std::int32_t>();
+        data = decltype(data)();
         report("%s", k_msg_alloc);
         return false;
       }

@@ -2,6 +2,7 @@
 // in one memory buffer: the 48-byte fixed header, blockette 1000 (and any
 // further blockettes of the header), then Steim frames up to the record's end.
 // Record start times advance record by record on the leap-second time scale.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,8 @@ const char* const kNoRoomForData =
 constexpr int kFixedHeaderBytes = 48;
 constexpr int kBlockette1000Bytes = 8;
 constexpr int kRecordsPerGrowth = 1000;
+// Differences formed at a time: small enough to stay in the first-level cache.
+constexpr std::size_t kWindowDifferences = 4096;
 // The record's sample count is a 16-bit field: no record may carry more, so
 // very long records use only as many frames as can hold that many samples.
 constexpr int kMaxRecordSamples = 65535;
@@ -304,21 +307,30 @@ int pack_steim(DATA_HDR* hdr, BS* extra, int n, const int* samples, int* nblocks
   }
   const int exponent = __builtin_ctz(static_cast<unsigned>(blksize));
 
-  // Differences and their fits bytes, padded for the packer's lookahead.
+  // The differences are formed window by window, each window large enough
+  // for the differences of the next record and the packer's lookahead, so the
+  // work memory is bounded by the record length, not by n.
+  const int per_frame =
+      scheme == Scheme::steim2 ? 7 * v0seed::steim::kFrameWords : 4 * v0seed::steim::kFrameWords;
+  const int max_frames = kMaxRecordSamples / per_frame;
+  const std::size_t record_frames =
+      std::min<std::size_t>(static_cast<std::size_t>(blksize) / v0seed::steim::kFrameBytes,
+                            static_cast<std::size_t>(max_frames));
+  const std::size_t lookahead = record_frames * per_frame + v0seed::steim::kPadding;
+  const std::size_t window = std::max<std::size_t>(kWindowDifferences, 2 * lookahead);
   const std::size_t count = static_cast<std::size_t>(n);
   MallocPtr<int32_t> diffs(
-      static_cast<int32_t*>(std::malloc((count + v0seed::steim::kPadding) * sizeof(int32_t))));
+      static_cast<int32_t*>(std::malloc((window + v0seed::steim::kPadding) * sizeof(int32_t))));
   if (!diffs) {
     report.say("%s", kNoDiffBuffer);
     return report.fail(-3);
   }
-  MallocPtr<uint8_t> fits(static_cast<uint8_t*>(std::malloc(count + v0seed::steim::kPadding)));
+  MallocPtr<uint8_t> fits(static_cast<uint8_t*>(std::malloc(window + v0seed::steim::kPadding)));
   if (!fits) {
     report.say("%s", kNoWorkBuffer);
     report.say(kPackingFailed, scheme_name);
     return report.fail(-2);
   }
-  v0seed::steim::form_differences(scheme, samples, count, hdr->xm1, diffs.get(), fits.get());
 
   std::unique_ptr<DATA_HDR> work;
   try {
@@ -365,11 +377,10 @@ int pack_steim(DATA_HDR* hdr, BS* extra, int n, const int* samples, int* nblocks
     hand_over();
     return report.fail(-2);
   }
-  const int per_frame =
-      scheme == Scheme::steim2 ? 7 * v0seed::steim::kFrameWords : 4 * v0seed::steim::kFrameWords;
-  const int max_frames = kMaxRecordSamples / per_frame;
-
   std::size_t done = 0;
+  // The window holds the differences of samples base .. base + filled - 1.
+  std::size_t base = 0;
+  std::size_t filled = 0;
   int nrec = 0;
   while (done < count) {
     if (static_cast<std::size_t>(nrec) == capacity && !grow()) {
@@ -377,6 +388,13 @@ int pack_steim(DATA_HDR* hdr, BS* extra, int n, const int* samples, int* nblocks
       hand_over();
       *nblocks = nrec;
       return report.fail(-3);
+    }
+    if (base + filled < count && base + filled - done < lookahead) {
+      base = done;
+      filled = std::min(window, count - base);
+      v0seed::steim::form_differences(scheme, samples + base, filled,
+                                      base == 0 ? hdr->xm1 : samples[base - 1], diffs.get(),
+                                      fits.get());
     }
     unsigned char* rec = records.get() + static_cast<std::size_t>(nrec) * blksize;
     const BS* record_extra = nrec == 0 ? extra : nullptr;
@@ -388,8 +406,8 @@ int pack_steim(DATA_HDR* hdr, BS* extra, int n, const int* samples, int* nblocks
       nframes = max_frames;
     }
     const v0seed::steim::FramesResult packed =
-        v0seed::steim::pack_frames(scheme, samples, diffs.get(), fits.get(), done, count,
-                                   rec + first_data, nframes, work->data_wordorder != 0);
+        v0seed::steim::pack_frames(scheme, samples + base, diffs.get(), fits.get(), done - base,
+                                   filled, rec + first_data, nframes, work->data_wordorder != 0);
     if (packed.too_wide) {
       report.say("%s", kTooWide);
       report.say(kPackingFailed, scheme_name);

@@ -160,35 +160,61 @@ FramesResult pack_impl(const int32_t* samples, const int32_t* diffs, const uint8
 
 }  // namespace
 
+namespace {
+
+// Bit k of the result: u (the magnitude bits of a difference, d or -d - 1)
+// fits form k. The comparisons vectorize.
+inline uint8_t steim2_fits(uint32_t u) {
+  return static_cast<uint8_t>((u < 8u) | (u < 16u) << 1 | (u < 32u) << 2 | (u < 128u) << 3 |
+                              (u < 512u) << 4 | (u < 16384u) << 5 | (u < 536870912u) << 6);
+}
+
+inline uint8_t steim1_fits(uint32_t u) {
+  return static_cast<uint8_t>((u < 128u) | (u < 32768u) << 1 | 4);
+}
+
+// The magnitude bits of a 32-bit two's complement value held in a uint32_t.
+inline uint32_t magnitude(uint32_t w) {
+  return (w & 0x80000000u) ? ~w : w;
+}
+
+// One Steim2 difference a - b: clamped to 32 bits, and its fits byte (0 when
+// it does not fit 32 bits, so no form takes it).
+inline void steim2_difference(int32_t a, int32_t b, int32_t* diff, uint8_t* fits) {
+  const uint32_t ua = static_cast<uint32_t>(a);
+  const uint32_t ub = static_cast<uint32_t>(b);
+  const uint32_t w = ua - ub;
+  // The 32-bit subtraction overflowed when a and b differ in sign and the
+  // result's sign differs from a's.
+  const bool overflow = (((ua ^ ub) & (ua ^ w)) & 0x80000000u) != 0;
+  const int32_t wrapped = static_cast<int32_t>(w);
+  *diff = overflow
+              ? (a < b ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max())
+              : wrapped;
+  *fits = overflow ? 0 : steim2_fits(magnitude(w));
+}
+
+inline void steim1_difference(int32_t a, int32_t b, int32_t* diff, uint8_t* fits) {
+  const uint32_t w = static_cast<uint32_t>(a) - static_cast<uint32_t>(b);
+  *diff = static_cast<int32_t>(w);
+  *fits = steim1_fits(magnitude(w));
+}
+
+}  // namespace
+
 void form_differences(Scheme scheme, const int32_t* samples, std::size_t n, int32_t prev,
                       int32_t* diffs, uint8_t* fits) {
-  if (scheme == Scheme::steim2) {
-    int64_t before = prev;
-    for (std::size_t i = 0; i < n; ++i) {
-      const int64_t x = samples[i];
-      const int64_t d = x - before;
-      before = x;
-      // The magnitude bits of d: d itself when non-negative, -d - 1 otherwise.
-      const int64_t u = d < 0 ? ~d : d;
-      fits[i] = static_cast<uint8_t>((u < 8) | (u < 16) << 1 | (u < 32) << 2 | (u < 128) << 3 |
-                                     (u < 512) << 4 | (u < 16384) << 5 | (u < 536870912) << 6);
-      const int64_t lo = std::numeric_limits<int32_t>::min();
-      const int64_t hi = std::numeric_limits<int32_t>::max();
-      diffs[i] = static_cast<int32_t>(d < lo ? lo : (d > hi ? hi : d));
-    }
-  } else {
-    uint32_t before = static_cast<uint32_t>(prev);
-    for (std::size_t i = 0; i < n; ++i) {
-      const uint32_t x = static_cast<uint32_t>(samples[i]);
-      const uint32_t wrapped = x - before;
-      before = x;
-      // Two's complement reading of the wrapped difference, without a
-      // conversion that depends on the implementation.
-      const int64_t d =
-          wrapped > 0x7FFFFFFFu ? static_cast<int64_t>(wrapped) - 4294967296LL : wrapped;
-      const int64_t u = d < 0 ? ~d : d;
-      fits[i] = static_cast<uint8_t>((u < 128) | (u < 32768) << 1 | 4);
-      diffs[i] = static_cast<int32_t>(d);
+  if (n > 0) {
+    if (scheme == Scheme::steim2) {
+      steim2_difference(samples[0], prev, &diffs[0], &fits[0]);
+      for (std::size_t i = 1; i < n; ++i) {
+        steim2_difference(samples[i], samples[i - 1], &diffs[i], &fits[i]);
+      }
+    } else {
+      steim1_difference(samples[0], prev, &diffs[0], &fits[0]);
+      for (std::size_t i = 1; i < n; ++i) {
+        steim1_difference(samples[i], samples[i - 1], &diffs[i], &fits[i]);
+      }
     }
   }
   for (std::size_t i = n; i < n + kPadding; ++i) {

@@ -325,12 +325,16 @@ int pack_steim(DATA_HDR* hdr, BS* extra, int n, const int* samples, int* nblocks
     report.say("%s", kNoDiffBuffer);
     return report.fail(-3);
   }
-  MallocPtr<uint8_t> fits(static_cast<uint8_t*>(std::malloc(window + v0seed::steim::kPadding)));
-  if (!fits) {
+  // Per-difference work bytes: the fits of each difference, then the word
+  // sizes chosen from them.
+  MallocPtr<uint8_t> work_bytes(
+      static_cast<uint8_t*>(std::malloc(2 * (window + v0seed::steim::kPadding))));
+  if (!work_bytes) {
     report.say("%s", kNoWorkBuffer);
     report.say(kPackingFailed, scheme_name);
     return report.fail(-2);
   }
+  uint8_t* const counts = work_bytes.get() + window + v0seed::steim::kPadding;
 
   std::unique_ptr<DATA_HDR> work;
   try {
@@ -394,7 +398,7 @@ int pack_steim(DATA_HDR* hdr, BS* extra, int n, const int* samples, int* nblocks
       filled = std::min(window, count - base);
       v0seed::steim::form_differences(scheme, samples + base, filled,
                                       base == 0 ? hdr->xm1 : samples[base - 1], diffs.get(),
-                                      fits.get());
+                                      work_bytes.get(), counts);
     }
     unsigned char* rec = records.get() + static_cast<std::size_t>(nrec) * blksize;
     const BS* record_extra = nrec == 0 ? extra : nullptr;
@@ -406,8 +410,8 @@ int pack_steim(DATA_HDR* hdr, BS* extra, int n, const int* samples, int* nblocks
       nframes = max_frames;
     }
     const v0seed::steim::FramesResult packed =
-        v0seed::steim::pack_frames(scheme, samples + base, diffs.get(), fits.get(), done - base,
-                                   filled, rec + first_data, nframes, work->data_wordorder != 0);
+        v0seed::steim::pack_frames(scheme, samples + base, diffs.get(), counts, done - base, filled,
+                                   rec + first_data, nframes, work->data_wordorder != 0);
     if (packed.too_wide) {
       report.say("%s", kTooWide);
       report.say(kPackingFailed, scheme_name);

@@ -27,8 +27,7 @@ const char* const kHeaderNotInitialized = "Error: initializing MiniSEED header";
 const char* const kNoWorkBuffer = "Error: mallocing minbits in pack_steim1\n";
 const char* const kTooWide = "Error: Unable to represent difference in <= 30 bits\n";
 const char* const kPackingFailed = "Error packing %s data\n";
-const char* const kNoRoomForData =
-    "Error: blockettes leave no room for data in a record of %d bytes\n";
+const char* const kNoRoomForData = "Error: blockettes do not fit in a record of %d bytes\n";
 
 constexpr int kFixedHeaderBytes = 48;
 constexpr int kBlockette1000Bytes = 8;
@@ -224,12 +223,16 @@ void attach_blockette_1000(DATA_HDR& h, int exponent, Reporter& report) {
   node->pb[7] = 0;
 }
 
-// Bytes the blockettes take in a record, each rounded up to 4 bytes; nodes
-// shorter than their type and next-offset prefix are not written.
-std::size_t blockette_bytes(const BS* list) {
+// Bytes the blockettes take in a record, each rounded up to 4 bytes, and
+// their number; nodes shorter than their type and next-offset prefix are
+// not written.
+std::size_t blockette_bytes(const BS* list, std::size_t* count) {
   std::size_t total = 0;
   for (; list != nullptr; list = list->next.get()) {
-    if (list->len >= 4) total += round_up(list->len, 4);
+    if (list->len >= 4) {
+      total += round_up(list->len, 4);
+      ++*count;
+    }
   }
   return total;
 }
@@ -372,11 +375,15 @@ int pack_steim(DATA_HDR* hdr, BS* extra, int n, const int* samples, int* nblocks
     return report.fail(-2);  // the record buffer is released here
   }
 
-  const std::size_t rest_blockettes = blockette_bytes(work->pblockettes.get());
+  // The offsets and the number of blockettes are 16- and 8-bit fields, and
+  // at least one data frame must follow them.
+  std::size_t blockettes = 0;
+  const std::size_t rest_blockettes = blockette_bytes(work->pblockettes.get(), &blockettes);
   const std::size_t first_data_rest = round_up(kFixedHeaderBytes + rest_blockettes, 64);
   const std::size_t first_data_first =
-      round_up(kFixedHeaderBytes + rest_blockettes + blockette_bytes(extra), 64);
-  if (first_data_first >= static_cast<std::size_t>(blksize)) {
+      round_up(kFixedHeaderBytes + rest_blockettes + blockette_bytes(extra, &blockettes), 64);
+  if (first_data_first >= static_cast<std::size_t>(blksize) || first_data_first > 0xFFFF ||
+      blockettes > 255) {
     report.say(kNoRoomForData, blksize);
     hand_over();
     return report.fail(-2);

@@ -4,6 +4,7 @@
 #define V0SEED_MSEED_H
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -19,7 +20,8 @@ constexpr int STEIM1 = 10;
 constexpr int STEIM2 = 11;
 
 // Name of an encoding format code ("STEIM2" for 11, "UNKNOWN" for a code
-// without a name).
+// without a name). The table starts with {0, "UNKNOWN"} and ends with an entry
+// whose name is null.
 struct DATA_FORMAT_NAME {
   int code;
   const char* name;
@@ -100,7 +102,44 @@ using DataHdrPtr = std::unique_ptr<DATA_HDR, DataHdrDeleter>;
 // step, -3 allocation failure, -5 a difference wider than 30 bits (then
 // *nblocks counts the records completed). On success x0, xn, xm1 and xm2 of
 // hdr are updated; nothing else of hdr changes.
+//
+// Packs data_type 11 (Steim2) and 10 (Steim1); every other code is refused
+// with -2. In error mode 0 (wavepack_op_mode) a failure with a message ends
+// the process with exit status 1 instead of returning.
+//
+// Details of this encoder:
+// - A null hdr, nblocks, buffer or samples is a bad argument: -2, no message.
+// - A non-null *buffer on entry must come from std::malloc and hold
+//   buffer_len bytes; records are written into it and it is enlarged with
+//   std::realloc when full. *buffer is replaced by the (possibly moved)
+//   buffer on return; it is null only after the blockette 1000 failure.
+// - After a failure other than that one *buffer holds the buffer, which the
+//   caller releases; none of its records is to be written.
+// - message, when not null, must hold MS_PACK_MESSAGE_SIZE characters: it is
+//   emptied at the call's start and receives the call's messages one after
+//   another, cut to fit and always NUL-terminated.
+// - Blockette 1000 comes first in every record, followed by hdr's other
+//   blockettes (written with their bytes as given, the type and next-offset
+//   prefix rewritten in the header byte order; a node shorter than 4 bytes is
+//   skipped) and, in the first record, by extra. Blockettes that leave no room
+//   for one data frame are refused with -2.
+// - The sample count of a record is a 16-bit field, so records longer than
+//   needed for 65535 samples leave their further frames zero.
+// - Steim1 differences are taken modulo 2^32 (a reader's 32-bit integration
+//   restores the samples), so Steim1 never fails on wide differences.
+// - Byte order 0 (least significant byte first) is honoured for the header
+//   fields and the data words; as Steim readers expect, 8-bit differences
+//   stay in sample order and Steim1 16-bit differences each in their own
+//   byte order.
+constexpr int MS_PACK_MESSAGE_SIZE = 512;
+
 int ms_pack_data(DATA_HDR* hdr, BS* extra, int n, int* samples, int* nblocks, char** buffer,
                  int buffer_len, char* message);
+
+// Owner of a record buffer handed out by ms_pack_data.
+struct MsBufferDeleter {
+  void operator()(char* p) const { std::free(p); }
+};
+using MsBufferPtr = std::unique_ptr<char, MsBufferDeleter>;
 
 #endif  // V0SEED_MSEED_H

@@ -47,8 +47,10 @@ struct LEAPSECOND_ENTRY {
 struct LEAPSECOND_TABLE {
   int initialized;   // set before the file is opened: the load happens once
   int nleapseconds;  // valid entries, 0..100
-  char* valid_to;    // text after "# VALID TO", owned; null without such a line
-  int64_t expires;   // end of validity, seconds since 1970 without leap seconds
+  // Text after "# VALID TO"; null without such a line. Points into a
+  // process-wide string owned by the loader, valid until the next load or reset.
+  const char* valid_to;
+  int64_t expires;  // end of validity, seconds since 1970 without leap seconds
   LEAPSECOND_ENTRY entries[MAX_LEAPSECONDS];
 };
 
@@ -64,9 +66,18 @@ extern int wavepack_op_mode;
 int init_wavepack(int mode);
 
 // Loads the table once. 0: fine or no entries; 1: warning (unopenable, no
-// validity line); -1: invalid file type, read error, bad or expired validity
-// date; -4: an invalid line (error mode 1).
+// validity line, or a LEAPSECONDS value longer than 4095 characters, which is
+// refused like an unusable file); -1: invalid file type, read error, bad or
+// expired validity date; -4: an invalid line (error mode 1), a word of an
+// entry line longer than 15 characters included. A repeated call reads
+// nothing and returns the status of the load that was made.
 int init_leap_second_table();
+
+// Forgets the loaded table: releases valid_to, empties lstable and clears the
+// load status, so that the next conversion (or init_leap_second_table) loads
+// the file again. The error mode is kept. For tests and fuzzing; the
+// converter loads once per process.
+void reset_leap_second_table();
 
 INT_TIME ext_to_int(EXT_TIME t);
 EXT_TIME int_to_ext(INT_TIME t);

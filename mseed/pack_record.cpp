@@ -1,0 +1,438 @@
+// ms_pack_data: packs a channel's samples into consecutive miniSEED records
+// in one memory buffer: the 48-byte fixed header, blockette 1000 (and any
+// further blockettes of the header), then Steim frames up to the record's end.
+// Record start times advance record by record on the leap-second time scale.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "steim.h"
+#include "v0seed/mseed.h"
+#include "v0seed/timescale.h"
+
+namespace {
+
+const char* const kUnimplementedFormat = "ms_pack_data: Unimplemented data format: %d\n";
+const char* const kInvalidBlksize = "Warning: invalid blksize: %d\n";
+const char* const kNoDiffBuffer = "Error mallocing diff buffer\n";
+const char* const kNoHeaderCopy = "Error: unable to allocate data_hdr for output\n";
+const char* const kNoRecordBuffer = "Error mallocing Mini-SEED buffer\n";
+const char* const kNoBlocketteNode = "Error: unable to malloc BS\n";
+const char* const kNoBlocketteBytes = "Error: unable to malloc blockette\n";
+const char* const kHeaderNotInitialized = "Error: initializing MiniSEED header";
+const char* const kNoWorkBuffer = "Error: mallocing minbits in pack_steim1\n";
+const char* const kTooWide = "Error: Unable to represent difference in <= 30 bits\n";
+const char* const kPackingFailed = "Error packing %s data\n";
+const char* const kNoRoomForData =
+    "Error: blockettes leave no room for data in a record of %d bytes\n";
+
+constexpr int kFixedHeaderBytes = 48;
+constexpr int kBlockette1000Bytes = 8;
+constexpr int kRecordsPerGrowth = 1000;
+// The record's sample count is a 16-bit field: no record may carry more, so
+// very long records use only as many frames as can hold that many samples.
+constexpr int kMaxRecordSamples = 65535;
+
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using MallocPtr = std::unique_ptr<T, FreeDeleter>;
+
+// Where the messages of one call go: standard error, or the caller's message
+// buffer (appended, cut to MS_PACK_MESSAGE_SIZE characters with the NUL).
+class Reporter {
+ public:
+  explicit Reporter(char* message) : message_(message) {
+    if (message_ != nullptr) message_[0] = '\0';
+  }
+
+  void say(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    va_list args;
+    va_start(args, format);
+    if (message_ == nullptr) {
+      std::vfprintf(stderr, format, args);
+      std::fflush(stderr);
+    } else if (used_ + 1 < static_cast<std::size_t>(MS_PACK_MESSAGE_SIZE)) {
+      const std::size_t room = MS_PACK_MESSAGE_SIZE - used_;
+      const int written = std::vsnprintf(message_ + used_, room, format, args);
+      if (written > 0) {
+        used_ +=
+            static_cast<std::size_t>(written) < room ? static_cast<std::size_t>(written) : room - 1;
+      }
+    }
+    va_end(args);
+  }
+
+  // Ends a failed call: error mode 0 ends the process, mode 1 returns code.
+  int fail(int code) const {
+    if (wavepack_op_mode == 0) {
+      if (message_ != nullptr) std::fputs(message_, stderr);
+      std::fflush(stderr);
+      std::exit(1);
+    }
+    return code;
+  }
+
+ private:
+  char* message_;
+  std::size_t used_ = 0;
+};
+
+inline void put16(unsigned char* p, unsigned v, bool big) {
+  if (big) {
+    p[0] = static_cast<unsigned char>(v >> 8);
+    p[1] = static_cast<unsigned char>(v);
+  } else {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+  }
+}
+
+inline void put32(unsigned char* p, uint32_t v, bool big) {
+  if (big) {
+    put16(p, v >> 16, true);
+    put16(p + 2, v & 0xFFFFu, true);
+  } else {
+    put16(p, v & 0xFFFFu, false);
+    put16(p + 2, v >> 16, false);
+  }
+}
+
+inline void pad_code(unsigned char* dst, const char* code, std::size_t width, std::size_t cap) {
+  std::size_t len = 0;
+  while (len < width && len < cap && code[len] != '\0') ++len;
+  std::memcpy(dst, code, len);
+  std::memset(dst + len, ' ', width - len);
+}
+
+// Six characters of the sequence number: zero-padded decimal, or the first
+// six characters of a longer number.
+void put_sequence(unsigned char* dst, int seq) {
+  if (seq >= 0 && seq < 1000000) {
+    for (int i = 5; i >= 0; --i) {
+      dst[i] = static_cast<unsigned char>('0' + seq % 10);
+      seq /= 10;
+    }
+    return;
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "%06d", seq);
+  std::memcpy(dst, text, 6);
+}
+
+inline std::size_t round_up(std::size_t v, std::size_t unit) {
+  return (v + unit - 1) / unit * unit;
+}
+
+// Deep copy of the blockette list; throws std::bad_alloc.
+std::unique_ptr<BS> copy_blockettes(const BS* from) {
+  std::unique_ptr<BS> head;
+  std::unique_ptr<BS>* tail = &head;
+  for (; from != nullptr; from = from->next.get()) {
+    auto node = std::make_unique<BS>();
+    node->pb = from->pb;
+    node->type = from->type;
+    node->len = from->len;
+    node->wordorder = from->wordorder;
+    *tail = std::move(node);
+    tail = &(*tail)->next;
+  }
+  return head;
+}
+
+// The working copy of the caller's header; throws std::bad_alloc.
+std::unique_ptr<DATA_HDR> copy_header(const DATA_HDR& h) {
+  auto c = std::make_unique<DATA_HDR>();
+  c->seq_no = h.seq_no;
+  std::memcpy(c->station_id, h.station_id, sizeof c->station_id);
+  std::memcpy(c->location_id, h.location_id, sizeof c->location_id);
+  std::memcpy(c->channel_id, h.channel_id, sizeof c->channel_id);
+  std::memcpy(c->network_id, h.network_id, sizeof c->network_id);
+  c->begtime = h.begtime;
+  c->endtime = h.endtime;
+  c->hdrtime = h.hdrtime;
+  c->num_samples = h.num_samples;
+  c->num_data_frames = h.num_data_frames;
+  c->sample_rate = h.sample_rate;
+  c->sample_rate_mult = h.sample_rate_mult;
+  c->num_blockettes = h.num_blockettes;
+  c->num_ticks_correction = h.num_ticks_correction;
+  c->first_data = h.first_data;
+  c->first_blockette = h.first_blockette;
+  c->pblockettes = copy_blockettes(h.pblockettes.get());
+  c->data_type = h.data_type;
+  c->blksize = h.blksize;
+  c->activity_flags = h.activity_flags;
+  c->io_flags = h.io_flags;
+  c->data_quality_flags = h.data_quality_flags;
+  c->hdr_wordorder = h.hdr_wordorder;
+  c->data_wordorder = h.data_wordorder;
+  c->record_type = h.record_type;
+  std::memcpy(c->cextra, h.cextra, sizeof c->cextra);
+  c->x0 = h.x0;
+  c->xn = h.xn;
+  c->xm1 = h.xm1;
+  c->xm2 = h.xm2;
+  c->rate_spsec = h.rate_spsec;
+  return c;
+}
+
+// Fills bytes of blockette 1000 for the header; throws std::bad_alloc after
+// saying which part could not be allocated.
+void attach_blockette_1000(DATA_HDR& h, int exponent, Reporter& report) {
+  BS* node = nullptr;
+  for (BS* p = h.pblockettes.get(); p != nullptr; p = p->next.get()) {
+    if (p->type == 1000) {
+      node = p;
+      break;
+    }
+  }
+  if (node == nullptr) {
+    std::unique_ptr<BS> fresh;
+    try {
+      fresh = std::make_unique<BS>();
+    } catch (const std::bad_alloc&) {
+      report.say("%s", kNoBlocketteNode);
+      throw;
+    }
+    fresh->next = std::move(h.pblockettes);
+    h.pblockettes = std::move(fresh);
+    node = h.pblockettes.get();
+  }
+  try {
+    node->pb.assign(kBlockette1000Bytes, 0);
+  } catch (const std::bad_alloc&) {
+    report.say("%s", kNoBlocketteBytes);
+    throw;
+  }
+  const bool big = h.hdr_wordorder != 0;
+  node->type = 1000;
+  node->len = kBlockette1000Bytes;
+  node->wordorder = static_cast<uint16_t>(big ? 1 : 0);
+  put16(node->pb.data(), 1000, big);
+  put16(node->pb.data() + 2, 0, big);
+  node->pb[4] = static_cast<unsigned char>(h.data_type);
+  node->pb[5] = static_cast<unsigned char>(h.data_wordorder);
+  node->pb[6] = static_cast<unsigned char>(exponent);
+  node->pb[7] = 0;
+}
+
+// Bytes the blockettes take in a record, each rounded up to 4 bytes; nodes
+// shorter than their type and next-offset prefix are not written.
+std::size_t blockette_bytes(const BS* list) {
+  std::size_t total = 0;
+  for (; list != nullptr; list = list->next.get()) {
+    if (list->len >= 4) total += round_up(list->len, 4);
+  }
+  return total;
+}
+
+// Writes the blockettes of list into the record at offset, chaining their
+// next-offset fields; the last link is left for the caller (0 when nothing
+// follows). Returns the offset after them and the number written.
+std::size_t write_blockettes(unsigned char* rec, std::size_t offset, const BS* list, bool big,
+                             unsigned char** last_link, int* count) {
+  for (; list != nullptr; list = list->next.get()) {
+    if (list->len < 4) continue;
+    if (*last_link != nullptr) put16(*last_link, static_cast<unsigned>(offset), big);
+    unsigned char* at = rec + offset;
+    const std::size_t room = round_up(list->len, 4);
+    const std::size_t have = list->pb.size() < list->len ? list->pb.size() : list->len;
+    std::memset(at, 0, room);
+    std::memcpy(at, list->pb.data(), have);
+    put16(at, list->type, big);
+    put16(at + 2, 0, big);
+    *last_link = at + 2;
+    ++*count;
+    offset += room;
+  }
+  return offset;
+}
+
+// The fixed header and blockettes of one record; the data section is
+// written by the frame packing.
+void write_record_head(unsigned char* rec, const DATA_HDR& h, const BS* extra, int nsamples,
+                       std::size_t first_data) {
+  const bool big = h.hdr_wordorder != 0;
+  std::memset(rec, 0, first_data);
+  put_sequence(rec, h.seq_no);
+  rec[6] = static_cast<unsigned char>(h.record_type);
+  rec[7] = ' ';
+  pad_code(rec + 8, h.station_id, 5, sizeof h.station_id);
+  pad_code(rec + 13, h.location_id, 2, sizeof h.location_id);
+  pad_code(rec + 15, h.channel_id, 3, sizeof h.channel_id);
+  pad_code(rec + 18, h.network_id, 2, sizeof h.network_id);
+  const EXT_TIME t = int_to_ext(h.hdrtime);
+  put16(rec + 20, static_cast<unsigned>(t.year), big);
+  put16(rec + 22, static_cast<unsigned>(t.doy), big);
+  rec[24] = static_cast<unsigned char>(t.hour);
+  rec[25] = static_cast<unsigned char>(t.minute);
+  rec[26] = static_cast<unsigned char>(t.second);
+  rec[27] = 0;
+  put16(rec + 28, static_cast<unsigned>(t.usec / 100), big);
+  put16(rec + 30, static_cast<unsigned>(nsamples), big);
+  put16(rec + 32, static_cast<unsigned>(h.sample_rate) & 0xFFFFu, big);
+  put16(rec + 34, h.sample_rate != 0 ? static_cast<unsigned>(h.sample_rate_mult) & 0xFFFFu : 0,
+        big);
+  rec[36] = h.activity_flags;
+  rec[37] = h.io_flags;
+  rec[38] = h.data_quality_flags;
+  put32(rec + 40, static_cast<uint32_t>(h.num_ticks_correction), big);
+  put16(rec + 44, static_cast<unsigned>(first_data), big);
+  unsigned char* last_link = nullptr;
+  int count = 0;
+  std::size_t offset =
+      write_blockettes(rec, kFixedHeaderBytes, h.pblockettes.get(), big, &last_link, &count);
+  write_blockettes(rec, offset, extra, big, &last_link, &count);
+  rec[39] = static_cast<unsigned char>(count);
+  put16(rec + 46, count > 0 ? static_cast<unsigned>(kFixedHeaderBytes) : 0u, big);
+}
+
+int pack_steim(DATA_HDR* hdr, BS* extra, int n, const int* samples, int* nblocks, char** buffer,
+               int buffer_len, Reporter& report) {
+  using v0seed::steim::Scheme;
+  const Scheme scheme = hdr->data_type == STEIM1 ? Scheme::steim1 : Scheme::steim2;
+  const char* const scheme_name = data_format_name(hdr->data_type);
+  const int blksize = hdr->blksize;
+  if (blksize < 128 || (blksize & (blksize - 1)) != 0) {
+    report.say(kInvalidBlksize, blksize);
+    return report.fail(-2);
+  }
+  const int exponent = __builtin_ctz(static_cast<unsigned>(blksize));
+
+  // Differences and their fits bytes, padded for the packer's lookahead.
+  const std::size_t count = static_cast<std::size_t>(n);
+  MallocPtr<int32_t> diffs(
+      static_cast<int32_t*>(std::malloc((count + v0seed::steim::kPadding) * sizeof(int32_t))));
+  if (!diffs) {
+    report.say("%s", kNoDiffBuffer);
+    return report.fail(-3);
+  }
+  MallocPtr<uint8_t> fits(static_cast<uint8_t*>(std::malloc(count + v0seed::steim::kPadding)));
+  if (!fits) {
+    report.say("%s", kNoWorkBuffer);
+    report.say(kPackingFailed, scheme_name);
+    return report.fail(-2);
+  }
+  v0seed::steim::form_differences(scheme, samples, count, hdr->xm1, diffs.get(), fits.get());
+
+  std::unique_ptr<DATA_HDR> work;
+  try {
+    work = copy_header(*hdr);
+  } catch (const std::bad_alloc&) {
+    report.say("%s", kNoHeaderCopy);
+    return report.fail(-2);
+  }
+
+  // The record buffer: the caller's (from malloc, buffer_len bytes) or ours.
+  MallocPtr<unsigned char> records(reinterpret_cast<unsigned char*>(*buffer));
+  *buffer = nullptr;
+  std::size_t capacity =
+      buffer_len > 0 && records ? static_cast<std::size_t>(buffer_len) / blksize : 0;
+  const auto hand_over = [&]() { *buffer = reinterpret_cast<char*>(records.release()); };
+  const auto grow = [&]() {
+    const std::size_t wanted = (capacity + kRecordsPerGrowth) * static_cast<std::size_t>(blksize);
+    void* bigger = std::realloc(records.get(), wanted);
+    if (bigger == nullptr) return false;
+    records.release();
+    records.reset(static_cast<unsigned char*>(bigger));
+    capacity += kRecordsPerGrowth;
+    return true;
+  };
+  if (capacity == 0 && !grow()) {
+    report.say("%s", kNoRecordBuffer);
+    hand_over();
+    return report.fail(-3);
+  }
+
+  try {
+    attach_blockette_1000(*work, exponent, report);
+  } catch (const std::bad_alloc&) {
+    report.say("%s", kHeaderNotInitialized);
+    return report.fail(-2);  // the record buffer is released here
+  }
+
+  const std::size_t rest_blockettes = blockette_bytes(work->pblockettes.get());
+  const std::size_t first_data_rest = round_up(kFixedHeaderBytes + rest_blockettes, 64);
+  const std::size_t first_data_first =
+      round_up(kFixedHeaderBytes + rest_blockettes + blockette_bytes(extra), 64);
+  if (first_data_first >= static_cast<std::size_t>(blksize)) {
+    report.say(kNoRoomForData, blksize);
+    hand_over();
+    return report.fail(-2);
+  }
+  const int per_frame =
+      scheme == Scheme::steim2 ? 7 * v0seed::steim::kFrameWords : 4 * v0seed::steim::kFrameWords;
+  const int max_frames = kMaxRecordSamples / per_frame;
+
+  std::size_t done = 0;
+  int nrec = 0;
+  while (done < count) {
+    if (static_cast<std::size_t>(nrec) == capacity && !grow()) {
+      report.say("%s", kNoRecordBuffer);
+      hand_over();
+      *nblocks = nrec;
+      return report.fail(-3);
+    }
+    unsigned char* rec = records.get() + static_cast<std::size_t>(nrec) * blksize;
+    const BS* record_extra = nrec == 0 ? extra : nullptr;
+    const std::size_t first_data = nrec == 0 ? first_data_first : first_data_rest;
+    int nframes = static_cast<int>((static_cast<std::size_t>(blksize) - first_data) /
+                                   v0seed::steim::kFrameBytes);
+    if (nframes > max_frames) {
+      std::memset(rec + first_data, 0, static_cast<std::size_t>(blksize) - first_data);
+      nframes = max_frames;
+    }
+    const v0seed::steim::FramesResult packed =
+        v0seed::steim::pack_frames(scheme, samples, diffs.get(), fits.get(), done, count,
+                                   rec + first_data, nframes, work->data_wordorder != 0);
+    if (packed.too_wide) {
+      report.say("%s", kTooWide);
+      report.say(kPackingFailed, scheme_name);
+      hand_over();
+      *nblocks = nrec;
+      return report.fail(-5);
+    }
+    const int in_record = static_cast<int>(packed.packed);
+    write_record_head(rec, *work, record_extra, in_record, first_data);
+
+    int seconds = 0;
+    int usecs = 0;
+    time_interval2(in_record, work->sample_rate, work->sample_rate_mult, &seconds, &usecs);
+    work->begtime = add_time(work->begtime, seconds, usecs);
+    work->hdrtime = add_time(work->hdrtime, seconds, usecs);
+    ++work->seq_no;
+    ++nrec;
+    done += packed.packed;
+  }
+
+  *nblocks = nrec;
+  hand_over();
+  hdr->x0 = samples[0];
+  hdr->xn = samples[n - 1];
+  hdr->xm1 = n >= 2 ? samples[n - 2] : hdr->xn;
+  hdr->xm2 = n >= 3 ? samples[n - 3] : hdr->xm1;
+  return n;
+}
+
+}  // namespace
+
+int ms_pack_data(DATA_HDR* hdr, BS* extra, int n, int* samples, int* nblocks, char** buffer,
+                 int buffer_len, char* message) {
+  Reporter report(message);
+  if (hdr == nullptr || nblocks == nullptr || buffer == nullptr) return -2;
+  switch (hdr->data_type) {
+    case STEIM1:
+    case STEIM2:
+      break;
+    default:
+      report.say(kUnimplementedFormat, hdr->data_type);
+      return report.fail(-2);
+  }
+  if (n <= 0 || samples == nullptr) return -2;
+  return pack_steim(hdr, extra, n, samples, nblocks, buffer, buffer_len, report);
+}

@@ -1,0 +1,55 @@
+// Steim1 and Steim2 frame packing: the compression step of the record encoder.
+//
+// A channel's samples are turned once into first differences and, beside
+// them, one byte per difference that tells which Steim word forms can hold it.
+// The record loop then packs the differences of one record after another into
+// 64-byte frames, choosing for each data word the first form (in the order of
+// preference of the scheme) whose differences all fit and are all present.
+#ifndef V0SEED_MSEED_STEIM_H
+#define V0SEED_MSEED_STEIM_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace v0seed {
+namespace steim {
+
+enum class Scheme { steim1, steim2 };
+
+// Elements past the last difference that the packer may read: the lookahead
+// of one word (at most 7 differences) never reaches past this padding.
+constexpr std::size_t kPadding = 8;
+
+constexpr int kFrameBytes = 64;
+constexpr int kFrameWords = 16;
+
+// Forms the differences of n samples: d[0] = samples[0] - prev and
+// d[i] = samples[i] - samples[i - 1]. Steim2 differences are formed in 64 bits
+// and clamped to the 32-bit range; a difference outside that range never fits a
+// Steim2 word anyway. Steim1 keeps the 32-bit difference modulo 2^32, which
+// integrates back to the same 32-bit samples. Writes n + kPadding elements of
+// diffs and fits (the padding as zero), so both must hold that many.
+void form_differences(Scheme scheme, const int32_t* samples, std::size_t n, int32_t prev,
+                      int32_t* diffs, uint8_t* fits);
+
+// Result of packing one record's frames.
+struct FramesResult {
+  std::size_t packed;  // differences (and samples) packed
+  bool too_wide;       // stopped at a Steim2 difference wider than 30 bits
+};
+
+// Packs differences first.. of the n of a channel into nframes frames at out
+// (nframes * 64 bytes, written in full: unused words and frames are zero).
+// Frame 0 carries X0 = samples[first] and Xn = the last sample packed. Words
+// are stored with the data byte order `wordorder` (1 big-endian, 0 little).
+// Packing stops at the end of the differences or when the frames are full.
+// With too_wide set, nothing after the offending difference was packed and
+// the frames are not a valid record.
+FramesResult pack_frames(Scheme scheme, const int32_t* samples, const int32_t* diffs,
+                         const uint8_t* fits, std::size_t first, std::size_t n, unsigned char* out,
+                         int nframes, int wordorder);
+
+}  // namespace steim
+}  // namespace v0seed
+
+#endif  // V0SEED_MSEED_STEIM_H

@@ -1,0 +1,88 @@
+// Shared set-up of the encoder tests: error mode 1, big-endian orders, and a
+// small leap-second table of our own (one inserted second at the end of 2016)
+// so that record times do not depend on the machine's files.
+#ifndef V0SEED_TESTS_ENCODER_SUPPORT_H
+#define V0SEED_TESTS_ENCODER_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "v0seed/mseed.h"
+#include "v0seed/timescale.h"
+
+namespace v0seed_test {
+
+inline void use_test_time_scale() {
+  static const std::string path = [] {
+    const std::string p = ::testing::TempDir() + "v0seed_encoder_leapseconds";
+    std::ofstream out(p);
+    out << "# VALID TO 2100/01/01\n"
+        << "Leap 2016 Dec 31 23:59:60 + S\n";
+    return p;
+  }();
+  setenv("LEAPSECONDS", path.c_str(), 1);
+  reset_leap_second_table();
+  ASSERT_EQ(init_wavepack(1), 1);
+  ASSERT_EQ(lstable.nleapseconds, 1);
+  set_hdr_wordorder(1);
+  set_data_wordorder(1);
+}
+
+inline INT_TIME make_time(int year, int doy, int hour, int minute, int second, int usec) {
+  EXT_TIME e{};
+  e.year = year;
+  e.doy = doy;
+  e.hour = hour;
+  e.minute = minute;
+  e.second = second;
+  e.usec = usec;
+  return ext_to_int(e);
+}
+
+// A header as the channel writer fills it.
+inline DataHdrPtr channel_header(const char* sta, const char* net, const char* cha, const char* loc,
+                                 int rate, INT_TIME start, int data_type = STEIM2) {
+  DataHdrPtr hdr(new_data_hdr());
+  if (!hdr) return hdr;
+  std::snprintf(hdr->station_id, sizeof hdr->station_id, "%s", sta);
+  std::snprintf(hdr->network_id, sizeof hdr->network_id, "%s", net);
+  std::snprintf(hdr->channel_id, sizeof hdr->channel_id, "%s", cha);
+  std::snprintf(hdr->location_id, sizeof hdr->location_id, "%s", loc);
+  hdr->sample_rate = rate;
+  hdr->sample_rate_mult = 1;
+  hdr->begtime = start;
+  hdr->hdrtime = start;
+  hdr->data_type = data_type;
+  hdr->blksize = 512;
+  return hdr;
+}
+
+// The result of one ms_pack_data call, its buffer owned.
+struct PackResult {
+  int result = 0;
+  int nblocks = -1;
+  MsBufferPtr buffer;
+  std::string message;
+  const unsigned char* record(int i) const {
+    return reinterpret_cast<const unsigned char*>(buffer.get()) + 512 * i;
+  }
+};
+
+inline PackResult pack(DATA_HDR* hdr, std::vector<int> samples, BS* extra = nullptr) {
+  PackResult r;
+  char* buffer = nullptr;
+  char message[MS_PACK_MESSAGE_SIZE];
+  r.result = ms_pack_data(hdr, extra, static_cast<int>(samples.size()), samples.data(), &r.nblocks,
+                          &buffer, 0, message);
+  r.buffer.reset(buffer);
+  r.message = message;
+  return r;
+}
+
+}  // namespace v0seed_test
+
+#endif  // V0SEED_TESTS_ENCODER_SUPPORT_H

@@ -1,0 +1,177 @@
+// Records decoded by libmseed, an independent reader: every record must
+// unpack without a warning or error, give back exactly the packed samples,
+// and show the header fields that were set.
+#include <gtest/gtest.h>
+#include <libmseed.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "encoder_test_support.h"
+#include "fixture_samples.h"
+
+namespace {
+
+using v0seed_test::channel_header;
+using v0seed_test::make_time;
+using v0seed_test::pack;
+using v0seed_test::PackResult;
+
+std::string& reader_log() {
+  static std::string log;
+  return log;
+}
+void capture_log(char* text) {
+  reader_log() += text;
+}
+
+struct Expected {
+  const char* sta = "C031";
+  const char* net = "NC";
+  const char* cha = "HNE";
+  const char* loc = "01";
+  int rate = 200;
+  int encoding = STEIM2;
+  int byteorder = 1;
+};
+
+constexpr int kStartUsec = 187530;
+
+// Unpacks every record of r and checks it against samples and the header
+// fields; the records' start times must follow the samples at `rate`.
+void expect_decodes_to(const PackResult& r, const std::vector<int>& samples, const Expected& e) {
+  ASSERT_EQ(r.result, static_cast<int>(samples.size())) << r.message;
+  ASSERT_GT(r.nblocks, 0);
+  ms_loginit(capture_log, nullptr, capture_log, nullptr);
+  reader_log().clear();
+  const hptime_t start = ms_time2hptime(2014, 236, 10, 20, 21, kStartUsec);
+  std::vector<int> decoded;
+  for (int i = 0; i < r.nblocks; ++i) {
+    SCOPED_TRACE("record " + std::to_string(i));
+    MSRecord* msr = nullptr;
+    std::vector<char> rec(r.record(i), r.record(i) + 512);
+    ASSERT_EQ(msr_unpack(rec.data(), 512, &msr, 1, 0), MS_NOERROR);
+    EXPECT_STREQ(msr->station, e.sta);
+    EXPECT_STREQ(msr->network, e.net);
+    EXPECT_STREQ(msr->channel, e.cha);
+    EXPECT_STREQ(msr->location, e.loc);
+    EXPECT_EQ(msr->sequence_number, i);
+    EXPECT_EQ(msr->dataquality, 'D');
+    EXPECT_EQ(msr->reclen, 512);
+    EXPECT_EQ(msr->encoding, e.encoding);
+    EXPECT_EQ(msr->byteorder, e.byteorder);
+    EXPECT_DOUBLE_EQ(msr->samprate, e.rate);
+    // The record start time is kept to 0.0001 s, truncated.
+    const hptime_t exact = start + static_cast<hptime_t>(decoded.size()) * HPTMODULUS / e.rate;
+    const hptime_t expected_start = exact / 100 * 100;
+    EXPECT_EQ(msr->starttime, expected_start);
+    ASSERT_EQ(msr->sampletype, 'i');
+    ASSERT_EQ(msr->numsamples, msr->samplecnt);
+    ASSERT_GT(msr->numsamples, 0);
+    const int32_t* data = static_cast<const int32_t*>(msr->datasamples);
+    decoded.insert(decoded.end(), data, data + msr->numsamples);
+    msr_free(&msr);
+  }
+  EXPECT_EQ(reader_log(), "");
+  EXPECT_TRUE(decoded == samples) << "decoded samples differ";
+}
+
+class LibmseedDecode : public ::testing::Test {
+ protected:
+  void SetUp() override { v0seed_test::use_test_time_scale(); }
+  INT_TIME start() const { return make_time(2014, 236, 10, 20, 21, kStartUsec); }
+};
+
+// A random walk of n samples whose steps are drawn from [-width, width];
+// with mixed set each step draws its own width from the Steim2 word widths.
+std::vector<int> random_walk(std::size_t n, int64_t width, bool mixed, unsigned seed) {
+  std::mt19937_64 gen(seed);
+  const int64_t widths[] = {7, 15, 31, 127, 511, 16383, 536870911};
+  std::vector<int> out;
+  int64_t x = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const int64_t w = mixed ? widths[gen() % 7] : width;
+    int64_t step = static_cast<int64_t>(gen() % static_cast<uint64_t>(2 * w + 1)) - w;
+    if (x + step > 2000000000 || x + step < -2000000000) step = -step;
+    x += step;
+    out.push_back(static_cast<int>(x));
+  }
+  return out;
+}
+
+TEST_F(LibmseedDecode, RandomWalksOfEveryWordWidth) {
+  const std::size_t sizes[] = {1, 2, 6, 7, 8, 721, 722, 5000, 100003};
+  // Width -1 stands for the mixed walk.
+  const int64_t widths[] = {0, 3, 8, 20, 60, 300, 1000, 20000, 536870911, -1};
+  unsigned seed = 1;
+  for (std::size_t n : sizes) {
+    for (int64_t width : widths) {
+      SCOPED_TRACE("n " + std::to_string(n) + " width " + std::to_string(width));
+      const std::vector<int> samples = random_walk(n, width, width < 0, seed++);
+      DataHdrPtr hdr = channel_header("C031", "NC", "HNE", "01", 200, start());
+      expect_decodes_to(pack(hdr.get(), samples), samples, Expected{});
+    }
+  }
+}
+
+TEST_F(LibmseedDecode, Steim1RandomWalks) {
+  const std::size_t sizes[] = {1, 3, 4, 5, 900, 20000};
+  const int64_t widths[] = {0, 100, 30000, 2000000000};
+  unsigned seed = 100;
+  for (std::size_t n : sizes) {
+    for (int64_t width : widths) {
+      SCOPED_TRACE("n " + std::to_string(n) + " width " + std::to_string(width));
+      const std::vector<int> samples = random_walk(n, width, false, seed++);
+      DataHdrPtr hdr = channel_header("C031", "NC", "HNE", "01", 200, start(), STEIM1);
+      Expected e;
+      e.encoding = STEIM1;
+      expect_decodes_to(pack(hdr.get(), samples), samples, e);
+    }
+  }
+}
+
+TEST_F(LibmseedDecode, LeastSignificantByteFirstRecords) {
+  for (int scheme : {STEIM2, STEIM1}) {
+    SCOPED_TRACE(scheme);
+    set_hdr_wordorder(0);
+    set_data_wordorder(0);
+    DataHdrPtr hdr = channel_header("AB", "NC", "HNZ", "", 200, start(), scheme);
+    const std::vector<int> samples = random_walk(3000, 0, true, 77);
+    Expected e;
+    e.sta = "AB";
+    e.cha = "HNZ";
+    e.loc = "";
+    e.encoding = scheme;
+    e.byteorder = 0;
+    expect_decodes_to(pack(hdr.get(), samples), samples, e);
+  }
+}
+
+TEST_F(LibmseedDecode, RealRecordingsDecodeToTheirSamples) {
+  for (const char* name : {"NCC031-n.711.v0c", "NP1795-n.305.v0c"}) {
+    const auto entries =
+        v0seed_test::read_v0_samples(std::string(V0SEED_REAL_FIXTURES) + "/" + name);
+    ASSERT_EQ(entries.size(), 3u) << name;
+    for (const std::vector<int32_t>& entry : entries) {
+      SCOPED_TRACE(name);
+      ASSERT_GE(entry.size(), 20000u);
+      const std::vector<int> samples(entry.begin(), entry.end());
+      DataHdrPtr hdr = channel_header("C031", "NC", "HNE", "01", 200, start());
+      expect_decodes_to(pack(hdr.get(), samples), samples, Expected{});
+    }
+  }
+}
+
+TEST(FixtureSlicer, ReadsFullWidthNegativeFields) {
+  const auto entries =
+      v0seed_test::read_v0_samples(std::string(V0SEED_REAL_FIXTURES) + "/NP1795-n.305.v0c");
+  ASSERT_EQ(entries.size(), 3u);
+  ASSERT_EQ(entries[1].size(), 20000u);
+  EXPECT_EQ(entries[1][0], -1341624);
+  EXPECT_EQ(entries[1][1], -1341625);
+  EXPECT_EQ(entries[0][0], -982416);
+}
+
+}  // namespace

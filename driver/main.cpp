@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   while ((c = getopt(argc, argv, kOptions)) != -1) {
     if (c == 'F') {
       filelist_filename = optarg;  // a later -F replaces an earlier one
-    } else {  // '?', 'H', 'h'
+    } else {                       // '?', 'H', 'h'
       usage();
       return 0;
     }
@@ -67,9 +67,8 @@ int main(int argc, char** argv) {
   // Operands win over -F, whose list file is then never opened. With neither
   // (the arguments "--" alone) the list is empty and the run ends quietly
   // with status 0, as for an empty list file.
-  std::unique_ptr<FileList> flist =
-      optind < argc ? std::make_unique<FileList>(optind, argc, argv)
-                    : std::make_unique<FileList>(filelist_filename);
+  std::unique_ptr<FileList> flist = optind < argc ? std::make_unique<FileList>(optind, argc, argv)
+                                                  : std::make_unique<FileList>(filelist_filename);
 
   while (char* file_name = flist->getNextFile()) {
     if (convert_file(file_name) != 0) return 1;

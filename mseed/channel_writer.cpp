@@ -40,7 +40,9 @@ struct FreeDeleter {
 };
 using RecordBuffer = std::unique_ptr<char, FreeDeleter>;
 
-const char* text_or_empty(const char* s) { return s != nullptr ? s : ""; }
+const char* text_or_empty(const char* s) {
+  return s != nullptr ? s : "";
+}
 
 // Copies at most n characters of src into a zeroed header field of n + 1 bytes.
 template <size_t N>
@@ -128,7 +130,9 @@ void say(const char* text) {
 
 }  // namespace
 
-int entry_to_mseed(v0_cosmos* entry) { return entry_to_mseed(entry, nullptr); }
+int entry_to_mseed(v0_cosmos* entry) {
+  return entry_to_mseed(entry, nullptr);
+}
 
 int entry_to_mseed(v0_cosmos* entry, const char* file_name) {
   const char* input = file_name != nullptr ? file_name : kUnnamedInput;

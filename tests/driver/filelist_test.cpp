@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,10 @@ struct ListCase {
   std::vector<std::string> expected;
 };
 
+void PrintTo(const ListCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class FileListLines : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(FileListLines, HandsOutEveryLineWhole) {
@@ -93,13 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"last_line_without_newline", "alpha\nbeta", {"alpha", "beta"}},
         ListCase{"blank_line_in_the_middle", "alpha\n\nbeta\n", {"alpha", "", "beta"}},
         ListCase{"crlf_keeps_the_carriage_return", "alpha\r\nbeta\r\n", {"alpha\r", "beta\r"}},
-        ListCase{"hash_and_blanks_are_part_of_the_name",
-                 "#alpha\n  beta \t\n",
-                 {"#alpha", "  beta \t"}},
+        ListCase{
+            "hash_and_blanks_are_part_of_the_name", "#alpha\n  beta \t\n", {"#alpha", "  beta \t"}},
         ListCase{"line_of_5000_characters", kLongName + "\nafter\n", {kLongName, "after"}},
         ListCase{"long_last_line_without_newline", "first\n" + kLongName, {"first", kLongName}},
-        ListCase{"single_empty_line", "\n", {""}},
-        ListCase{"empty_file", "", {}}),
+        ListCase{"single_empty_line", "\n", {""}}, ListCase{"empty_file", "", {}}),
     [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
 
 TEST(FileListFile, NameStaysValidUntilTheNextCall) {

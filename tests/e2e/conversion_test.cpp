@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,18 +66,22 @@ std::vector<ConversionCase> conversion_cases() {
             6, 500000},
            // No tag: station and network of line 5, channel from the
            // orientation 90, location "--" made empty.
-           {"STA01.XX.HNE..D.2014.007.0405.ms", 1, "STA01", "XX", "HNE", "", 200, 2014, 7, 4, 5,
-            59, 250000},
+           {"STA01.XX.HNE..D.2014.007.0405.ms", 1, "STA01", "XX", "HNE", "", 200, 2014, 7, 4, 5, 59,
+            250000},
        },
        ""},
       {"duplicate_names_the_second_entry_replaces_the_first",
        fixture("duplicate_channel.v0"),
        {
-           {"DUP.XX.HNZ.00.D.2014.007.0405.ms", 1, "DUP", "XX", "HNZ", "00", 100, 2014, 7, 4, 5,
-            30, 0},
+           {"DUP.XX.HNZ.00.D.2014.007.0405.ms", 1, "DUP", "XX", "HNZ", "00", 100, 2014, 7, 4, 5, 30,
+            0},
        },
        ""},
   };
+}
+
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+  *os << c.name;
 }
 
 class Conversion : public ::testing::TestWithParam<ConversionCase> {};
@@ -170,7 +175,8 @@ TEST(ConversionFacts, BothRealFilesInOneRunGiveSixChannels) {
                 "1795.NP.HNN..D.2019.125.0647.ms", "1795.NP.HNZ..D.2019.125.0647.ms"}));
   // The HNN entry of NP1795 opens with values that fill their whole (I8)
   // field, sign included: -1341624-1341625...
-  const DecodedFile f = decode_mseed_file((cwd.path() / "1795.NP.HNN..D.2019.125.0647.ms").string());
+  const DecodedFile f =
+      decode_mseed_file((cwd.path() / "1795.NP.HNN..D.2019.125.0647.ms").string());
   ASSERT_FALSE(f.records.empty());
   ASSERT_GE(f.records[0].samples.size(), 2u);
   EXPECT_EQ(f.records[0].samples[0], -1341624);

@@ -14,7 +14,7 @@ OUT = os.path.join(HERE, "..", "fixtures")
 
 def entry(samples, *, scnl=None, sta="STA01", net="XX", stage=0, dataless=False,
           year=2014, doy=7, month=1, mday=7, hour=4, minute=5, second=6.5,
-          interval=0.01, orientation=360, chan_no=5, end="End-of-data"):
+          interval=0.01, orientation=360, chan_no=5, end="End-of-data", per_line=10, width=8):
     ints = [-999] * 100
     ints[0] = stage
     ints[1] = 1
@@ -57,11 +57,12 @@ def entry(samples, *, scnl=None, sta="STA01", net="XX", stage=0, dataless=False,
     lines.append("%4d Comment line(s) follow, each starting with a |" % len(comments))
     lines.extend(comments)
     n = 0 if dataless else len(samples)
-    lines.append("%8d raw accel.   pts, approx    1 secs, units=counts (50),Format=(10I8)" % n)
+    lines.append("%8d raw accel.   pts, approx    1 secs, units=counts (50),Format=(%dI%d)"
+                 % (n, per_line, width))
     if not dataless:
-        for i in range(0, len(samples), 10):
-            lines.append("".join(v if isinstance(v, str) else "%8d" % v
-                                 for v in samples[i:i + 10]))
+        for i in range(0, len(samples), per_line):
+            lines.append("".join(v if isinstance(v, str) else "%*d" % (width, v)
+                                 for v in samples[i:i + per_line]))
     lines.append(end + " for test acceleration")
     return "".join(l + "\n" for l in lines)
 
@@ -110,13 +111,16 @@ def main():
           entry([1, 2, 3], scnl="SRN.HNZ.XX.00", interval=-0.005))
     write("sample_interval_missing.v0",
           entry([1, 2, 3], scnl="SRM.HNZ.XX.00", interval=-999.0))
-    write("first_sample_overflows_30_bits.v0", entry([536870912, 1], scnl="OVF.HNZ.XX.00"))
+    # Steim2 differences hold 30 bits at most: 536870912 = 2^29 does not fit.
+    # (I8) fields cannot hold such values, so these entries use (8I10).
+    write("first_sample_overflows_30_bits.v0",
+          entry([536870912, 1], scnl="OVF.HNZ.XX.00", per_line=8, width=10))
     write("duplicate_channel.v0",
           entry([21, 22, 23], scnl="DUP.HNZ.XX.00", second=1.0),
           entry([31, 32, 33, 34], scnl="DUP.HNZ.XX.00", second=30.0))
     write("duplicate_channel_second_overflows.v0",
           entry([21, 22, 23], scnl="DUP.HNZ.XX.00", second=1.0),
-          entry([0, 600000000], scnl="DUP.HNZ.XX.00", second=30.0))
+          entry([0, 600000000], scnl="DUP.HNZ.XX.00", second=30.0, per_line=8, width=10))
 
 
 if __name__ == "__main__":

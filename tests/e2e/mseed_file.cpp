@@ -12,7 +12,9 @@ namespace {
 
 // libmseed reports through these; anything it says counts as a problem.
 std::string g_log;
-void collect(char* message) { g_log += message; }
+void collect(char* message) {
+  g_log += message;
+}
 
 constexpr int kRecordLength = 512;
 

@@ -21,9 +21,9 @@ struct DecodedRecord {
 };
 
 struct DecodedFile {
-  size_t size = 0;                      // bytes in the file
+  size_t size = 0;  // bytes in the file
   std::vector<DecodedRecord> records;
-  std::string problems;                 // whatever libmseed or the walk complained about
+  std::string problems;  // whatever libmseed or the walk complained about
 };
 
 DecodedFile decode_mseed_file(const std::string& path);

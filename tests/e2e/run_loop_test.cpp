@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,12 +36,13 @@ Lines unopenable(const std::string& name) {
 const Lines kOverflow = {"Error: Unable to represent difference in <= 30 bits",
                          "Error packing STEIM2 data", "Error packing data into miniSEED"};
 
-Lines quitting(const std::string& name) { return {"error handling " + name + "; quitting"}; }
+Lines quitting(const std::string& name) {
+  return {"error handling " + name + "; quitting"};
+}
 
-std::string no_rate(const std::string& name) {
-  return name +
-         ": sampling interval gives 0 samples per second, no positive sample rate; channel not "
-         "written";
+std::string no_rate(const std::string& name, int rate) {
+  return name + ": sampling interval gives " + std::to_string(rate) +
+         " samples per second, no positive sample rate; channel not written";
 }
 
 std::string slash(const std::string& name, const std::string& kind, const std::string& code) {
@@ -80,7 +82,8 @@ Step holds_samples(const std::string& name, const std::vector<int32_t>& expected
     const DecodedFile f = decode_mseed_file((cwd / name).string());
     EXPECT_EQ(f.problems, "");
     std::vector<int32_t> samples;
-    for (const auto& r : f.records) samples.insert(samples.end(), r.samples.begin(), r.samples.end());
+    for (const auto& r : f.records)
+      samples.insert(samples.end(), r.samples.begin(), r.samples.end());
     EXPECT_EQ(samples, expected) << name;
   };
 }
@@ -100,78 +103,205 @@ std::vector<RunCase> run_cases() {
 
   std::vector<RunCase> cases = {
       // Start-up and options.
-      {"no_arguments_usage_status_1_table_not_loaded", {}, nullptr, kUsage, 1, {}, nullptr,
+      {"no_arguments_usage_status_1_table_not_loaded",
+       {},
+       nullptr,
+       kUsage,
+       1,
+       {},
+       nullptr,
        "/no/such/leapseconds"},
-      {"dash_h_after_loading_the_table", {"-h"}, nullptr,
-       Lines{"Warning: unable to open leap second file: /no/such/leapseconds"} + kUsage, 0, {},
-       nullptr, "/no/such/leapseconds"},
+      {"dash_h_after_loading_the_table",
+       {"-h"},
+       nullptr,
+       Lines{"Warning: unable to open leap second file: /no/such/leapseconds"} + kUsage,
+       0,
+       {},
+       nullptr,
+       "/no/such/leapseconds"},
       {"dash_capital_H", {"-H"}, nullptr, kUsage, 0, {}, nullptr},
       {"dash_question_mark", {"-?"}, nullptr, kUsage, 0, {}, nullptr},
-      {"unknown_letter", {"-x"}, nullptr, Lines{"v0seed: invalid option -- 'x'"} + kUsage, 0, {},
+      {"unknown_letter",
+       {"-x"},
+       nullptr,
+       Lines{"v0seed: invalid option -- 'x'"} + kUsage,
+       0,
+       {},
        nullptr},
-      {"F_without_value", {"-F"}, nullptr,
-       Lines{"v0seed: option requires an argument -- 'F'"} + kUsage, 0, {}, nullptr},
-      {"program_name_without_its_directory", {"-x"}, nullptr,
-       Lines{"/usr/local/bin/v0seed: invalid option -- 'x'"} + kUsage, 0, {}, nullptr,
-       "/dev/null", "/usr/local/bin/v0seed"},
-      {"option_after_operand_is_taken_before_any_file", {"nope.v0", "-h"}, nullptr, kUsage, 0, {},
+      {"F_without_value",
+       {"-F"},
+       nullptr,
+       Lines{"v0seed: option requires an argument -- 'F'"} + kUsage,
+       0,
+       {},
+       nullptr},
+      {"program_name_without_its_directory",
+       {"-x"},
+       nullptr,
+       Lines{"/usr/local/bin/v0seed: invalid option -- 'x'"} + kUsage,
+       0,
+       {},
+       nullptr,
+       "/dev/null",
+       "/usr/local/bin/v0seed"},
+      {"option_after_operand_is_taken_before_any_file",
+       {"nope.v0", "-h"},
+       nullptr,
+       kUsage,
+       0,
+       {},
        nullptr},
 
       // The input files and their entries.
-      {"operands_in_order", {"alpha", "beta", "gamma"}, nullptr,
-       unopenable("alpha") + unopenable("beta") + unopenable("gamma"), 0, {}, nullptr},
-      {"unopenable_input_then_next_file", {"nope.v0", dup}, nullptr, unopenable("nope.v0"), 0,
-       {kDup}, nullptr},
-      {"malformed_entry_keeps_earlier_output_and_goes_on", {malformed, dataless}, nullptr,
+      {"operands_in_order",
+       {"alpha", "beta", "gamma"},
+       nullptr,
+       unopenable("alpha") + unopenable("beta") + unopenable("gamma"),
+       0,
+       {},
+       nullptr},
+      {"unopenable_input_then_next_file",
+       {"nope.v0", dup},
+       nullptr,
+       unopenable("nope.v0"),
+       0,
+       {kDup},
+       nullptr},
+      {"malformed_entry_keeps_earlier_output_and_goes_on",
+       {malformed, dataless},
+       nullptr,
        {"Format Exception Caught with file " + malformed,
         "End of data marker malformed for channel 5", "Skipping this file.",
         dataless + " is dataless"},
-       0, {mf1, dl2}, holds_samples(mf1, {11, 12, 13})},
-      {"dataless_entry_then_valid", {dataless}, nullptr, {dataless + " is dataless"}, 0, {dl2},
+       0,
+       {mf1, dl2},
+       holds_samples(mf1, {11, 12, 13})},
+      {"dataless_entry_then_valid",
+       {dataless},
+       nullptr,
+       {dataless + " is dataless"},
+       0,
+       {dl2},
        holds_samples(dl2, {1, 2, 3, -4})},
-      {"other_stage_entry_then_valid", {stage}, nullptr,
-       {"Could not process " + stage + " COSMOS, not a stage V0 file"}, 0, {st2},
+      {"other_stage_entry_then_valid",
+       {stage},
+       nullptr,
+       {"Could not process " + stage + " COSMOS, not a stage V0 file"},
+       0,
+       {st2},
        holds_samples(st2, {8, 9, 10})},
-      {"writer_failure_quits_before_the_next_file", {overflow, "never-opened.v0"}, nullptr,
-       kOverflow + quitting(overflow), 1, {}, nullptr},
+      {"writer_failure_quits_before_the_next_file",
+       {overflow, "never-opened.v0"},
+       nullptr,
+       kOverflow + quitting(overflow),
+       1,
+       {},
+       nullptr},
       {"empty_input_file", {"empty.v0"}, write("empty.v0", ""), {}, 0, {"empty.v0"}, nullptr},
       {"double_dash_alone_is_an_empty_list", {"--"}, nullptr, {}, 0, {}, nullptr},
 
       // The list file.
-      {"operand_wins_over_F_and_the_list_is_never_opened", {"nope.v0", "-F", "no-such-list"},
-       nullptr, unopenable("nope.v0"), 0, {}, nullptr},
-      {"second_F_replaces_the_first", {"-F", "no-such-list", "-F", "second.list"},
-       write("second.list", "nope.v0\n"), unopenable("nope.v0"), 0, {"second.list"}, nullptr},
-      {"list_with_final_newline", {"-F", "names.list"}, write("names.list", "alpha\nbeta\n"),
-       unopenable("alpha") + unopenable("beta"), 0, {"names.list"}, nullptr},
-      {"list_last_line_without_newline_is_converted", {"-F", "names.list"},
-       write("names.list", dup + "\n" + dataless), {dataless + " is dataless"}, 0,
-       {"names.list", kDup, dl2}, holds_samples(dl2, {1, 2, 3, -4})},
-      {"list_blank_line_in_the_middle", {"-F", "names.list"}, write("names.list", "alpha\n\nbeta\n"),
-       unopenable("alpha") + unopenable("") + unopenable("beta"), 0, {"names.list"}, nullptr},
-      {"list_crlf_keeps_the_carriage_return", {"-F", "names.list"},
-       write("names.list", "alpha\r\n"), unopenable("alpha\r"), 0, {"names.list"}, nullptr},
-      {"list_file_that_cannot_be_opened", {"-F", "no-such-list"}, nullptr,
-       {"Could not open list file no-such-list: No such file or directory"}, 1, {}, nullptr},
-      {"list_file_that_cannot_be_read", {"-F", "adir"}, make_dir("adir"),
-       {"Error reading list file adir: Is a directory"}, 1, {"adir"}, nullptr},
+      {"operand_wins_over_F_and_the_list_is_never_opened",
+       {"nope.v0", "-F", "no-such-list"},
+       nullptr,
+       unopenable("nope.v0"),
+       0,
+       {},
+       nullptr},
+      {"second_F_replaces_the_first",
+       {"-F", "no-such-list", "-F", "second.list"},
+       write("second.list", "nope.v0\n"),
+       unopenable("nope.v0"),
+       0,
+       {"second.list"},
+       nullptr},
+      {"list_with_final_newline",
+       {"-F", "names.list"},
+       write("names.list", "alpha\nbeta\n"),
+       unopenable("alpha") + unopenable("beta"),
+       0,
+       {"names.list"},
+       nullptr},
+      {"list_last_line_without_newline_is_converted",
+       {"-F", "names.list"},
+       write("names.list", dup + "\n" + dataless),
+       {dataless + " is dataless"},
+       0,
+       {"names.list", kDup, dl2},
+       holds_samples(dl2, {1, 2, 3, -4})},
+      {"list_blank_line_in_the_middle",
+       {"-F", "names.list"},
+       write("names.list", "alpha\n\nbeta\n"),
+       unopenable("alpha") + unopenable("") + unopenable("beta"),
+       0,
+       {"names.list"},
+       nullptr},
+      {"list_crlf_keeps_the_carriage_return",
+       {"-F", "names.list"},
+       write("names.list", "alpha\r\n"),
+       unopenable("alpha\r"),
+       0,
+       {"names.list"},
+       nullptr},
+      {"list_file_that_cannot_be_opened",
+       {"-F", "no-such-list"},
+       nullptr,
+       {"Could not open list file no-such-list: No such file or directory"},
+       1,
+       {},
+       nullptr},
+      {"list_file_that_cannot_be_read",
+       {"-F", "adir"},
+       make_dir("adir"),
+       {"Error reading list file adir: Is a directory"},
+       1,
+       {"adir"},
+       nullptr},
 
       // Codes that would put the output outside the working directory.
-      {"station_code_with_slash_is_refused", {sta_slash, "never-opened.v0"}, nullptr,
-       Lines{slash(sta_slash, "station", "../ab")} + quitting(sta_slash), 1, {}, nullptr},
-      {"network_code_with_slash_is_refused", {net_slash}, nullptr,
-       Lines{slash(net_slash, "network", "./")} + quitting(net_slash), 1, {}, nullptr},
+      {"station_code_with_slash_is_refused",
+       {sta_slash, "never-opened.v0"},
+       nullptr,
+       Lines{slash(sta_slash, "station", "../ab")} + quitting(sta_slash),
+       1,
+       {},
+       nullptr},
+      {"network_code_with_slash_is_refused",
+       {net_slash},
+       nullptr,
+       Lines{slash(net_slash, "network", "./")} + quitting(net_slash),
+       1,
+       {},
+       nullptr},
 
       // Output replaced atomically.
-      {"failed_duplicate_keeps_the_first_entrys_file", {dup_overflow}, nullptr,
-       kOverflow + quitting(dup_overflow), 1, {kDup}, holds_samples(kDup, {21, 22, 23})},
-      {"failed_channel_keeps_an_earlier_file_of_its_name", {overflow},
-       write(kOvf, "an earlier good file"), kOverflow + quitting(overflow), 1, {kOvf},
+      {"failed_duplicate_keeps_the_first_entrys_file",
+       {dup_overflow},
+       nullptr,
+       kOverflow + quitting(dup_overflow),
+       1,
+       {kDup},
+       holds_samples(kDup, {21, 22, 23})},
+      {"failed_channel_keeps_an_earlier_file_of_its_name",
+       {overflow},
+       write(kOvf, "an earlier good file"),
+       kOverflow + quitting(overflow),
+       1,
+       {kOvf},
        [](const fs::path& cwd) { EXPECT_EQ(read_file(cwd / kOvf), "an earlier good file"); }},
-      {"written_channel_replaces_an_earlier_file_of_its_name", {dup}, write(kDup, "old"), {}, 0,
-       {kDup}, holds_samples(kDup, {31, 32, 33, 34})},
-      {"name_taken_by_a_directory_cannot_be_opened", {dup}, make_dir(kDup),
-       Lines{"Can't open " + kDup + " for writing"} + quitting(dup), 1, {kDup},
+      {"written_channel_replaces_an_earlier_file_of_its_name",
+       {dup},
+       write(kDup, "old"),
+       {},
+       0,
+       {kDup},
+       holds_samples(kDup, {31, 32, 33, 34})},
+      {"name_taken_by_a_directory_cannot_be_opened",
+       {dup},
+       make_dir(kDup),
+       Lines{"Can't open " + kDup + " for writing"} + quitting(dup),
+       1,
+       {kDup},
        [](const fs::path& cwd) {
          EXPECT_TRUE(fs::is_directory(cwd / kDup));
          EXPECT_TRUE(fs::is_empty(cwd / kDup));
@@ -179,18 +309,40 @@ std::vector<RunCase> run_cases() {
   };
 
   // A working directory that was deleted fails for root too.
-  RunCase gone{"working_directory_gone_cannot_be_opened", {dup, "never-opened.v0"}, nullptr,
-               Lines{"Can't open " + kDup + " for writing"} + quitting(dup), 1, {}, nullptr};
+  RunCase gone{"working_directory_gone_cannot_be_opened",
+               {dup, "never-opened.v0"},
+               nullptr,
+               Lines{"Can't open " + kDup + " for writing"} + quitting(dup),
+               1,
+               {},
+               nullptr};
   gone.remove_cwd_first = true;
   cases.push_back(gone);
 
   // Sampling intervals that give no positive sample rate.
-  for (const char* f : {"sample_interval_two_seconds.v0", "sample_interval_zero.v0",
-                        "sample_interval_negative.v0", "sample_interval_missing.v0"}) {
-    const std::string path = fixture(f);
-    cases.push_back({f, {path}, nullptr, Lines{no_rate(path)} + quitting(path), 1, {}, nullptr});
+  const struct {
+    const char* name;
+    const char* file;
+    int rate;  // whole samples per second the interval gives
+  } intervals[] = {{"interval_2_s", "sample_interval_two_seconds.v0", 0},
+                   {"interval_0", "sample_interval_zero.v0", 0},
+                   {"interval_minus_0_005_s", "sample_interval_negative.v0", -200},
+                   {"interval_missing_value_marker", "sample_interval_missing.v0", 0}};
+  for (const auto& i : intervals) {
+    const std::string path = fixture(i.file);
+    cases.push_back({i.name,
+                     {path, "never-opened.v0"},
+                     nullptr,
+                     Lines{no_rate(path, i.rate)} + quitting(path),
+                     1,
+                     {},
+                     nullptr});
   }
   return cases;
+}
+
+void PrintTo(const RunCase& c, std::ostream* os) {
+  *os << c.name;
 }
 
 class RunLoop : public ::testing::TestWithParam<RunCase> {};
@@ -226,11 +378,7 @@ TEST_P(RunLoop, LinesStatusAndFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunLoop, ::testing::ValuesIn(run_cases()),
                          [](const ::testing::TestParamInfo<RunCase>& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n) {
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return n;
+                           return std::string(info.param.name);
                          });
 
 }  // namespace

@@ -102,7 +102,9 @@ void write_file(const fs::path& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
-std::string fixture(const std::string& name) { return std::string(V0SEED_TEST_FIXTURES) + "/" + name; }
+std::string fixture(const std::string& name) {
+  return std::string(V0SEED_TEST_FIXTURES) + "/" + name;
+}
 
 std::string real_fixture(const std::string& name) {
   return std::string(V0SEED_REAL_FIXTURES) + "/" + name;

@@ -27,17 +27,17 @@ class TempDir {
 };
 
 struct RunOptions {
-  fs::path cwd;                            // working directory of the run
-  std::string leapseconds = "/dev/null";   // value of LEAPSECONDS (an empty table)
-  std::string argv0 = "v0seed";            // argv[0] as the program sees it
-  bool remove_cwd_first = false;           // the working directory is gone before exec
+  fs::path cwd;                           // working directory of the run
+  std::string leapseconds = "/dev/null";  // value of LEAPSECONDS (an empty table)
+  std::string argv0 = "v0seed";           // argv[0] as the program sees it
+  bool remove_cwd_first = false;          // the working directory is gone before exec
 };
 
 struct RunResult {
-  bool exited = false;   // ended by exit, not by a signal
-  int status = -1;       // exit status
-  std::string err;       // everything written to standard error
-  std::string out;       // everything written to standard output
+  bool exited = false;  // ended by exit, not by a signal
+  int status = -1;      // exit status
+  std::string err;      // everything written to standard error
+  std::string out;      // everything written to standard output
 };
 
 // Runs v0seed with args (argv[1..]) and waits for it. The environment is the

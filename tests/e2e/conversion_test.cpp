@@ -70,6 +70,13 @@ std::vector<ConversionCase> conversion_cases() {
             250000},
        },
        ""},
+      {"year_below_1000_right_aligned_in_the_name",
+       fixture("start_year_below_1000.v0"),
+       {
+           {"Y999.XX.HNZ.00.D. 999.007.0405.ms", 0, "Y999", "XX", "HNZ", "00", 100, 999, 7, 4, 5, 6,
+            500000},
+       },
+       ""},
       {"duplicate_names_the_second_entry_replaces_the_first",
        fixture("duplicate_channel.v0"),
        {

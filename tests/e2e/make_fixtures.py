@@ -94,6 +94,8 @@ def main():
           entry(walk_samples, scnl="AB12.HNZ.XX.00"),
           entry([100], sta="STA01", net="XX", orientation=90, interval=0.005,
                 second=59.25))
+    # A year below 1000 stands right-aligned in four places in the name.
+    write("start_year_below_1000.v0", entry([-5, 0, 5], scnl="Y999.HNZ.XX.00", year=999))
     write("dataless_then_valid.v0",
           entry([], scnl="DL1.HNZ.XX.00", dataless=True),
           entry([1, 2, 3, -4], scnl="DL2.HNZ.XX.00"))

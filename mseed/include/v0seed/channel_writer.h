@@ -6,8 +6,10 @@
 
 // Writes the entry's samples as 512-byte Steim2 records to
 // STA.NET.CHA.LOC.D.YYYY.DDD.HHMM.ms. Returns 0 when the file was written
-// completely, -1 when the output file cannot be created, 1 on every other
-// failure (each after its message on standard error).
+// completely, -1 when the output file cannot be created ("Can't open %s for
+// writing": the temporary file cannot be made, or cannot be renamed to the
+// final name, as when a directory has that name), 1 on every other failure
+// (each after its message on standard error).
 //
 // The file is replaced atomically: the records go to a temporary file in the
 // working directory, which is renamed over the final name only after every

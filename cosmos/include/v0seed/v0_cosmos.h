@@ -9,7 +9,10 @@
 #ifndef V0SEED_V0_COSMOS_H
 #define V0SEED_V0_COSMOS_H
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 // Slots of the integer array.
 constexpr int V0_INT_STAGEINDEX = 0;
@@ -81,6 +84,14 @@ extern char sensorSerial[24];
 // Composed error messages; a format_exception may point into it, so the next
 // composed message overwrites the text of an earlier exception.
 extern char err_string[1024];
+// Result buffers of the code-table lookups (getParameterType, getDataloggerType,
+// getSensorType, _getNetCode); each call of an operation overwrites its buffer.
+extern char phys_param[256];
+extern char dl_type[256];
+extern char sens_type[256];
+extern char netcode_param[4];
+
+class v0_line_reader;
 
 // Two-character owner network code of network number i ("??" when unknown).
 // The result lives in a process-wide buffer overwritten by the next call.
@@ -114,6 +125,10 @@ class v0_cosmos {
   // pattern or allocation failure (message written); throws format_exception
   // for a malformed entry.
   bool parse(FILE* fptr);
+  // Addition: the same, reading from a line reader that lives across the
+  // entries of one stream (the file reader keeps one that reads in large
+  // blocks). Same results, messages and exceptions as parse(FILE*).
+  bool parse(v0_line_reader& in);
 
   // Plain accessors: the slot or field as stored.
   int getStageIndex() const;
@@ -181,8 +196,46 @@ class v0_cosmos {
   const char* getOwnerNetworkCode() const;
 
  private:
-  // Fields, helpers and storage are the implementation's; see v0_cosmos.cpp.
+  // An owned text that may be absent (null when handed out).
+  struct owned_text {
+    bool set = false;
+    std::string text;
+    const char* get() const { return set ? text.c_str() : nullptr; }
+    void assign(const char* s, std::size_t n) {
+      text.assign(s, n);
+      set = true;
+    }
+  };
+
   static char* _trim(char* str);
+
+  // Parser steps (v0_parse.cpp).
+  bool _parse_text_header(v0_line_reader& in);
+  bool _parse_serials(const char* line, std::size_t len);
+  void _parse_integer_array(v0_line_reader& in);
+  void _parse_real_array(v0_line_reader& in);
+  bool _parse_comments(v0_line_reader& in);
+  bool _parse_data(v0_line_reader& in);
+
+  bool is_dataless = false;
+  bool have_scnl = false;
+  char* file_name = nullptr;
+  owned_text net_code;
+  owned_text sta_code;
+  owned_text sta_name;
+  owned_text chan_code;
+  owned_text loc_code;
+  char station_description[V0_STATION_DESCRIP_LEN + 1] = {};
+  owned_text comment_lines;
+  char real_format[28] = {};
+  owned_text dataless_start;
+  owned_text dataless_end;
+  std::int32_t integers[100];
+  std::int32_t number_samples = 0;
+  std::int32_t unknown_int = -999;
+  std::vector<std::int32_t> data;
+  double reals[100];
+  double unknown_real = -999.0;
 };
 
 #endif  // V0SEED_V0_COSMOS_H

@@ -8,6 +8,8 @@
 
 #include "v0seed/v0_cosmos.h"
 
+class v0_line_reader;
+
 class v0_multiplexor {
  public:
   // A V0 file that cannot be opened. The constructor writes
@@ -39,6 +41,8 @@ class v0_multiplexor {
   std::unique_ptr<FILE, FileCloser> fptr;
   char* file_name;
   bool v0FileStarted;
+  // Reads the file's lines in large blocks across all of its entries.
+  std::unique_ptr<v0_line_reader> reader;
 };
 
 #endif  // V0SEED_V0_MULTIPLEXOR_H

@@ -1,0 +1,66 @@
+// The V0 entry record: module buffers, construction, destruction, trimming and
+// the exception that reports a malformed entry.
+#include "v0seed/v0_cosmos.h"
+
+#include <memory>
+
+char loggerSerial[17];
+char sensorSerial[24];
+char err_string[1024];
+
+namespace {
+
+constexpr const char* k_msg_cannot_open = "Could not open V0 file %s\n";
+constexpr const char* k_msg_parse_errors = "Errors found in V0 while parsing file %s\n";
+
+struct file_closer {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+void v0_cosmos::format_exception::display() const {
+  std::fprintf(stderr, "%s\n", err_string ? err_string : "");
+  std::fflush(stderr);
+}
+
+v0_cosmos::v0_cosmos() {
+  // Slots no value reaches read as the missing-value markers.
+  for (auto& v : integers) v = -999;
+  for (auto& v : reals) v = -999.0;
+}
+
+v0_cosmos::v0_cosmos(char* filename) : v0_cosmos() {
+  file_name = filename;
+  std::unique_ptr<std::FILE, file_closer> f(std::fopen(filename, "r"));
+  if (!f) {
+    std::fprintf(stderr, k_msg_cannot_open, filename);
+    std::fflush(stderr);
+    return;
+  }
+  // A format_exception passes on to the caller; the file closes on the way out.
+  if (!parse(f.get())) {
+    std::fprintf(stderr, k_msg_parse_errors, filename);
+    std::fflush(stderr);
+  }
+}
+
+// Every owned buffer is a member with its own owner, so destruction releases
+// exactly what was filled, in whatever state the parse stopped.
+v0_cosmos::~v0_cosmos() = default;
+
+void v0_cosmos::setFilename(char* filename) {
+  file_name = filename;
+}
+
+char* v0_cosmos::_trim(char* str) {
+  if (str == nullptr || str[0] == '\0') return str;
+  char* p = str;
+  while (*p != '\0') ++p;
+  while (p > str) {
+    --p;
+    if (*p != ' ' && *p != '\n' && *p != '\r') break;
+    *p = '\0';
+  }
+  return str;
+}

@@ -1,0 +1,96 @@
+// Reading the lines of a V0 stream and turning their columns into numbers.
+//
+// A line is what fgets with a 256-byte buffer hands back: at most 255
+// characters, up to and including the first newline; a longer line comes in
+// pieces that each count as a line. A line's text ends at its first NUL byte,
+// as it would for any C string function reading it. Columns are counted from 0;
+// columns beyond the end of a line read as empty text.
+#ifndef V0SEED_V0_FIELDS_H
+#define V0SEED_V0_FIELDS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+// Characters a line may hold, newline included (the terminator makes 256).
+constexpr std::size_t V0_MAX_LINE_CHARS = 255;
+// Last terminator position a field layout may need: the parser's line buffer
+// holds 258 characters, so k fields of width w must satisfy k * w <= 257.
+constexpr long long V0_MAX_FIELD_SPAN = 257;
+
+// Hands out the lines of one stream. Two ways of reading:
+// - on a stream borrowed for one entry (v0_line_reader(FILE*)): line by line
+//   with the stream's own buffering, so the stream stands exactly after the
+//   last line handed out;
+// - in blocks (v0_line_reader(FILE*, block_size)): large reads into a buffer the
+//   reader owns, for a reader that lives as long as the stream and reads every
+//   entry of it. The stream then stands wherever the last block ended.
+class v0_line_reader {
+ public:
+  explicit v0_line_reader(std::FILE* f);
+  v0_line_reader(std::FILE* f, std::size_t block_size);
+  v0_line_reader(const v0_line_reader&) = delete;
+  v0_line_reader& operator=(const v0_line_reader&) = delete;
+
+  // Reads the next line. False when there is none (end of stream or a read
+  // error); the previous line is then no longer valid.
+  bool next();
+
+  // The line read last: text() points at len() characters; the text is not
+  // necessarily followed by a NUL (use terminated() for C string functions).
+  const char* text() const { return line_; }
+  std::size_t len() const { return len_; }
+  // The line read last as a NUL-terminated copy, valid until the next call.
+  const char* terminated();
+
+ private:
+  bool refill();
+
+  std::FILE* f_;
+  const char* line_ = nullptr;
+  std::size_t len_ = 0;
+  char copy_[V0_MAX_LINE_CHARS + 3] = {};
+  std::unique_ptr<char[]> block_;
+  std::size_t cap_ = 0;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool eof_ = false;
+};
+
+// The n characters at column col of a line of len characters, cut at the end
+// of the line (empty when col lies beyond it).
+inline std::string_view v0_columns(const char* line, std::size_t len, std::size_t col,
+                                   std::size_t n) {
+  if (col >= len) return {};
+  return {line + col, (len - col < n) ? len - col : n};
+}
+// The text from column col to the end of the line.
+inline std::string_view v0_rest(const char* line, std::size_t len, std::size_t col) {
+  return v0_columns(line, len, col, len);
+}
+
+// Decimal integer as the C library's atoi reads it (leading white space, an
+// optional sign, the digits that follow, 0 when there are none), except that a
+// value beyond the 32-bit range is clamped to it. Leading zeros are decimal
+// and 0x is no prefix: 00000017 reads as 17, 0x1f as 0.
+std::int32_t v0_decimal(std::string_view s);
+inline std::int32_t v0_decimal(const char* b, const char* e) {
+  return v0_decimal(std::string_view(b, static_cast<std::size_t>(e - b)));
+}
+
+// Real number as the C library's atof reads it (0 for text that is no number).
+double v0_real(std::string_view s);
+
+// Splits a line into fixed-width fields: field j spans columns j*w to
+// (j+1)*w - 1, whole, first character included; a field cut by the end of the
+// line keeps what is there, and one entirely beyond it reads as 0. Converts
+// fields 0 .. count-1 with v0_decimal into out. Requires w >= 1.
+void v0_split_decimal(const char* line, std::size_t len, std::size_t w, std::size_t count,
+                      std::int32_t* out);
+// The same with v0_real.
+void v0_split_real(const char* line, std::size_t len, std::size_t w, std::size_t count,
+                   double* out);
+
+#endif  // V0SEED_V0_FIELDS_H

@@ -1,0 +1,45 @@
+// The reader of one V0 file: hands out its entries one at a time.
+#include "v0seed/v0_multiplexor.h"
+
+#include "v0_fields.h"
+
+namespace {
+
+constexpr const char* k_msg_file_io = "file IO exception: %s\n";
+constexpr const char* k_read_problem = "Read problem";
+// Bytes read from the file at a time.
+constexpr std::size_t k_block_size = std::size_t{1} << 18;
+
+}  // namespace
+
+v0_multiplexor::file_io_exception::file_io_exception(const char* s) {
+  std::fprintf(stderr, k_msg_file_io, s ? s : "");
+  std::fflush(stderr);
+}
+
+v0_multiplexor::v0_multiplexor(char* fname) : file_name(fname), v0FileStarted(false) {
+  v0 = std::make_unique<v0_cosmos>();
+  v0->setFilename(file_name);
+  fptr.reset(std::fopen(file_name, "r"));
+  if (!fptr) {
+    v0.reset();
+    throw file_io_exception(k_read_problem);
+  }
+  reader = std::make_unique<v0_line_reader>(fptr.get(), k_block_size);
+}
+
+v0_multiplexor::~v0_multiplexor() {
+  reader.reset();
+  fptr.reset();
+  v0.reset();
+}
+
+v0_cosmos* v0_multiplexor::getNext() {
+  if (v0FileStarted) {
+    v0 = std::make_unique<v0_cosmos>();
+    v0->setFilename(file_name);
+  }
+  if (!v0->parse(*reader)) return nullptr;
+  v0FileStarted = true;
+  return v0.get();
+}

@@ -1,0 +1,440 @@
+// The V0 entry parser: reads one channel entry, line by line and column by
+// column, into a fresh record.
+#include <regex.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+#include <new>
+
+#include "v0_fields.h"
+#include "v0seed/v0_cosmos.h"
+
+namespace {
+
+// Texts of a malformed entry, thrown as they are or composed in err_string.
+constexpr const char* k_err_first_line =
+    "Error: First line of %s did not indicate number of text lines.";
+constexpr const char* k_err_line2 = "Error: Second line of this V0 entry was empty.";
+constexpr const char* k_err_line3 = "Error: Third line of this V0 entry was empty.";
+constexpr const char* k_err_line4 = "Error: Fourth line of this V0 entry was empty.";
+constexpr const char* k_err_line5 = "Error: Fifth line of this V0 entry was empty.";
+constexpr const char* k_err_line6 = "Error: 6th line of this V0 entry was empty.";
+constexpr const char* k_err_line7 = "Error: 7th line of this V0 entry was empty.";
+constexpr const char* k_err_text_line = "Error: Text Line# %d of %s was blank.";
+constexpr const char* k_err_last_text_line =
+    "Error: 13th line (unkown values line) of this V0 entry was empty.";
+constexpr const char* k_err_int_count =
+    "Error: 14th line (integer count) of this V0 entry was empty.";
+constexpr const char* k_err_int_short = "Error: Problem reading Integer Array, short read.";
+constexpr const char* k_err_real_count =
+    "Error:  Line holding real array count of this V0 entry was empty.";
+constexpr const char* k_err_real_short = "Error: Problem reading Real Array, short read.";
+constexpr const char* k_err_comment_count =
+    "Error:  Line holding comments of this V0 entry was empty.";
+constexpr const char* k_err_comment_short = "Error: Problem comment lines; short read.";
+constexpr const char* k_err_timespan =
+    "Error: Dataless timespan for channel %d not formatted correctly: \nLine:%s\n";
+constexpr const char* k_err_data_header = "Error: Problem reading Data Header, short read.";
+constexpr const char* k_err_num_samples =
+    "Error: Data description line of %s  for channel %d indicated number of samples as %d\n";
+constexpr const char* k_err_data_short = "Error: Problem reading Data Array, short read.";
+constexpr const char* k_err_end_missing = "End of data marker missing for channel %d";
+constexpr const char* k_err_end_malformed = "End of data marker malformed for channel %d";
+// Field layouts that cannot be cut out of a line.
+constexpr const char* k_err_layout_count =
+    "Error: %s declares %d %s, which leaves no field layout.";
+constexpr const char* k_err_layout_width =
+    "Error: %s gives a field width of %lld; fields must be at least 1 character wide.";
+constexpr const char* k_err_layout_span =
+    "Error: %s gives %lld fields of width %lld, which do not fit a line of %lld characters.";
+
+// Messages of a failed pattern or allocation (parse then returns false) and
+// the serial-number warnings (parsing goes on).
+constexpr const char* k_msg_serial_compile = "Error compiling serial number regexp: %s\n";
+constexpr const char* k_msg_recorder_exec = "Error executing recorder serial regexp: %s\n";
+constexpr const char* k_msg_recorder_missing =
+    "recorder serial number not found in char header line 7\n";
+constexpr const char* k_msg_sensor_exec = "Error executing sensor serial regexp: %s\n";
+constexpr const char* k_msg_sensor_missing =
+    "sensor serial number not found in char header line 7\n";
+constexpr const char* k_msg_scnl_compile = "Error compiling SCNL regexp: %s\n";
+constexpr const char* k_msg_scnl_exec = "Error executing SCNL regexp: %s\n";
+constexpr const char* k_msg_header_compile = "Error compiling data header regexp: %s\n";
+constexpr const char* k_msg_header_exec = "Error executing data header regexp: %s\n";
+constexpr const char* k_msg_alloc = "Error allocating memory for data values\n";
+
+// The patterns, POSIX extended regular expressions.
+constexpr const char* k_serial_pattern = "s/n ([^[:space:]]+)";
+constexpr const char* k_scnl_pattern =
+    "<SCNL>([A-Z0-9]{2,5})\\.([A-Z0-9]{3})\\.([A-Z0-9]{2})\\.([-A-Z0-9]{0,2})[[:space:]]";
+constexpr const char* k_data_header_pattern = "^ *([0-9]+).*Format *= *.([0-9]+)[A-Z]([0-9]+)";
+
+constexpr const char* k_timespan_scan =
+    "|# %4d/%2d/%2d, %2d:%2d:%2d to %4d/%2d/%2d, %2d:%2d:%2d %3s";
+constexpr const char* k_timespan_print = "%4d-%02d-%02dT%02d:%02d:%02d.000Z";
+
+// A pattern compiled once for the whole process; rc is regcomp's result.
+struct compiled_pattern {
+  regex_t re;
+  int rc;
+  compiled_pattern(const char* pattern, int flags) : re(), rc(regcomp(&re, pattern, flags)) {}
+  ~compiled_pattern() {
+    if (rc == 0) regfree(&re);
+  }
+  compiled_pattern(const compiled_pattern&) = delete;
+  compiled_pattern& operator=(const compiled_pattern&) = delete;
+};
+
+const compiled_pattern& serial_pattern() {
+  static const compiled_pattern p(k_serial_pattern, REG_EXTENDED | REG_ICASE);
+  return p;
+}
+const compiled_pattern& scnl_pattern() {
+  static const compiled_pattern p(k_scnl_pattern, REG_EXTENDED);
+  return p;
+}
+const compiled_pattern& data_header_pattern() {
+  static const compiled_pattern p(k_data_header_pattern, REG_EXTENDED | REG_ICASE);
+  return p;
+}
+
+const char* name_of(const char* file_name) {
+  return file_name ? file_name : "(null)";
+}
+
+[[noreturn]] void throw_fixed(const char* text) {
+  throw v0_cosmos::format_exception(text);
+}
+
+[[noreturn]] __attribute__((format(printf, 1, 2))) void throw_composed(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(err_string, sizeof err_string, fmt, ap);  // cut to fit
+  va_end(ap);
+  throw v0_cosmos::format_exception(err_string);
+}
+
+__attribute__((format(printf, 1, 2))) void report(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::vfprintf(stderr, fmt, ap);
+  va_end(ap);
+  std::fflush(stderr);
+}
+
+// Writes a pattern message with the pattern facility's text for rc.
+void report_pattern(const char* fmt, int rc, const regex_t* re) {
+  char text[1024];
+  regerror(rc, re, text, sizeof text);
+  std::fprintf(stderr, fmt, text);
+  std::fflush(stderr);
+}
+
+// Values per line and field width of one array.
+struct field_layout {
+  long long k;
+  long long w;
+};
+
+// Checks that fields of width w, k to a line, can be cut out of a line.
+void check_layout(const char* what, const field_layout& l) {
+  if (l.w < 1) throw_composed(k_err_layout_width, what, l.w);
+  if (l.k > 0 && l.k * l.w > V0_MAX_FIELD_SPAN) {
+    throw_composed(k_err_layout_span, what, l.k, l.w, V0_MAX_FIELD_SPAN);
+  }
+}
+
+// Layout of the integer or real array from its count line: n lines of values,
+// the width after the format letter when there is one, else derived from the
+// nominal line length.
+field_layout array_layout(const char* what, int n, bool have_letter, long long letter_width) {
+  if (n == 0 || (!have_letter && 100 / n == 0))
+    throw_composed(k_err_layout_count, what, n, "lines");
+  field_layout l;
+  l.w = have_letter ? letter_width : V0_LINE_SIZE / (100 / n);
+  l.k = static_cast<long long>(std::ceil(100.0 / n));
+  check_layout(what, l);
+  return l;
+}
+
+// Position of the first `upper` in s, else of the first `lower`.
+std::size_t find_letter(std::string_view s, char upper, char lower) {
+  std::size_t p = s.find(upper);
+  if (p == std::string_view::npos) p = s.find(lower);
+  return p;
+}
+
+void copy_field(char* dst, std::size_t cap, std::string_view field) {
+  const std::size_t n = std::min(field.size(), cap - 1);
+  std::memcpy(dst, field.data(), n);
+  dst[n] = '\0';
+}
+
+}  // namespace
+
+bool v0_cosmos::parse(FILE* fptr) {
+  v0_line_reader in(fptr);
+  return parse(in);
+}
+
+bool v0_cosmos::parse(v0_line_reader& in) {
+  if (!_parse_text_header(in)) return false;
+  _parse_integer_array(in);
+  _parse_real_array(in);
+  if (!_parse_comments(in)) return false;
+  if (!_parse_data(in)) return false;
+  if (!in.next()) throw_composed(k_err_end_missing, getChannelNumber());
+  if (in.len() >= 11 && std::memcmp(in.text(), "End-of-data", 11) == 0) return true;
+  throw_composed(k_err_end_malformed, getChannelNumber());
+}
+
+bool v0_cosmos::_parse_text_header(v0_line_reader& in) {
+  if (!in.next()) return false;  // the end of the file: no further entry
+  const int n_text = v0_decimal(v0_rest(in.text(), in.len(), NUM_TEXT_LINES_COL));
+  if (n_text < 2) throw_composed(k_err_first_line, name_of(file_name));
+
+  if (!in.next()) throw_fixed(k_err_line2);
+  if (in.len() >= 8 && std::memcmp(in.text(), "Dataless", 8) == 0) is_dataless = true;
+  if (!in.next()) throw_fixed(k_err_line3);
+  if (!in.next()) throw_fixed(k_err_line4);
+  if (!in.next()) throw_fixed(k_err_line5);
+
+  const char* line = in.text();
+  const std::size_t len = in.len();
+  const std::string_view net = v0_columns(line, len, V0_NETWORK_CODE_COL, 2);
+  net_code.assign(net.data(), net.size());
+  char tmpsta[6];
+  copy_field(tmpsta, sizeof tmpsta, v0_columns(line, len, V0_STATION_CODE_COL, 5));
+  // A station code that begins with a blank, or holds nothing but the line's
+  // end, leaves the station to the SCNL tag or the station number.
+  if (tmpsta[0] != ' ' && _trim(tmpsta)[0] != '\0') sta_name.assign(tmpsta, std::strlen(tmpsta));
+  copy_field(station_description, sizeof station_description,
+             v0_columns(line, len, V0_STATION_DESCRIP_COL, V0_STATION_DESCRIP_LEN));
+  _trim(station_description);
+
+  if (!in.next()) throw_fixed(k_err_line6);
+  loggerSerial[0] = '\0';
+  sensorSerial[0] = '\0';
+  if (!in.next()) throw_fixed(k_err_line7);
+  if (!_parse_serials(in.text(), in.len())) return false;
+
+  for (long long i = 8; i <= static_cast<long long>(n_text) - 1; ++i) {
+    if (!in.next()) throw_composed(k_err_text_line, static_cast<int>(i), name_of(file_name));
+  }
+  if (!in.next()) throw_fixed(k_err_last_text_line);
+  unknown_int = v0_decimal(v0_rest(in.text(), in.len(), V0_INTEGER_UNKNOWN_COL));
+  unknown_real = v0_real(v0_rest(in.text(), in.len(), V0_REAL_UNKNOWN_COL));
+  return true;
+}
+
+bool v0_cosmos::_parse_serials(const char* line, std::size_t len) {
+  const compiled_pattern& p = serial_pattern();
+  if (p.rc != 0) {
+    report_pattern(k_msg_serial_compile, p.rc, &p.re);
+    return false;
+  }
+  char tmpserial[24];
+  regmatch_t m[2];
+
+  copy_field(tmpserial, V0_CHAR_RECORDER_SERIAL_LEN + 1,
+             v0_columns(line, len, V0_CHAR_RECORDER_SERIAL_COL, V0_CHAR_RECORDER_SERIAL_LEN));
+  int rc = regexec(&p.re, tmpserial, 2, m, 0);
+  if (rc == REG_NOMATCH) {
+    report("%s", k_msg_recorder_missing);
+  } else if (rc != 0) {
+    report_pattern(k_msg_recorder_exec, rc, &p.re);
+    return false;
+  } else {
+    copy_field(loggerSerial, sizeof loggerSerial, tmpserial + m[1].rm_so);
+    _trim(loggerSerial);
+  }
+
+  copy_field(tmpserial, V0_CHAR_SENSOR_SERIAL_LEN + 1,
+             v0_columns(line, len, V0_CHAR_SENSOR_SERIAL_COL, V0_CHAR_SENSOR_SERIAL_LEN));
+  rc = regexec(&p.re, tmpserial, 2, m, 0);
+  if (rc == REG_NOMATCH) {
+    report("%s", k_msg_sensor_missing);
+  } else if (rc != 0) {
+    report_pattern(k_msg_sensor_exec, rc, &p.re);
+    return false;
+  } else {
+    copy_field(sensorSerial, sizeof sensorSerial, tmpserial + m[1].rm_so);
+    _trim(sensorSerial);
+  }
+  return true;
+}
+
+void v0_cosmos::_parse_integer_array(v0_line_reader& in) {
+  static constexpr const char* what = "Integer array count line";
+  if (!in.next()) throw_fixed(k_err_int_count);
+  const int n = v0_decimal(v0_rest(in.text(), in.len(), V0_INTEGER_NUM_LINES_COL));
+  const std::string_view tail = v0_rest(in.text(), in.len(), V0_INTEGER_FORMAT_SIZE_COL);
+  const std::size_t letter = find_letter(tail, 'I', 'i');
+  const bool have_letter = letter != std::string_view::npos;
+  const field_layout l =
+      array_layout(what, n, have_letter, have_letter ? v0_decimal(tail.substr(letter + 1)) : 0);
+
+  std::size_t filled = 0;
+  for (int i = 0; i < n; ++i) {
+    if (!in.next()) throw_fixed(k_err_int_short);
+    const std::size_t want =
+        l.k > 0 ? std::min(static_cast<std::size_t>(l.k), std::size_t{100} - filled) : 0;
+    v0_split_decimal(in.text(), in.len(), static_cast<std::size_t>(l.w), want, integers + filled);
+    filled += want;
+  }
+}
+
+void v0_cosmos::_parse_real_array(v0_line_reader& in) {
+  static constexpr const char* what = "Real array count line";
+  if (!in.next()) throw_fixed(k_err_real_count);
+  const int n = v0_decimal(v0_rest(in.text(), in.len(), V0_REAL_NUM_LINES_COL));
+  const std::string_view tail = v0_rest(in.text(), in.len(), V0_REAL_FORMAT_SIZE_COL);
+  const std::size_t letter = find_letter(tail, 'F', 'f');
+  const bool have_letter = letter != std::string_view::npos;
+  long long letter_width = 0;
+  if (have_letter) {
+    const std::string_view after = tail.substr(letter + 1);
+    letter_width = v0_decimal(after);
+    // printf conversion for one value: (5F15.6) gives %15.6f.
+    std::size_t used = std::strlen(real_format);
+    auto append = [&](std::string_view s) {
+      const std::size_t room = sizeof real_format - 1 - used;
+      const std::size_t n_copy = std::min(room, s.size());
+      std::memcpy(real_format + used, s.data(), n_copy);
+      used += n_copy;
+      real_format[used] = '\0';
+    };
+    append("%");
+    const std::size_t close = after.find(')');
+    if (close != std::string_view::npos) {
+      append(after.substr(0, close));
+      append("f");
+    } else {
+      append(after.substr(0, 19));
+    }
+  }
+  const field_layout l = array_layout(what, n, have_letter, letter_width);
+
+  std::size_t filled = 0;
+  for (int i = 0; i < n; ++i) {
+    if (!in.next()) throw_fixed(k_err_real_short);
+    const std::size_t want =
+        l.k > 0 ? std::min(static_cast<std::size_t>(l.k), std::size_t{100} - filled) : 0;
+    v0_split_real(in.text(), in.len(), static_cast<std::size_t>(l.w), want, reals + filled);
+    filled += want;
+  }
+}
+
+bool v0_cosmos::_parse_comments(v0_line_reader& in) {
+  if (!in.next()) throw_fixed(k_err_comment_count);
+  const int count = v0_decimal(v0_rest(in.text(), in.len(), 0));
+  // The text grows with the lines actually read, never with the declared count.
+  if (count > 0) comment_lines.assign("", 0);
+
+  for (int i = 0; i < count; ++i) {
+    if (!in.next()) throw_fixed(k_err_comment_short);
+    const std::size_t len = in.len();
+    const char* line = in.terminated();
+
+    if (is_dataless && len >= 26 && line[0] == '|' && line[1] == '#' && line[24] == 't' &&
+        line[25] == 'o') {
+      int t[12];
+      char zone[4];
+      const int got = std::sscanf(line, k_timespan_scan, &t[0], &t[1], &t[2], &t[3], &t[4], &t[5],
+                                  &t[6], &t[7], &t[8], &t[9], &t[10], &t[11], zone);
+      if (got < 13) throw_composed(k_err_timespan, getChannelNumber(), line);
+      char when[32];
+      const int n1 =
+          std::snprintf(when, sizeof when, k_timespan_print, t[0], t[1], t[2], t[3], t[4], t[5]);
+      dataless_start.assign(when, static_cast<std::size_t>(std::min(n1, 24)));
+      const int n2 =
+          std::snprintf(when, sizeof when, k_timespan_print, t[6], t[7], t[8], t[9], t[10], t[11]);
+      dataless_end.assign(when, static_cast<std::size_t>(std::min(n2, 24)));
+    }
+
+    if (!have_scnl) {
+      const compiled_pattern& p = scnl_pattern();
+      if (p.rc != 0) {
+        report_pattern(k_msg_scnl_compile, p.rc, &p.re);
+        return false;
+      }
+      regmatch_t m[5];
+      const int rc = regexec(&p.re, line, 5, m, 0);
+      if (rc == 0) {
+        have_scnl = true;
+        auto group = [&](int g) {
+          return std::string_view(line + m[g].rm_so,
+                                  static_cast<std::size_t>(m[g].rm_eo - m[g].rm_so));
+        };
+        sta_code.assign(group(1).data(), group(1).size());
+        chan_code.assign(group(2).data(), group(2).size());
+        net_code.assign(group(3).data(), group(3).size());
+        loc_code.assign(group(4).data(), group(4).size());
+      } else if (rc != REG_NOMATCH) {
+        report_pattern(k_msg_scnl_exec, rc, &p.re);
+        return false;
+      }
+    }
+    comment_lines.text.append(line, std::min<std::size_t>(len, 81));
+  }
+  return true;
+}
+
+bool v0_cosmos::_parse_data(v0_line_reader& in) {
+  static constexpr const char* what = "Data header line";
+  if (!in.next()) throw_fixed(k_err_data_header);
+  if (is_dataless) return true;
+
+  const compiled_pattern& p = data_header_pattern();
+  if (p.rc != 0) {
+    report_pattern(k_msg_header_compile, p.rc, &p.re);
+    return false;
+  }
+  const std::size_t len = in.len();
+  const char* line = in.terminated();
+  regmatch_t m[4];
+  const int rc = regexec(&p.re, line, 4, m, 0);
+  if (rc != 0) {
+    report_pattern(k_msg_header_exec, rc, &p.re);
+    return false;
+  }
+  number_samples = v0_decimal(v0_rest(line, len, static_cast<std::size_t>(m[1].rm_so)));
+  if (number_samples < 1) {
+    throw_composed(k_err_num_samples, name_of(file_name), getChannelNumber(), number_samples);
+  }
+  field_layout l;
+  l.k = v0_decimal(v0_rest(line, len, static_cast<std::size_t>(m[2].rm_so)));
+  l.w = v0_decimal(v0_rest(line, len, static_cast<std::size_t>(m[3].rm_so)));
+  if (l.k == 0) throw_composed(k_err_layout_count, what, 0, "values per line");
+  check_layout(what, l);
+
+  // The array grows with the values read, so a count the file cannot back up
+  // ends in a short read, not in a huge allocation.
+  const std::size_t total = static_cast<std::size_t>(number_samples);
+  const std::size_t per_line = static_cast<std::size_t>(l.k);
+  const std::size_t width = static_cast<std::size_t>(l.w);
+  const long long n_lines = (static_cast<long long>(total) + l.k - 1) / l.k;
+  std::size_t filled = 0;
+  for (long long i = 0; i < n_lines; ++i) {
+    if (!in.next()) {
+      data.resize(filled);
+      throw_fixed(k_err_data_short);
+    }
+    const std::size_t want = std::min(per_line, total - filled);
+    if (filled + want > data.size()) {
+      const std::size_t grown = std::max<std::size_t>(data.size() * 2, std::size_t{1} << 16);
+      try {
+        data.resize(std::min(total, std::max(grown, filled + want)));
+      } catch (const std::bad_alloc&) {
+        data = std::vector<std::int32_t>();
+        report("%s", k_msg_alloc);
+        return false;
+      }
+    }
+    v0_split_decimal(in.text(), in.len(), width, want, data.data() + filled);
+    filled += want;
+  }
+  return true;
+}

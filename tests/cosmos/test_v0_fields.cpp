@@ -1,0 +1,164 @@
+// Line reading, column slicing and number conversion.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "v0_fields.h"
+
+namespace {
+
+struct DecimalCase {
+  const char* text;
+  std::int32_t value;
+};
+
+TEST(V0Decimal, ReadsDecimalTextLikeAtoiButClamped) {
+  const DecimalCase cases[] = {
+      {"00000017", 17},     // leading zeros are decimal, not octal
+      {"00000009", 9},      //
+      {"0x1f", 0},          // 0x is no prefix: 0 then a letter
+      {"     -12", -12},    //
+      {"+7", 7},            //
+      {"\t\r\n\v\f 5", 5},  // all of C's white space is skipped
+      {"", 0},              //
+      {"   ", 0},           //
+      {"abc", 0},           //
+      {"-", 0},             //
+      {"12ab", 12},         //
+      {"1 2", 1},           //
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"2147483648", INT32_MAX},  // beyond the range: clamped
+      {"-2147483649", INT32_MIN},
+      {"99999999999999999999999999", INT32_MAX},
+      {"-99999999999999999999999999", INT32_MIN},
+  };
+  for (const auto& c : cases) EXPECT_EQ(v0_decimal(std::string_view(c.text)), c.value) << c.text;
+}
+
+TEST(V0Real, ReadsRealTextLikeAtof) {
+  EXPECT_DOUBLE_EQ(v0_real("      37.746639"), 37.746639);
+  EXPECT_DOUBLE_EQ(v0_real("   -999.000\r\n"), -999.0);
+  EXPECT_DOUBLE_EQ(v0_real("1.5e2x"), 150.0);
+  EXPECT_EQ(v0_real("none"), 0.0);
+  EXPECT_EQ(v0_real(""), 0.0);
+  // Only the given columns count: a number cut off by the field stays cut.
+  EXPECT_DOUBLE_EQ(v0_real(std::string_view("12.3456", 4)), 12.3);
+}
+
+TEST(V0Columns, CutsAtTheEndOfTheLine) {
+  const char line[] = "abcdefGARBAGE";
+  EXPECT_EQ(v0_columns(line, 6, 2, 3), "cde");
+  EXPECT_EQ(v0_columns(line, 6, 4, 5), "ef");
+  EXPECT_EQ(v0_columns(line, 6, 6, 5), "");
+  EXPECT_EQ(v0_columns(line, 6, 100, 5), "");
+  EXPECT_EQ(v0_rest(line, 6, 3), "def");
+}
+
+TEST(V0SplitDecimal, ReadsEveryFieldWholeWithItsFirstCharacter) {
+  const std::string line = "-1341624-1341625 -982416       7\r\n";
+  std::int32_t out[4] = {1, 1, 1, 1};
+  v0_split_decimal(line.data(), line.size(), 8, 4, out);
+  EXPECT_EQ(out[0], -1341624);
+  EXPECT_EQ(out[1], -1341625);
+  EXPECT_EQ(out[2], -982416);
+  EXPECT_EQ(out[3], 7);
+}
+
+TEST(V0SplitDecimal, FieldsBeyondTheLineReadAsZeroWithoutStaleBytes) {
+  // The buffer holds more than the line; only len characters belong to it.
+  const char buffer[] = "      12    -3       4       5";
+  std::int32_t out[5] = {99, 99, 99, 99, 99};
+  v0_split_decimal(buffer, 14, 8, 5, out);
+  EXPECT_EQ(out[0], 12);
+  EXPECT_EQ(out[1], -3);  // cut by the end of the line: "    -3"
+  EXPECT_EQ(out[2], 0);
+  EXPECT_EQ(out[3], 0);
+  EXPECT_EQ(out[4], 0);
+}
+
+TEST(V0SplitReal, ReadsFixedWidthReals) {
+  const std::string line = "      37.746639    -122.386787       1.000000\n";
+  double out[4];
+  v0_split_real(line.data(), line.size(), 15, 4, out);
+  EXPECT_DOUBLE_EQ(out[0], 37.746639);
+  EXPECT_DOUBLE_EQ(out[1], -122.386787);
+  EXPECT_DOUBLE_EQ(out[2], 1.0);
+  EXPECT_EQ(out[3], 0.0);
+}
+
+// Reads every line of text with a reader built by make.
+template <typename Make>
+std::vector<std::string> read_all(const std::string& text, Make make) {
+  FILE* f = std::tmpfile();
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::rewind(f);
+  std::vector<std::string> lines;
+  {
+    auto reader = make(f);
+    while (reader->next()) lines.emplace_back(reader->text(), reader->len());
+  }
+  std::fclose(f);
+  return lines;
+}
+
+std::unique_ptr<v0_line_reader> by_line(FILE* f) {
+  return std::make_unique<v0_line_reader>(f);
+}
+std::unique_ptr<v0_line_reader> by_block(FILE* f) {
+  return std::make_unique<v0_line_reader>(f, 4096);
+}
+
+TEST(V0LineReader, HandsOutWhatFgetsWithA256ByteBufferWould) {
+  std::string text;
+  text += "short\n";
+  text += std::string(255, 'a') + "\n";  // 255 characters, then the newline alone
+  text += std::string(600, 'b') + "\r\n";
+  text += std::string("nul\0inside\n", 11);  // the text of a line ends at a NUL
+  text += "\n";
+  text += "last line without newline";
+  // Reference: fgets itself.
+  std::vector<std::string> expected;
+  {
+    FILE* f = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::rewind(f);
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, f)) expected.emplace_back(buf);
+    std::fclose(f);
+  }
+  ASSERT_EQ(expected[1], std::string(255, 'a'));
+  ASSERT_EQ(expected[2], "\n");
+  EXPECT_EQ(read_all(text, by_line), expected);
+  EXPECT_EQ(read_all(text, by_block), expected);
+}
+
+TEST(V0LineReader, BlockReadingMatchesAcrossBlockBoundaries) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i)
+    text += std::string(static_cast<std::size_t>(i * 37 % 300), 'c') + "\n";
+  const auto lines = read_all(text, by_line);
+  EXPECT_GT(lines.size(), 3000u);  // the lines over 255 characters come in two pieces
+  EXPECT_EQ(read_all(text, by_block), lines);
+}
+
+TEST(V0LineReader, LeavesTheStreamAfterTheLastLineWhenReadingLineByLine) {
+  FILE* f = std::tmpfile();
+  std::fputs("one\ntwo\nthree\n", f);
+  std::rewind(f);
+  {
+    v0_line_reader r(f);
+    ASSERT_TRUE(r.next());
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(std::string(r.terminated()), "two\n");
+  }
+  char buf[16];
+  ASSERT_NE(std::fgets(buf, sizeof buf, f), nullptr);
+  EXPECT_STREQ(buf, "three\n");
+  std::fclose(f);
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// The file reader: one entry after another, each in a record of its own.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "v0_test_entry.h"
+#include "v0seed/v0_multiplexor.h"
+
+namespace {
+
+std::string entry_with_channel(int chan, int first_sample) {
+  EntrySpec s;
+  s.ints[49] = chan;
+  s.samples = {first_sample, 2, 3};
+  return join_lines(entry_lines(s));
+}
+
+TEST(Multiplexor, HandsOutEveryEntryThenNull) {
+  std::string path =
+      write_temp_file("three_entries.v0", entry_with_channel(1, 10) + entry_with_channel(2, 20) +
+                                              entry_with_channel(3, 30));
+  v0_multiplexor vmx(&path[0]);
+  for (int chan = 1; chan <= 3; ++chan) {
+    v0_cosmos* e = vmx.getNext();
+    ASSERT_NE(e, nullptr) << chan;
+    EXPECT_EQ(e->getChannelNumber(), chan);
+    ASSERT_NE(e->getData(), nullptr);
+    EXPECT_EQ(e->getData()[0], chan * 10);
+    EXPECT_EQ(e->getNumSamples(), 3);
+  }
+  EXPECT_EQ(vmx.getNext(), nullptr);
+}
+
+TEST(Multiplexor, AnEmptyFileHasNoEntryAndNoMessage) {
+  std::string path = write_temp_file("empty_file.v0", "");
+  testing::internal::CaptureStderr();
+  {
+    v0_multiplexor vmx(&path[0]);
+    EXPECT_EQ(vmx.getNext(), nullptr);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(Multiplexor, AMalformedSecondEntryThrowsAfterTheFirst) {
+  EntrySpec bad;
+  bad.end = "End of the data";
+  bad.ints[49] = 7;
+  std::string path = write_temp_file("malformed_second_entry.v0",
+                                     entry_with_channel(1, 10) + join_lines(entry_lines(bad)));
+  v0_multiplexor vmx(&path[0]);
+  ASSERT_NE(vmx.getNext(), nullptr);
+  try {
+    vmx.getNext();
+    ADD_FAILURE() << "no exception";
+  } catch (const v0_cosmos::format_exception& ex) {
+    EXPECT_STREQ(ex.err_string, "End of data marker malformed for channel 7");
+  }
+}
+
+TEST(Multiplexor, AFileThatCannotBeOpenedThrowsWithItsLine) {
+  std::string path = testing::TempDir() + "does_not_exist.v0";
+  testing::internal::CaptureStderr();
+  bool thrown = false;
+  try {
+    v0_multiplexor vmx(&path[0]);
+  } catch (const v0_multiplexor::file_io_exception&) {
+    thrown = true;
+  }
+  EXPECT_TRUE(thrown);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "file IO exception: Read problem\n");
+}
+
+TEST(Multiplexor, RecordsNameTheCallersFileNameText) {
+  EntrySpec s;
+  s.data_header = "       0 raw accel.   pts, Format=(10I8)";
+  std::string path = write_temp_file("zero_samples.v0", join_lines(entry_lines(s)));
+  v0_multiplexor vmx(&path[0]);
+  try {
+    vmx.getNext();
+    ADD_FAILURE() << "no exception";
+  } catch (const v0_cosmos::format_exception& ex) {
+    EXPECT_EQ(std::string(ex.err_string), "Error: Data description line of " + path +
+                                              "  for channel 1 indicated number of samples as 0\n");
+  }
+}
+
+TEST(ComposedMessages, LongFileNamesAreCutToFitTheMessageBuffer) {
+  std::string name(2000, 'n');
+  v0_cosmos e;
+  e.setFilename(&name[0]);
+  FILE* f = std::tmpfile();
+  std::fputs(EntrySpec().line1.replace(46, 2, " 0").c_str(), f);
+  std::rewind(f);
+  try {
+    e.parse(f);
+    ADD_FAILURE() << "no exception";
+  } catch (const v0_cosmos::format_exception& ex) {
+    EXPECT_EQ(ex.err_string, err_string);
+    EXPECT_EQ(std::string(ex.err_string), "Error: First line of " + name.substr(0, 1002));
+  }
+  std::fclose(f);
+}
+
+}  // namespace

@@ -70,6 +70,17 @@ std::vector<ConversionCase> conversion_cases() {
             250000},
        },
        ""},
+      {"bundled_example_that_make_run_converts",
+       std::string(V0SEED_EXAMPLES) + "/example.v0",
+       {
+           {"EX01.CE.HNE.00.D.2024.075.0831.ms", 0, "EX01", "CE", "HNE", "00", 100, 2024, 75, 8, 31,
+            7, 250000},
+           {"EX01.CE.HNN..D.2024.075.0831.ms", 1, "EX01", "CE", "HNN", "", 100, 2024, 75, 8, 31, 7,
+            250000},
+           {"EX01.CE.HNZ..D.2024.075.0831.ms", 2, "EX01", "CE", "HNZ", "", 100, 2024, 75, 8, 31, 7,
+            250000},
+       },
+       ""},
       {"year_below_1000_right_aligned_in_the_name",
        fixture("start_year_below_1000.v0"),
        {

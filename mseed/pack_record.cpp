@@ -2,6 +2,7 @@
 // in one memory buffer: the 48-byte fixed header, blockette 1000 (and any
 // further blockettes of the header), then Steim frames up to the record's end.
 // Record start times advance record by record on the leap-second time scale.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -26,12 +27,13 @@ const char* const kHeaderNotInitialized = "Error: initializing MiniSEED header";
 const char* const kNoWorkBuffer = "Error: mallocing minbits in pack_steim1\n";
 const char* const kTooWide = "Error: Unable to represent difference in <= 30 bits\n";
 const char* const kPackingFailed = "Error packing %s data\n";
-const char* const kNoRoomForData =
-    "Error: blockettes leave no room for data in a record of %d bytes\n";
+const char* const kNoRoomForData = "Error: blockettes do not fit in a record of %d bytes\n";
 
 constexpr int kFixedHeaderBytes = 48;
 constexpr int kBlockette1000Bytes = 8;
 constexpr int kRecordsPerGrowth = 1000;
+// Differences formed at a time: small enough to stay in the first-level cache.
+constexpr std::size_t kWindowDifferences = 4096;
 // The record's sample count is a 16-bit field: no record may carry more, so
 // very long records use only as many frames as can hold that many samples.
 constexpr int kMaxRecordSamples = 65535;
@@ -221,12 +223,16 @@ void attach_blockette_1000(DATA_HDR& h, int exponent, Reporter& report) {
   node->pb[7] = 0;
 }
 
-// Bytes the blockettes take in a record, each rounded up to 4 bytes; nodes
-// shorter than their type and next-offset prefix are not written.
-std::size_t blockette_bytes(const BS* list) {
+// Bytes the blockettes take in a record, each rounded up to 4 bytes, and
+// their number; nodes shorter than their type and next-offset prefix are
+// not written.
+std::size_t blockette_bytes(const BS* list, std::size_t* count) {
   std::size_t total = 0;
   for (; list != nullptr; list = list->next.get()) {
-    if (list->len >= 4) total += round_up(list->len, 4);
+    if (list->len >= 4) {
+      total += round_up(list->len, 4);
+      ++*count;
+    }
   }
   return total;
 }
@@ -304,21 +310,34 @@ int pack_steim(DATA_HDR* hdr, BS* extra, int n, const int* samples, int* nblocks
   }
   const int exponent = __builtin_ctz(static_cast<unsigned>(blksize));
 
-  // Differences and their fits bytes, padded for the packer's lookahead.
+  // The differences are formed window by window, each window large enough
+  // for the differences of the next record and the packer's lookahead, so the
+  // work memory is bounded by the record length, not by n.
+  const int per_frame =
+      scheme == Scheme::steim2 ? 7 * v0seed::steim::kFrameWords : 4 * v0seed::steim::kFrameWords;
+  const int max_frames = kMaxRecordSamples / per_frame;
+  const std::size_t record_frames =
+      std::min<std::size_t>(static_cast<std::size_t>(blksize) / v0seed::steim::kFrameBytes,
+                            static_cast<std::size_t>(max_frames));
+  const std::size_t lookahead = record_frames * per_frame + v0seed::steim::kPadding;
+  const std::size_t window = std::max<std::size_t>(kWindowDifferences, 2 * lookahead);
   const std::size_t count = static_cast<std::size_t>(n);
   MallocPtr<int32_t> diffs(
-      static_cast<int32_t*>(std::malloc((count + v0seed::steim::kPadding) * sizeof(int32_t))));
+      static_cast<int32_t*>(std::malloc((window + v0seed::steim::kPadding) * sizeof(int32_t))));
   if (!diffs) {
     report.say("%s", kNoDiffBuffer);
     return report.fail(-3);
   }
-  MallocPtr<uint8_t> fits(static_cast<uint8_t*>(std::malloc(count + v0seed::steim::kPadding)));
-  if (!fits) {
+  // Per-difference work bytes: the fits of each difference, then the word
+  // sizes chosen from them.
+  MallocPtr<uint8_t> work_bytes(
+      static_cast<uint8_t*>(std::malloc(2 * (window + v0seed::steim::kPadding))));
+  if (!work_bytes) {
     report.say("%s", kNoWorkBuffer);
     report.say(kPackingFailed, scheme_name);
     return report.fail(-2);
   }
-  v0seed::steim::form_differences(scheme, samples, count, hdr->xm1, diffs.get(), fits.get());
+  uint8_t* const counts = work_bytes.get() + window + v0seed::steim::kPadding;
 
   std::unique_ptr<DATA_HDR> work;
   try {
@@ -356,20 +375,23 @@ int pack_steim(DATA_HDR* hdr, BS* extra, int n, const int* samples, int* nblocks
     return report.fail(-2);  // the record buffer is released here
   }
 
-  const std::size_t rest_blockettes = blockette_bytes(work->pblockettes.get());
+  // The offsets and the number of blockettes are 16- and 8-bit fields, and
+  // at least one data frame must follow them.
+  std::size_t blockettes = 0;
+  const std::size_t rest_blockettes = blockette_bytes(work->pblockettes.get(), &blockettes);
   const std::size_t first_data_rest = round_up(kFixedHeaderBytes + rest_blockettes, 64);
   const std::size_t first_data_first =
-      round_up(kFixedHeaderBytes + rest_blockettes + blockette_bytes(extra), 64);
-  if (first_data_first >= static_cast<std::size_t>(blksize)) {
+      round_up(kFixedHeaderBytes + rest_blockettes + blockette_bytes(extra, &blockettes), 64);
+  if (first_data_first >= static_cast<std::size_t>(blksize) || first_data_first > 0xFFFF ||
+      blockettes > 255) {
     report.say(kNoRoomForData, blksize);
     hand_over();
     return report.fail(-2);
   }
-  const int per_frame =
-      scheme == Scheme::steim2 ? 7 * v0seed::steim::kFrameWords : 4 * v0seed::steim::kFrameWords;
-  const int max_frames = kMaxRecordSamples / per_frame;
-
   std::size_t done = 0;
+  // The window holds the differences of samples base .. base + filled - 1.
+  std::size_t base = 0;
+  std::size_t filled = 0;
   int nrec = 0;
   while (done < count) {
     if (static_cast<std::size_t>(nrec) == capacity && !grow()) {
@@ -377,6 +399,13 @@ int pack_steim(DATA_HDR* hdr, BS* extra, int n, const int* samples, int* nblocks
       hand_over();
       *nblocks = nrec;
       return report.fail(-3);
+    }
+    if (base + filled < count && base + filled - done < lookahead) {
+      base = done;
+      filled = std::min(window, count - base);
+      v0seed::steim::form_differences(scheme, samples + base, filled,
+                                      base == 0 ? hdr->xm1 : samples[base - 1], diffs.get(),
+                                      work_bytes.get(), counts);
     }
     unsigned char* rec = records.get() + static_cast<std::size_t>(nrec) * blksize;
     const BS* record_extra = nrec == 0 ? extra : nullptr;
@@ -388,7 +417,7 @@ int pack_steim(DATA_HDR* hdr, BS* extra, int n, const int* samples, int* nblocks
       nframes = max_frames;
     }
     const v0seed::steim::FramesResult packed =
-        v0seed::steim::pack_frames(scheme, samples, diffs.get(), fits.get(), done, count,
+        v0seed::steim::pack_frames(scheme, samples + base, diffs.get(), counts, done - base, filled,
                                    rec + first_data, nframes, work->data_wordorder != 0);
     if (packed.too_wide) {
       report.say("%s", kTooWide);

@@ -1,15 +1,18 @@
 // Steim1 and Steim2 frame packing.
 //
-// Each difference carries a "fits" byte: bit k is set when the difference fits
+// Each difference gets a "fits" byte: bit k is set when the difference fits
 // the width of word form k, forms numbered in the scheme's order of
 // preference (Steim2: 7x4, 6x5, 5x6, 4x8, 3x10, 2x15, 1x30 bits; Steim1: 4x8,
 // 2x16, 1x32 bits). The bytes past the last difference are 0, so no form
-// that would reach past the end is ever chosen. Choosing the form of the next
-// word is then one 8-byte load and a horizontal AND: form k is possible when
-// bit k is set in the fits byte of each of its differences; a per-scheme
-// constant sets bit k for the positions that form k does not cover. The
-// lowest set bit left is the form. The word itself is built without branches
-// from a per-form table of masks and shifts and stored with a byte swap.
+// that would reach past the end is ever chosen. Form k can start a word at
+// position i when bit k is set in the fits bytes of its differences i ..
+// i + count - 1; a per-position constant sets bit k where form k does not
+// reach. The AND of the seven bytes leaves the possible forms, and since a
+// possible form makes every later (wider, shorter) form possible too, their
+// number says how many differences the chosen form takes. That count is
+// worked out for every position in one pass that vectorizes; the packer then
+// only follows the counts from word to word, and builds each word without
+// branches from a per-form table of masks and shifts, stored with a byte swap.
 #include "steim.h"
 
 #include <cstring>
@@ -56,17 +59,6 @@ constexpr Form kSteim1Forms[3] = {
     make_form(0, 3, 1, 32, 0),
 };
 
-// Byte j: the form bits that position j does not constrain (forms of fewer
-// than j + 1 differences, and the bits above the scheme's forms).
-constexpr unsigned char kSteim2Free[8] = {0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE, 0xFF};
-constexpr unsigned char kSteim1Free[8] = {0xF8, 0xFC, 0xFE, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF};
-
-uint64_t load_free(const unsigned char (&bytes)[8]) {
-  uint64_t v;
-  std::memcpy(&v, bytes, sizeof v);
-  return v;
-}
-
 inline uint32_t bswap32(uint32_t v) {
   return __builtin_bswap32(v);
 }
@@ -87,28 +79,37 @@ inline void store_word(unsigned char* p, uint32_t v, bool host_little) {
   std::memcpy(p, &s, sizeof s);
 }
 
+// The forms indexed by the number of differences they take (null where no
+// form takes that many).
+struct FormsByCount {
+  const Form* by_count[8];
+};
+
+constexpr FormsByCount kSteim2ByCount = {{nullptr, &kSteim2Forms[6], &kSteim2Forms[5],
+                                          &kSteim2Forms[4], &kSteim2Forms[3], &kSteim2Forms[2],
+                                          &kSteim2Forms[1], &kSteim2Forms[0]}};
+constexpr FormsByCount kSteim1ByCount = {{nullptr, &kSteim1Forms[2], &kSteim1Forms[1], nullptr,
+                                          &kSteim1Forms[0], nullptr, nullptr, nullptr}};
+
 template <Scheme S>
 struct Traits;
 
 template <>
 struct Traits<Scheme::steim2> {
-  static constexpr const Form* forms = kSteim2Forms;
-  static constexpr unsigned form_bits = 0x7F;
+  static constexpr const FormsByCount& forms = kSteim2ByCount;
   static constexpr int max_count = 7;
 };
 
 template <>
 struct Traits<Scheme::steim1> {
-  static constexpr const Form* forms = kSteim1Forms;
-  static constexpr unsigned form_bits = 0x07;
+  static constexpr const FormsByCount& forms = kSteim1ByCount;
   static constexpr int max_count = 4;
 };
 
 template <Scheme S, int Order>
-FramesResult pack_impl(const int32_t* samples, const int32_t* diffs, const uint8_t* fits,
+FramesResult pack_impl(const int32_t* samples, const int32_t* diffs, const uint8_t* counts,
                        std::size_t first, std::size_t n, unsigned char* out, int nframes) {
   using T = Traits<S>;
-  const uint64_t free_bits = load_free(S == Scheme::steim2 ? kSteim2Free : kSteim1Free);
   const bool little = host_is_little();
   std::memset(out, 0, static_cast<std::size_t>(nframes) * kFrameBytes);
 
@@ -118,19 +119,12 @@ FramesResult pack_impl(const int32_t* samples, const int32_t* diffs, const uint8
     unsigned char* frame = out + static_cast<std::size_t>(f) * kFrameBytes;
     uint32_t control = 0;
     for (int w = (f == 0 ? 3 : 1); w < kFrameWords && i < n; ++w) {
-      uint64_t m;
-      std::memcpy(&m, fits + i, sizeof m);
-      m |= free_bits;
-      m &= m >> 32;
-      m &= m >> 16;
-      m &= m >> 8;
-      const unsigned possible = static_cast<unsigned>(m) & T::form_bits;
-      if (possible == 0) {
+      const unsigned count = counts[i];
+      if (count == 0) {
         too_wide = true;
         break;
       }
-      const int k = __builtin_ctz(possible);
-      const Form& form = T::forms[k];
+      const Form& form = *T::forms.by_count[count];
       uint32_t word = form.head;
       for (int j = 0; j < T::max_count; ++j) {
         word |= (static_cast<uint32_t>(diffs[i + j]) & form.mask[j]) << form.shift[j];
@@ -146,7 +140,7 @@ FramesResult pack_impl(const int32_t* samples, const int32_t* diffs, const uint8
         store_word<Order>(dst, (word << 16) | (word >> 16), little);
       }
       control |= form.nibble << (30 - 2 * w);
-      i += static_cast<std::size_t>(form.count);
+      i += count;
     }
     store_word<Order>(frame, control, little);
   }
@@ -158,56 +152,108 @@ FramesResult pack_impl(const int32_t* samples, const int32_t* diffs, const uint8
   return FramesResult{packed, too_wide};
 }
 
+// The magnitude bits of a 32-bit difference: d itself or -d - 1, never
+// negative.
+inline int32_t magnitude(int32_t d) {
+  return d < 0 ? ~d : d;
+}
+
+// The 32-bit two's complement value of a - b.
+inline int32_t wrapped_difference(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+// One Steim2 difference a - b, clamped to 32 bits, and its fits byte: bit k
+// set when the difference fits form k (0 when it does not fit 32 bits, so no
+// form takes it). The narrow widths are compared on the magnitude saturated
+// to 16 bits, which lets the loop run on eight 16-bit lanes at a time.
+inline void steim2_difference(int32_t a, int32_t b, int32_t* diff, uint8_t* fits) {
+  const int32_t d = wrapped_difference(a, b);
+  // The subtraction overflowed when a and b differ in sign and the wrapped
+  // result's sign differs from a's; the true difference then has a's sign.
+  const int32_t overflow = ((a ^ b) & (a ^ d)) < 0 ? -1 : 0;
+  const int32_t clamped =
+      a < 0 ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+  const int32_t m = magnitude(d);
+  const int16_t m16 = static_cast<int16_t>(m < 32767 ? m : 32767);
+  const int narrow = (m16 < 8 ? 1 : 0) | (m16 < 16 ? 2 : 0) | (m16 < 32 ? 4 : 0) |
+                     (m16 < 128 ? 8 : 0) | (m16 < 512 ? 16 : 0) | (m16 < 16384 ? 32 : 0);
+  const int wide = m < 536870912 ? 64 : 0;
+  *fits = static_cast<uint8_t>((narrow | wide) & ~overflow);
+  *diff = (d & ~overflow) | (clamped & overflow);
+}
+
+inline uint8_t steim1_fits(int32_t m) {
+  return static_cast<uint8_t>((m < 128 ? 1 : 0) | (m < 32768 ? 2 : 0) | 4);
+}
+
+inline void steim1_difference(int32_t a, int32_t b, int32_t* diff, uint8_t* fits) {
+  const int32_t d = wrapped_difference(a, b);
+  *diff = d;
+  *fits = steim1_fits(magnitude(d));
+}
+
+// Number of differences of the word that starts at each position: the
+// number of forms whose differences all fit (0: not even one fits).
+void steim2_counts(const uint8_t* fits, std::size_t n, uint8_t* counts) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const uint8_t v = static_cast<uint8_t>(
+        (fits[i] | 0x80) & (fits[i + 1] | 0xC0) & (fits[i + 2] | 0xE0) & (fits[i + 3] | 0xF0) &
+        (fits[i + 4] | 0xF8) & (fits[i + 5] | 0xFC) & (fits[i + 6] | 0xFE));
+    counts[i] = static_cast<uint8_t>((v & 1) + ((v >> 1) & 1) + ((v >> 2) & 1) + ((v >> 3) & 1) +
+                                     ((v >> 4) & 1) + ((v >> 5) & 1) + ((v >> 6) & 1));
+  }
+}
+
+// Steim1: 4 when four bytes fit, else 2 when two halfwords fit, else 1.
+void steim1_counts(const uint8_t* fits, std::size_t n, uint8_t* counts) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const uint8_t v = static_cast<uint8_t>((fits[i] | 0xF8) & (fits[i + 1] | 0xFC) &
+                                           (fits[i + 2] | 0xFE) & (fits[i + 3] | 0xFE));
+    counts[i] = static_cast<uint8_t>(1 + ((v >> 1) & 1) + ((v & 1) << 1));
+  }
+}
+
 }  // namespace
 
 void form_differences(Scheme scheme, const int32_t* samples, std::size_t n, int32_t prev,
-                      int32_t* diffs, uint8_t* fits) {
-  if (scheme == Scheme::steim2) {
-    int64_t before = prev;
-    for (std::size_t i = 0; i < n; ++i) {
-      const int64_t x = samples[i];
-      const int64_t d = x - before;
-      before = x;
-      // The magnitude bits of d: d itself when non-negative, -d - 1 otherwise.
-      const int64_t u = d < 0 ? ~d : d;
-      fits[i] = static_cast<uint8_t>((u < 8) | (u < 16) << 1 | (u < 32) << 2 | (u < 128) << 3 |
-                                     (u < 512) << 4 | (u < 16384) << 5 | (u < 536870912) << 6);
-      const int64_t lo = std::numeric_limits<int32_t>::min();
-      const int64_t hi = std::numeric_limits<int32_t>::max();
-      diffs[i] = static_cast<int32_t>(d < lo ? lo : (d > hi ? hi : d));
-    }
-  } else {
-    uint32_t before = static_cast<uint32_t>(prev);
-    for (std::size_t i = 0; i < n; ++i) {
-      const uint32_t x = static_cast<uint32_t>(samples[i]);
-      const uint32_t wrapped = x - before;
-      before = x;
-      // Two's complement reading of the wrapped difference, without a
-      // conversion that depends on the implementation.
-      const int64_t d =
-          wrapped > 0x7FFFFFFFu ? static_cast<int64_t>(wrapped) - 4294967296LL : wrapped;
-      const int64_t u = d < 0 ? ~d : d;
-      fits[i] = static_cast<uint8_t>((u < 128) | (u < 32768) << 1 | 4);
-      diffs[i] = static_cast<int32_t>(d);
+                      int32_t* diffs, uint8_t* fits, uint8_t* counts) {
+  if (n > 0) {
+    if (scheme == Scheme::steim2) {
+      steim2_difference(samples[0], prev, &diffs[0], &fits[0]);
+      for (std::size_t i = 1; i < n; ++i) {
+        steim2_difference(samples[i], samples[i - 1], &diffs[i], &fits[i]);
+      }
+    } else {
+      steim1_difference(samples[0], prev, &diffs[0], &fits[0]);
+      for (std::size_t i = 1; i < n; ++i) {
+        steim1_difference(samples[i], samples[i - 1], &diffs[i], &fits[i]);
+      }
     }
   }
   for (std::size_t i = n; i < n + kPadding; ++i) {
     diffs[i] = 0;
     fits[i] = 0;
+    counts[i] = 0;
+  }
+  if (scheme == Scheme::steim2) {
+    steim2_counts(fits, n, counts);
+  } else {
+    steim1_counts(fits, n, counts);
   }
 }
 
 FramesResult pack_frames(Scheme scheme, const int32_t* samples, const int32_t* diffs,
-                         const uint8_t* fits, std::size_t first, std::size_t n, unsigned char* out,
-                         int nframes, int wordorder) {
+                         const uint8_t* counts, std::size_t first, std::size_t n,
+                         unsigned char* out, int nframes, int wordorder) {
   if (scheme == Scheme::steim2) {
     return wordorder == 0
-               ? pack_impl<Scheme::steim2, 0>(samples, diffs, fits, first, n, out, nframes)
-               : pack_impl<Scheme::steim2, 1>(samples, diffs, fits, first, n, out, nframes);
+               ? pack_impl<Scheme::steim2, 0>(samples, diffs, counts, first, n, out, nframes)
+               : pack_impl<Scheme::steim2, 1>(samples, diffs, counts, first, n, out, nframes);
   }
   return wordorder == 0
-             ? pack_impl<Scheme::steim1, 0>(samples, diffs, fits, first, n, out, nframes)
-             : pack_impl<Scheme::steim1, 1>(samples, diffs, fits, first, n, out, nframes);
+             ? pack_impl<Scheme::steim1, 0>(samples, diffs, counts, first, n, out, nframes)
+             : pack_impl<Scheme::steim1, 1>(samples, diffs, counts, first, n, out, nframes);
 }
 
 }  // namespace steim

@@ -23,14 +23,18 @@ constexpr std::size_t kPadding = 8;
 constexpr int kFrameBytes = 64;
 constexpr int kFrameWords = 16;
 
-// Forms the differences of n samples: d[0] = samples[0] - prev and
-// d[i] = samples[i] - samples[i - 1]. Steim2 differences are formed in 64 bits
-// and clamped to the 32-bit range; a difference outside that range never fits a
-// Steim2 word anyway. Steim1 keeps the 32-bit difference modulo 2^32, which
-// integrates back to the same 32-bit samples. Writes n + kPadding elements of
-// diffs and fits (the padding as zero), so both must hold that many.
+// Forms the differences of n samples: d[i] = samples[i] - samples[i - 1],
+// with d[0] = samples[0] - prev. Steim2 differences are formed in 64 bits
+// and clamped to the 32-bit range; a difference outside that range never fits
+// a Steim2 word anyway. Steim1 keeps the 32-bit difference modulo 2^32, which
+// integrates back to the same 32-bit samples. counts[i] receives the number of
+// differences of the data word that would start at difference i: the first
+// form, in the scheme's order of preference, whose differences are all present
+// and all fit (0 when not even d[i] alone fits a Steim2 word). fits is the
+// per-difference work memory of that choice. Each of diffs, fits and counts
+// must hold n + kPadding elements; the padding is written as 0.
 void form_differences(Scheme scheme, const int32_t* samples, std::size_t n, int32_t prev,
-                      int32_t* diffs, uint8_t* fits);
+                      int32_t* diffs, uint8_t* fits, uint8_t* counts);
 
 // Result of packing one record's frames.
 struct FramesResult {
@@ -38,16 +42,20 @@ struct FramesResult {
   bool too_wide;       // stopped at a Steim2 difference wider than 30 bits
 };
 
-// Packs differences first.. of the n of a channel into nframes frames at out
-// (nframes * 64 bytes, written in full: unused words and frames are zero).
-// Frame 0 carries X0 = samples[first] and Xn = the last sample packed. Words
-// are stored with the data byte order `wordorder` (1 big-endian, 0 little).
-// Packing stops at the end of the differences or when the frames are full.
-// With too_wide set, nothing after the offending difference was packed and
-// the frames are not a valid record.
+// Packs differences first.. of n (as formed by form_differences) into nframes
+// frames at out (nframes * 64 bytes, written in full: unused words and frames
+// are zero). Frame 0 carries X0 = samples[first] and Xn = the last sample
+// packed. Words are stored with the data byte order `wordorder` (1
+// big-endian, 0 little). Packing stops at the end of the differences or when
+// the frames are full. With too_wide set, nothing from the offending
+// difference on was packed and the frames are not a valid record.
+//
+// The counts of positions first .. first + 7 * 16 * nframes must have been
+// formed with all the differences they look at present: either n reaches
+// the channel's end, or n - first >= 7 * 16 * nframes + kPadding.
 FramesResult pack_frames(Scheme scheme, const int32_t* samples, const int32_t* diffs,
-                         const uint8_t* fits, std::size_t first, std::size_t n, unsigned char* out,
-                         int nframes, int wordorder);
+                         const uint8_t* counts, std::size_t first, std::size_t n,
+                         unsigned char* out, int nframes, int wordorder);
 
 }  // namespace steim
 }  // namespace v0seed

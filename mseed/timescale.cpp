@@ -40,6 +40,21 @@ INT_TIME normalize_wide(int64_t year, int64_t second, int64_t usec) {
   usec = floor_mod(usec, kUsecPerSecond);
   if (year < INT_MIN) return INT_TIME{INT_MIN, 0, 0};
   if (year > INT_MAX) return INT_TIME{INT_MAX, sec_per_year(INT_MAX) - 1, 999999};
+  // Far from the year: skip whole 400-year cycles at once. A cycle holds at
+  // most this many seconds (the table has at most 100 leap seconds), so the
+  // remainder keeps its sign and the year steps below take few turns.
+  constexpr int64_t kCycleMax = kDaysPer400Years * kSecondsPerDay + MAX_LEAPSECONDS;
+  if (second >= kCycleMax) {
+    const int64_t years = 400 * (second / kCycleMax);
+    if (year + years > INT_MAX) return INT_TIME{INT_MAX, sec_per_year(INT_MAX) - 1, 999999};
+    second -= seconds_between_years(year, year + years);
+    year += years;
+  } else if (second <= -kCycleMax) {
+    const int64_t years = 400 * (-second / kCycleMax);
+    if (year - years < INT_MIN) return INT_TIME{INT_MIN, 0, 0};
+    second += seconds_between_years(year - years, year);
+    year -= years;
+  }
   while (second < 0) {
     if (year == INT_MIN) return INT_TIME{INT_MIN, 0, 0};
     --year;
@@ -136,8 +151,8 @@ INT_TIME ext_to_int(EXT_TIME t) {
                                                : e.second < n.second;
     if (before) leaps += lstable.entries[i].leap_value;
   }
-  const int64_t second =
-      (n.doy - 1) * kSecondsPerDay + n.hour * 3600 + n.minute * 60 + int64_t{n.second} + leaps;
+  const int64_t second = (int64_t{n.doy} - 1) * kSecondsPerDay + int64_t{n.hour} * 3600 +
+                         int64_t{n.minute} * 60 + n.second + leaps;
   return normalize_wide(n.year, second, n.usec);
 }
 

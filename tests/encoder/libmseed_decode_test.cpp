@@ -5,6 +5,7 @@
 #include <libmseed.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ struct Expected {
   int rate = 200;
   int encoding = STEIM2;
   int byteorder = 1;
+  int reclen = 512;
 };
 
 constexpr int kStartUsec = 187530;
@@ -51,15 +53,16 @@ void expect_decodes_to(const PackResult& r, const std::vector<int>& samples, con
   for (int i = 0; i < r.nblocks; ++i) {
     SCOPED_TRACE("record " + std::to_string(i));
     MSRecord* msr = nullptr;
-    std::vector<char> rec(r.record(i), r.record(i) + 512);
-    ASSERT_EQ(msr_unpack(rec.data(), 512, &msr, 1, 0), MS_NOERROR);
+    const char* at = r.buffer.get() + static_cast<std::size_t>(i) * e.reclen;
+    std::vector<char> rec(at, at + e.reclen);
+    ASSERT_EQ(msr_unpack(rec.data(), e.reclen, &msr, 1, 0), MS_NOERROR);
     EXPECT_STREQ(msr->station, e.sta);
     EXPECT_STREQ(msr->network, e.net);
     EXPECT_STREQ(msr->channel, e.cha);
     EXPECT_STREQ(msr->location, e.loc);
     EXPECT_EQ(msr->sequence_number, i);
     EXPECT_EQ(msr->dataquality, 'D');
-    EXPECT_EQ(msr->reclen, 512);
+    EXPECT_EQ(msr->reclen, e.reclen);
     EXPECT_EQ(msr->encoding, e.encoding);
     EXPECT_EQ(msr->byteorder, e.byteorder);
     EXPECT_DOUBLE_EQ(msr->samprate, e.rate);
@@ -147,6 +150,34 @@ TEST_F(LibmseedDecode, LeastSignificantByteFirstRecords) {
     e.byteorder = 0;
     expect_decodes_to(pack(hdr.get(), samples), samples, e);
   }
+}
+
+TEST_F(LibmseedDecode, OtherRecordLengths) {
+  for (int reclen : {128, 256, 4096, 65536}) {
+    for (int scheme : {STEIM2, STEIM1}) {
+      SCOPED_TRACE("reclen " + std::to_string(reclen) + " encoding " + std::to_string(scheme));
+      DataHdrPtr hdr = channel_header("C031", "NC", "HNE", "01", 200, start(), scheme);
+      hdr->blksize = reclen;
+      const std::vector<int> samples = random_walk(150001, 0, true, 9);
+      Expected e;
+      e.encoding = scheme;
+      e.reclen = reclen;
+      expect_decodes_to(pack(hdr.get(), samples), samples, e);
+    }
+  }
+}
+
+TEST_F(LibmseedDecode, RecordsGoIntoTheCallersBufferAndItGrows) {
+  DataHdrPtr hdr = channel_header("C031", "NC", "HNE", "01", 200, start());
+  std::vector<int> samples = random_walk(60000, 20, false, 5);
+  PackResult r;
+  char* buffer = static_cast<char*>(std::malloc(3 * 512));
+  ASSERT_NE(buffer, nullptr);
+  r.result = ms_pack_data(hdr.get(), nullptr, static_cast<int>(samples.size()), samples.data(),
+                          &r.nblocks, &buffer, 3 * 512, nullptr);
+  r.buffer.reset(buffer);
+  ASSERT_GT(r.nblocks, 3);
+  expect_decodes_to(r, samples, Expected{});
 }
 
 TEST_F(LibmseedDecode, RealRecordingsDecodeToTheirSamples) {

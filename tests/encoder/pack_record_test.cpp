@@ -324,6 +324,32 @@ TEST_F(PackRecord, RefusedArguments) {
   }
 }
 
+TEST_F(PackRecord, BlockettesThatLeaveNoRoomForDataAreRefused) {
+  DataHdrPtr hdr = channel_header("C031", "NC", "HNE", "01", 200, start_);
+  hdr->blksize = 128;
+  BS extra;
+  extra.type = 2000;
+  extra.len = 100;
+  extra.pb.assign(100, 0);
+  const PackResult r = pack(hdr.get(), {1, 2, 3}, &extra);
+  EXPECT_EQ(r.result, -2);
+  EXPECT_EQ(r.message, "Error: blockettes do not fit in a record of 128 bytes\n");
+  EXPECT_EQ(hdr->xn, 0);
+}
+
+TEST_F(PackRecord, ErrorModeZeroEndsTheProcess) {
+  DataHdrPtr hdr = channel_header("C031", "NC", "HNE", "01", 200, start_, 99);
+  std::vector<int> samples(5, 1);
+  EXPECT_EXIT(
+      {
+        wavepack_op_mode = 0;
+        char* buffer = nullptr;
+        int nblocks = 0;
+        ms_pack_data(hdr.get(), nullptr, 5, samples.data(), &nblocks, &buffer, 0, nullptr);
+      },
+      ::testing::ExitedWithCode(1), "ms_pack_data: Unimplemented data format: 99");
+}
+
 TEST_F(PackRecord, NewHeaderDefaults) {
   set_hdr_wordorder(1);
   set_data_wordorder(0);

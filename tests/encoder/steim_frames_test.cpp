@@ -24,10 +24,12 @@ Packed pack(const std::vector<int32_t>& samples, int32_t prev = 0, Scheme scheme
   const std::size_t n = samples.size();
   std::vector<int32_t> diffs(n + v0seed::steim::kPadding, 12345);
   std::vector<uint8_t> fits(n + v0seed::steim::kPadding, 0xAA);
-  v0seed::steim::form_differences(scheme, samples.data(), n, prev, diffs.data(), fits.data());
+  std::vector<uint8_t> counts(n + v0seed::steim::kPadding, 0xAA);
+  v0seed::steim::form_differences(scheme, samples.data(), n, prev, diffs.data(), fits.data(),
+                                  counts.data());
   std::vector<unsigned char> out(kFrames * 64, 0xEE);
-  const auto r = v0seed::steim::pack_frames(scheme, samples.data(), diffs.data(), fits.data(), 0, n,
-                                            out.data(), kFrames, 1);
+  const auto r = v0seed::steim::pack_frames(scheme, samples.data(), diffs.data(), counts.data(), 0,
+                                            n, out.data(), kFrames, 1);
   Packed p{{}, r.packed, r.too_wide};
   for (std::size_t i = 0; i < out.size(); i += 4) {
     p.words.push_back(uint32_t{out[i]} << 24 | uint32_t{out[i + 1]} << 16 |
@@ -162,17 +164,19 @@ TEST(SteimFrames, DifferencesAreClampedToThirtyTwoBits) {
   const std::vector<int32_t> samples = {bottom, top, 5};
   std::vector<int32_t> diffs(samples.size() + v0seed::steim::kPadding);
   std::vector<uint8_t> fits(diffs.size());
+  std::vector<uint8_t> counts(diffs.size(), 0xAA);
   v0seed::steim::form_differences(Scheme::steim2, samples.data(), samples.size(), top, diffs.data(),
-                                  fits.data());
+                                  fits.data(), counts.data());
   EXPECT_EQ(diffs[0], bottom);
   EXPECT_EQ(diffs[1], top);
   EXPECT_EQ(diffs[2], 5 - top);
-  EXPECT_EQ(fits[0], 0);
-  EXPECT_EQ(fits[1], 0);
-  EXPECT_EQ(fits[2], 0);
+  // None of them fits a word, not even alone.
+  EXPECT_EQ(counts[0], 0);
+  EXPECT_EQ(counts[1], 0);
+  EXPECT_EQ(counts[2], 0);
   for (std::size_t i = samples.size(); i < diffs.size(); ++i) {
     EXPECT_EQ(diffs[i], 0);
-    EXPECT_EQ(fits[i], 0);
+    EXPECT_EQ(counts[i], 0);
   }
 }
 

@@ -177,3 +177,16 @@ TEST_F(LeapTableTest, SystemTableHasTheLeapSecondOf2016) {
   EXPECT_DOUBLE_EQ(tdiff(INT_TIME{2017, 0, 0}, INT_TIME{1972, 0, 0}),
                    ((2017.0 - 1972) * 365 * kDay + 12.0 * kDay + 27) * 1e6);
 }
+
+TEST_F(LeapTableTest, UncheckedFieldsOfAnEntryCarryWithoutOverflow) {
+  // An hour of 2e9 is 83333333 days and 8 hours: from 1972 day 182 that is
+  // 570 Gregorian cycles (228000 years) and 58224 days after 1972-01-01,
+  // i.e. day 151 of year 230131.
+  ASSERT_EQ(load_text("# VALID TO 2100-01-01\nLeap 1972 Jun 30 2000000000:59:60 + S\n"), 0);
+  ASSERT_EQ(lstable.nleapseconds, 1);
+  EXPECT_EQ(lstable.entries[0].inttime.year, 230131);
+  EXPECT_EQ(lstable.entries[0].inttime.second, 150 * kDay + 8 * 3600 + 59 * 60 + 60);
+  const EXT_TIME e = int_to_ext(lstable.entries[0].inttime);
+  EXPECT_EQ(e.hour, 2000000000);  // the entry's own fields, as written
+  EXPECT_EQ(e.second, 60);
+}

@@ -122,7 +122,9 @@ using DataHdrPtr = std::unique_ptr<DATA_HDR, DataHdrDeleter>;
 //   blockettes (written with their bytes as given, the type and next-offset
 //   prefix rewritten in the header byte order; a node shorter than 4 bytes is
 //   skipped) and, in the first record, by extra. Blockettes that leave no room
-//   for one data frame are refused with -2.
+//   for one data frame (or more than 255 of them, or data beyond byte 65535)
+//   are refused with -2 after "Error: blockettes do not fit in a record of
+//   %d bytes\n".
 // - The sample count of a record is a 16-bit field, so records longer than
 //   needed for 65535 samples leave their further frames zero.
 // - Steim1 differences are taken modulo 2^32 (a reader's 32-bit integration

@@ -1,0 +1,124 @@
+// Packing speed of the record encoder and of libmseed's msr_pack on the same
+// real strong-motion samples: the three channels of NCC031-n.711.v0c one
+// after another, Steim2, 512-byte big-endian records.
+#include <benchmark/benchmark.h>
+#include <libmseed.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fixture_samples.h"
+#include "v0seed/mseed.h"
+#include "v0seed/timescale.h"
+
+namespace {
+
+const std::vector<int>& real_samples() {
+  static const std::vector<int> samples = [] {
+    std::vector<int> all;
+    const auto entries =
+        v0seed_test::read_v0_samples(std::string(V0SEED_REAL_FIXTURES) + "/NCC031-n.711.v0c");
+    for (const auto& entry : entries) all.insert(all.end(), entry.begin(), entry.end());
+    return all;
+  }();
+  return samples;
+}
+
+void BM_ms_pack_data(benchmark::State& state) {
+  std::vector<int> samples = real_samples();
+  if (samples.empty()) {
+    state.SkipWithError("no fixture samples");
+    return;
+  }
+  init_wavepack(1);
+  set_hdr_wordorder(1);
+  set_data_wordorder(1);
+  EXT_TIME e{};
+  e.year = 2014;
+  e.doy = 236;
+  e.hour = 10;
+  e.minute = 20;
+  e.second = 21;
+  e.usec = 187530;
+  DataHdrPtr hdr(new_data_hdr());
+  std::snprintf(hdr->station_id, sizeof hdr->station_id, "C031");
+  std::snprintf(hdr->network_id, sizeof hdr->network_id, "NC");
+  std::snprintf(hdr->channel_id, sizeof hdr->channel_id, "HNE");
+  std::snprintf(hdr->location_id, sizeof hdr->location_id, "01");
+  hdr->sample_rate = 200;
+  hdr->begtime = hdr->hdrtime = ext_to_int(e);
+  hdr->data_type = STEIM2;
+  hdr->blksize = 512;
+  int records = 0;
+  for (auto _ : state) {
+    hdr->xm1 = 0;
+    char* buffer = nullptr;
+    const int n = ms_pack_data(hdr.get(), nullptr, static_cast<int>(samples.size()), samples.data(),
+                               &records, &buffer, 0, nullptr);
+    MsBufferPtr owned(buffer);
+    if (n != static_cast<int>(samples.size())) state.SkipWithError("packing failed");
+    benchmark::DoNotOptimize(owned.get());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples.size()));
+  state.counters["records"] = records;
+}
+BENCHMARK(BM_ms_pack_data);
+
+struct RecordSink {
+  std::vector<char> records;
+  std::size_t used = 0;
+};
+
+void keep_record(char* record, int reclen, void* handlerdata) {
+  auto* sink = static_cast<RecordSink*>(handlerdata);
+  if (sink->used + static_cast<std::size_t>(reclen) > sink->records.size()) {
+    sink->records.resize(sink->used + static_cast<std::size_t>(reclen) + (1 << 20));
+  }
+  std::memcpy(sink->records.data() + sink->used, record, static_cast<std::size_t>(reclen));
+  sink->used += static_cast<std::size_t>(reclen);
+}
+
+void BM_libmseed_msr_pack(benchmark::State& state) {
+  std::vector<int> samples = real_samples();
+  if (samples.empty()) {
+    state.SkipWithError("no fixture samples");
+    return;
+  }
+  RecordSink sink;
+  sink.records.resize(samples.size() * 4);
+  int64_t records = 0;
+  for (auto _ : state) {
+    MSRecord* msr = msr_init(nullptr);
+    std::snprintf(msr->network, sizeof msr->network, "NC");
+    std::snprintf(msr->station, sizeof msr->station, "C031");
+    std::snprintf(msr->location, sizeof msr->location, "01");
+    std::snprintf(msr->channel, sizeof msr->channel, "HNE");
+    msr->dataquality = 'D';
+    msr->starttime = ms_time2hptime(2014, 236, 10, 20, 21, 187530);
+    msr->samprate = 200.0;
+    msr->reclen = 512;
+    msr->encoding = DE_STEIM2;
+    msr->byteorder = 1;
+    msr->datasamples = samples.data();
+    msr->numsamples = static_cast<int64_t>(samples.size());
+    msr->sampletype = 'i';
+    sink.used = 0;
+    int64_t packed = 0;
+    records = msr_pack(msr, keep_record, &sink, &packed, 1, 0);
+    msr->datasamples = nullptr;
+    msr_free(&msr);
+    if (packed != static_cast<int64_t>(samples.size())) state.SkipWithError("packing failed");
+    benchmark::DoNotOptimize(sink.records.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples.size()));
+  state.counters["records"] = static_cast<double>(records);
+}
+BENCHMARK(BM_libmseed_msr_pack);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -43,6 +43,40 @@ inline std::int32_t decimal(const char* p, const char* e) {
   return v > 0x7FFFFFFFu ? INT32_MAX : static_cast<std::int32_t>(v);
 }
 
+// Eight-column fields, the width of (10I8) data lines, converted eight bytes
+// at a time: blanks, an optional sign, then digits up to the end of the
+// field. Anything else (other white space, text after the digits) is left to
+// decimal(); the result is the same either way.
+inline bool eight_columns(const char* p, std::int32_t* out) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);  // first column in the lowest byte
+  const std::uint64_t not_blank = v ^ (ones * ' ');
+  if (not_blank == 0) {
+    *out = 0;
+    return true;
+  }
+  unsigned start = static_cast<unsigned>(__builtin_ctzll(not_blank)) / 8;  // leading blanks
+  // Signs vary from sample to sample, so they are handled without branches.
+  const unsigned first = static_cast<unsigned char>(p[start]);
+  const unsigned minus = first == '-';
+  start += minus | (first == '+');
+  if (start >= 8) return false;
+  // Columns before the digits become '0', so the field reads as eight digits.
+  const std::uint64_t before = (std::uint64_t{1} << (8 * start)) - 1;
+  v = (v & ~before) | (ones * '0' & before);
+  const std::uint64_t high = ones * 0xF0;
+  if (((v & high) | (((v + ones * 0x06) & high) >> 4)) != ones * 0x33) return false;
+  v -= ones * '0';
+  v = (v * 10) + (v >> 8);
+  v = (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+       (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+      32;
+  const std::uint32_t magnitude = static_cast<std::uint32_t>(v);  // at most 99999999
+  *out = static_cast<std::int32_t>((magnitude ^ (0u - minus)) + minus);
+  return true;
+}
+
 }  // namespace
 
 v0_line_reader::v0_line_reader(std::FILE* f) : f_(f) {}
@@ -51,6 +85,11 @@ v0_line_reader::v0_line_reader(std::FILE* f, std::size_t block_size)
     : f_(f),
       block_(new char[block_size < 4096 ? 4096 : block_size]),
       cap_(block_size < 4096 ? 4096 : block_size) {}
+
+void v0_line_reader::find_nul() {
+  const void* z = std::memchr(block_.get() + pos_, '\0', end_ - pos_);
+  nul_ = z ? static_cast<std::size_t>(static_cast<const char*>(z) - block_.get()) : end_;
+}
 
 bool v0_line_reader::refill() {
   const std::size_t rest = end_ - pos_;
@@ -61,6 +100,7 @@ bool v0_line_reader::refill() {
   const std::size_t got = std::fread(block_.get() + end_, 1, want, f_);
   end_ += got;
   if (got < want) eof_ = true;  // end of stream or read error: nothing more comes
+  find_nul();
   return got > 0;
 }
 
@@ -86,11 +126,15 @@ bool v0_line_reader::next() {
   const void* nl = std::memchr(s, '\n', avail);
   const std::size_t take =
       nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - s) + 1 : avail;
+  const std::size_t start = pos_;
   pos_ += take;
-  // A NUL byte ends the line's text, as it does for a line read by fgets.
-  const void* nul = std::memchr(s, '\0', take);
   line_ = s;
-  len_ = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - s) : take;
+  len_ = take;
+  // A NUL byte ends the line's text, as it does for a line read by fgets.
+  if (nul_ < pos_) {
+    len_ = nul_ - start;
+    find_nul();
+  }
   return true;
 }
 
@@ -114,7 +158,7 @@ std::int32_t v0_decimal(std::string_view s) {
 double v0_real(std::string_view s) {
   char buf[V0_MAX_LINE_CHARS + 3];
   const std::size_t n = s.size() < sizeof buf - 1 ? s.size() : sizeof buf - 1;
-  std::memcpy(buf, s.data(), n);
+  if (n > 0) std::memcpy(buf, s.data(), n);
   buf[n] = '\0';
   return std::strtod(buf, nullptr);
 }
@@ -122,7 +166,13 @@ double v0_real(std::string_view s) {
 void v0_split_decimal(const char* line, std::size_t len, std::size_t w, std::size_t count,
                       std::int32_t* out) {
   std::size_t b = 0;
-  for (std::size_t j = 0; j < count; ++j, b += w) {
+  std::size_t j = 0;
+  if (w == 8) {
+    for (; j < count && b + 8 <= len; ++j, b += 8) {
+      if (!eight_columns(line + b, out + j)) out[j] = decimal(line + b, line + b + 8);
+    }
+  }
+  for (; j < count; ++j, b += w) {
     if (b >= len) {
       out[j] = 0;
       continue;

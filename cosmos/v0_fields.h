@@ -47,6 +47,7 @@ class v0_line_reader {
 
  private:
   bool refill();
+  void find_nul();
 
   std::FILE* f_;
   const char* line_ = nullptr;
@@ -56,6 +57,7 @@ class v0_line_reader {
   std::size_t cap_ = 0;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  std::size_t nul_ = 0;  // first NUL byte at or after pos_ in the block, end_ if none
   bool eof_ = false;
 };
 
@@ -63,7 +65,7 @@ class v0_line_reader {
 // of the line (empty when col lies beyond it).
 inline std::string_view v0_columns(const char* line, std::size_t len, std::size_t col,
                                    std::size_t n) {
-  if (col >= len) return {};
+  if (col >= len) return {line + len, 0};
   return {line + col, (len - col < n) ? len - col : n};
 }
 // The text from column col to the end of the line.

@@ -168,7 +168,7 @@ std::size_t find_letter(std::string_view s, char upper, char lower) {
 
 void copy_field(char* dst, std::size_t cap, std::string_view field) {
   const std::size_t n = std::min(field.size(), cap - 1);
-  std::memcpy(dst, field.data(), n);
+  if (n > 0) std::memcpy(dst, field.data(), n);
   dst[n] = '\0';
 }
 
@@ -302,7 +302,7 @@ void v0_cosmos::_parse_real_array(v0_line_reader& in) {
     auto append = [&](std::string_view s) {
       const std::size_t room = sizeof real_format - 1 - used;
       const std::size_t n_copy = std::min(room, s.size());
-      std::memcpy(real_format + used, s.data(), n_copy);
+      if (n_copy > 0) std::memcpy(real_format + used, s.data(), n_copy);
       used += n_copy;
       real_format[used] = '\0';
     };
@@ -428,7 +428,7 @@ bool v0_cosmos::_parse_data(v0_line_reader& in) {
       try {
         data.resize(std::min(total, std::max(grown, filled + want)));
       } catch (const std::bad_alloc&) {
-        data = std::vector<std::int32_t>();
+        data = decltype(data)();
         report("%s", k_msg_alloc);
         return false;
       }

@@ -11,7 +11,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Slots of the integer array.
@@ -207,6 +210,27 @@ class v0_cosmos {
     }
   };
 
+  // Allocator that leaves new samples unset: the parser writes every sample
+  // before the array is handed out, so zero-filling it first is wasted work.
+  template <typename T>
+  struct unset_allocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+      using other = unset_allocator<U>;
+    };
+    unset_allocator() = default;
+    template <typename U>
+    unset_allocator(const unset_allocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... A>
+    void construct(U* p, A&&... a) {
+      ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+  };
+
   static char* _trim(char* str);
 
   // Parser steps (v0_parse.cpp).
@@ -233,7 +257,7 @@ class v0_cosmos {
   std::int32_t integers[100];
   std::int32_t number_samples = 0;
   std::int32_t unknown_int = -999;
-  std::vector<std::int32_t> data;
+  std::vector<std::int32_t, unset_allocator<std::int32_t>> data;
   double reals[100];
   double unknown_real = -999.0;
 };

@@ -32,8 +32,10 @@ const char* const kNoRoomForData = "Error: blockettes do not fit in a record of 
 constexpr int kFixedHeaderBytes = 48;
 constexpr int kBlockette1000Bytes = 8;
 constexpr int kRecordsPerGrowth = 1000;
-// Differences formed at a time: small enough to stay in the first-level cache.
-constexpr std::size_t kWindowDifferences = 4096;
+// Differences formed at a time: few enough (48 KB of work memory) to stay in
+// the nearest caches, many enough that the overlap re-formed at each window
+// (one record's worth) costs little.
+constexpr std::size_t kWindowDifferences = 8192;
 // The record's sample count is a 16-bit field: no record may carry more, so
 // very long records use only as many frames as can hold that many samples.
 constexpr int kMaxRecordSamples = 65535;

@@ -201,5 +201,38 @@ TEST(ConversionFacts, BothRealFilesInOneRunGiveSixChannels) {
   EXPECT_EQ(f.records[0].samples[1], -1341625);
 }
 
+TEST(ConversionLeapSeconds, RecordTimesFollowTheTableNamedByLEAPSECONDS) {
+  // The second record starts 7.21 s after 2016-12-31 23:59:55. With the leap
+  // second at the end of 2016 in the table, 23:59:60 is one of those seconds,
+  // so in UTC the record starts at 00:00:01.21; without it at 00:00:02.21.
+  const std::string name = "LS1.XX.HNZ.00.D.2016.366.2359.ms";
+  TempDir tables;
+  const fs::path table = tables.path() / "leapseconds";
+  write_file(table,
+             "# VALID TO 2099-12-31\n"
+             "Leap\t2015\tJun\t30\t23:59:60\t+\tS\n"
+             "Leap\t2016\tDec\t31\t23:59:60\t+\tS\n");
+  const struct {
+    std::string leapseconds;
+    int second_record_second;
+  } runs[] = {{table.string(), 1}, {"/dev/null", 2}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.leapseconds);
+    TempDir cwd;
+    RunOptions options;
+    options.cwd = cwd.path();
+    options.leapseconds = run.leapseconds;
+    const RunResult r = run_v0seed({fixture("second_record_after_leap_second.v0")}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const DecodedFile f = decode_mseed_file((cwd.path() / name).string());
+    EXPECT_EQ(f.problems, "");
+    ASSERT_EQ(f.records.size(), 2u);
+    EXPECT_EQ(f.records[0].samples.size(), 721u);
+    EXPECT_EQ(f.records[0].start_us, epoch_us(2016, 366, 23, 59, 55, 0));
+    EXPECT_EQ(f.records[1].start_us, epoch_us(2017, 1, 0, 0, run.second_record_second, 210000));
+  }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -96,6 +96,12 @@ def main():
                 second=59.25))
     # A year below 1000 stands right-aligned in four places in the name.
     write("start_year_below_1000.v0", entry([-5, 0, 5], scnl="Y999.HNZ.XX.00", year=999))
+    # 800 zeros at 100 samples/s from 2016-12-31 23:59:55: a first record of
+    # 721 samples (7.21 s), so the second starts after the leap second that
+    # ends 2016.
+    write("second_record_after_leap_second.v0",
+          entry([0] * 800, scnl="LS1.HNZ.XX.00", year=2016, doy=366, month=12, mday=31,
+                hour=23, minute=59, second=55.0))
     write("dataless_then_valid.v0",
           entry([], scnl="DL1.HNZ.XX.00", dataless=True),
           entry([1, 2, 3, -4], scnl="DL2.HNZ.XX.00"))

@@ -296,6 +296,10 @@ std::vector<RunCase> run_cases() {
        0,
        {kDup},
        holds_samples(kDup, {31, 32, 33, 34})},
+      // Permission bits do not stop root, who runs these tests; "Can't open"
+      // is shown with a name taken by a directory (the rename into place
+      // fails) and below with a working directory that is gone (the
+      // temporary file cannot be made).
       {"name_taken_by_a_directory_cannot_be_opened",
        {dup},
        make_dir(kDup),
@@ -308,7 +312,8 @@ std::vector<RunCase> run_cases() {
        }},
   };
 
-  // A working directory that was deleted fails for root too.
+  // A working directory that was deleted fails for root too; the second
+  // operand is never opened.
   RunCase gone{"working_directory_gone_cannot_be_opened",
                {dup, "never-opened.v0"},
                nullptr,

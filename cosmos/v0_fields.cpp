@@ -58,7 +58,7 @@ inline bool eight_columns(const char* p, std::int32_t* out) {
   }
   unsigned start = static_cast<unsigned>(__builtin_ctzll(not_blank)) / 8;  // leading blanks
   // Signs vary from sample to sample, so they are handled without branches.
-  const unsigned first = static_cast<unsigned char>(p[start]);
+  const unsigned first = static_cast<unsigned>(v >> (8 * start)) & 0xFF;
   const unsigned minus = first == '-';
   start += minus | (first == '+');
   if (start >= 8) return false;

@@ -162,3 +162,45 @@ TEST(V0LineReader, LeavesTheStreamAfterTheLastLineWhenReadingLineByLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Eight-column fields take a faster road; it must agree with the plain
+// conversion on every kind of field, well-formed or not.
+TEST(V0SplitDecimal, EightColumnFieldsAgreeWithThePlainConversion) {
+  const char alphabet[] = "      --+0123456789\t\r\nx.";
+  std::uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    char line[80];
+    for (char& c : line) c = alphabet[next() % (sizeof alphabet - 1)];
+    if (round % 2 == 0) {
+      // Mostly well-formed: blanks, a sign, digits.
+      for (int f = 0; f < 10; ++f) {
+        const int digits = static_cast<int>(next() % 9);
+        const int sign = static_cast<int>(next() % 3);
+        for (int c = 0; c < 8; ++c) {
+          const int from_end = 7 - c;
+          char ch = ' ';
+          if (from_end < digits) {
+            ch = static_cast<char>('0' + next() % 10);
+          } else if (from_end == digits && sign != 0) {
+            ch = sign == 1 ? '-' : '+';
+          }
+          line[f * 8 + c] = ch;
+        }
+      }
+    }
+    std::int32_t out[10];
+    v0_split_decimal(line, sizeof line, 8, 10, out);
+    for (int f = 0; f < 10; ++f) {
+      const std::string_view field(line + f * 8, 8);
+      ASSERT_EQ(out[f], v0_decimal(field)) << "field [" << std::string(field) << "]";
+    }
+  }
+}
+
+}  // namespace

@@ -273,6 +273,18 @@ TEST(Parse, CommentLinesAreJoinedEachCutTo81Characters) {
   EXPECT_EQ(std::string(e->getCommentLines()), "| first\n" + long_line.substr(0, 81));
 }
 
+// A line of more than 255 characters is read in pieces that count as lines.
+TEST(Parse, ALongLineCountsAsTwoLines) {
+  EntrySpec s;
+  const std::string long_line = "|" + std::string(299, 'y');
+  s.comments = {long_line};
+  s.comment_count = "   2 Comment line(s) follow, each starting with a |";
+  auto e = parse_ok(s);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(std::string(e->getCommentLines()),
+            long_line.substr(0, 81) + long_line.substr(255, 81) + "\n");
+}
+
 TEST(Parse, NoCommentLinesLeavesNoCommentText) {
   EntrySpec s;
   s.comments.clear();

@@ -128,10 +128,6 @@ class v0_cosmos {
   // pattern or allocation failure (message written); throws format_exception
   // for a malformed entry.
   bool parse(FILE* fptr);
-  // Addition: the same, reading from a line reader that lives across the
-  // entries of one stream (the file reader keeps one that reads in large
-  // blocks). Same results, messages and exceptions as parse(FILE*).
-  bool parse(v0_line_reader& in);
 
   // Plain accessors: the slot or field as stored.
   int getStageIndex() const;
@@ -230,6 +226,13 @@ class v0_cosmos {
       ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
     }
   };
+
+  // The file reader parses through a line reader that lives across the
+  // entries of its file and reads it in large blocks.
+  friend class v0_multiplexor;
+  // parse(FILE*) reading from such a line reader: same results, messages and
+  // exceptions.
+  bool parse(v0_line_reader& in);
 
   static char* _trim(char* str);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <libmseed.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -41,15 +42,13 @@ struct Expected {
 
 constexpr int kStartUsec = 187530;
 
-// Unpacks every record of r and checks it against samples and the header
-// fields; the records' start times must follow the samples at `rate`.
-void expect_decodes_to(const PackResult& r, const std::vector<int>& samples, const Expected& e) {
-  ASSERT_EQ(r.result, static_cast<int>(samples.size())) << r.message;
-  ASSERT_GT(r.nblocks, 0);
+// Unpacks the r.nblocks records of r, checks the header fields of each, and
+// appends their samples to decoded; the records' start times must follow the
+// samples at `rate`.
+void decode_records(const PackResult& r, const Expected& e, std::vector<int>& decoded) {
   ms_loginit(capture_log, nullptr, capture_log, nullptr);
   reader_log().clear();
   const hptime_t start = ms_time2hptime(2014, 236, 10, 20, 21, kStartUsec);
-  std::vector<int> decoded;
   for (int i = 0; i < r.nblocks; ++i) {
     SCOPED_TRACE("record " + std::to_string(i));
     MSRecord* msr = nullptr;
@@ -78,6 +77,14 @@ void expect_decodes_to(const PackResult& r, const std::vector<int>& samples, con
     msr_free(&msr);
   }
   EXPECT_EQ(reader_log(), "");
+}
+
+// Every record of r decodes to exactly samples.
+void expect_decodes_to(const PackResult& r, const std::vector<int>& samples, const Expected& e) {
+  ASSERT_EQ(r.result, static_cast<int>(samples.size())) << r.message;
+  ASSERT_GT(r.nblocks, 0);
+  std::vector<int> decoded;
+  decode_records(r, e, decoded);
   EXPECT_TRUE(decoded == samples) << "decoded samples differ";
 }
 
@@ -178,6 +185,23 @@ TEST_F(LibmseedDecode, RecordsGoIntoTheCallersBufferAndItGrows) {
   r.buffer.reset(buffer);
   ASSERT_GT(r.nblocks, 3);
   expect_decodes_to(r, samples, Expected{});
+}
+
+TEST_F(LibmseedDecode, RecordsBeforeAWideDifferenceAreComplete) {
+  // One difference of 2^29 deep into the channel, past the first windows of
+  // differences: the records before the one that would hold it are complete.
+  std::vector<int> samples = random_walk(30000, 60, false, 3);
+  const std::size_t wide_at = 25000;
+  for (std::size_t i = wide_at; i < samples.size(); ++i) samples[i] += 536870912;
+  DataHdrPtr hdr = channel_header("C031", "NC", "HNE", "01", 200, start());
+  const PackResult r = pack(hdr.get(), samples);
+  ASSERT_EQ(r.result, -5);
+  ASSERT_GT(r.nblocks, 0);
+  std::vector<int> decoded;
+  decode_records(r, Expected{}, decoded);
+  ASSERT_LE(decoded.size(), wide_at);
+  EXPECT_GT(decoded.size() + 721, wide_at);  // the next record would have reached it
+  EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), samples.begin()));
 }
 
 TEST_F(LibmseedDecode, RealRecordingsDecodeToTheirSamples) {

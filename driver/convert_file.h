@@ -1,0 +1,22 @@
+// Converting one input file: its entries, one after another, each checked and
+// handed to the channel writer; malformed entries and unreadable files are
+// reported and cost the rest of that file only.
+#ifndef V0SEED_CONVERT_FILE_H
+#define V0SEED_CONVERT_FILE_H
+
+#include "v0seed/v0_cosmos.h"
+
+// Checks one entry and converts it when it passes. A dataless entry, an entry
+// of another processing stage and an entry without samples are reported on
+// standard error with the input file's name and skipped (result 0).
+// Otherwise the result is the channel writer's: 0 written, anything else a
+// failure that the writer has already reported.
+int convert_entry(v0_cosmos* entry, char* file_name);
+
+// Walks every entry of the named V0 file. Returns 0 when the file was walked
+// to its end or skipped (a file that cannot be opened, a malformed entry:
+// both reported); otherwise the channel writer's failure result, after
+// "error handling %s; quitting\n": the caller ends the run.
+int convert_file(char* file_name);
+
+#endif  // V0SEED_CONVERT_FILE_H

@@ -1,0 +1,242 @@
+// The channel writer: names the output file after the entry's stream codes
+// and start time, fills a record header, has the encoder pack every sample
+// into 512-byte Steim2 records in one buffer, and writes that buffer through
+// a temporary file that replaces the final name only when complete.
+#include "v0seed/channel_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "v0seed/mseed.h"
+#include "v0seed/timescale.h"
+
+namespace {
+
+constexpr const char* kCannotOpen = "Can't open %s for writing\n";
+constexpr const char* kNoHeader = "Unable to alloc DATA_HDR\n";
+constexpr const char* kPackError = "Error packing data into miniSEED\n";
+constexpr const char* kWriteError = "Error writing MiniSEED data.\n";
+constexpr const char* kSlashInCode =
+    "%s: %s code \"%s\" contains '/' and would place the output outside the working "
+    "directory; channel not written\n";
+constexpr const char* kNoSampleRate =
+    "%s: sampling interval gives %d samples per second, no positive sample rate; "
+    "channel not written\n";
+constexpr const char* kUnnamedInput = "(unnamed input)";
+
+constexpr int kRecordLength = 512;
+
+struct FreeDeleter {
+  void operator()(char* p) const { std::free(p); }
+};
+using RecordBuffer = std::unique_ptr<char, FreeDeleter>;
+
+const char* text_or_empty(const char* s) {
+  return s != nullptr ? s : "";
+}
+
+// Copies at most n characters of src into a zeroed header field of n + 1 bytes.
+template <size_t N>
+void copy_code(char (&field)[N], const char* src, size_t n) {
+  static_assert(N >= 1, "field holds at least its terminator");
+  if (n > N - 1) n = N - 1;
+  const size_t len = ::strnlen(src, n);
+  std::memcpy(field, src, len);
+}
+
+// The output name, whatever the length of the numbers in it.
+std::string output_name(const char* sta, const char* net, const char* cha, const char* loc,
+                        int year, int doy, int hour, int minute) {
+  static constexpr const char* kFormat = "%s.%s.%s.%s.D.%4d.%03d.%02d%02d.ms";
+  const int len = std::snprintf(nullptr, 0, kFormat, sta, net, cha, loc, year, doy, hour, minute);
+  if (len < 0) return std::string();
+  std::string name(static_cast<size_t>(len) + 1, '\0');
+  std::snprintf(&name[0], name.size(), kFormat, sta, net, cha, loc, year, doy, hour, minute);
+  name.resize(static_cast<size_t>(len));
+  return name;
+}
+
+// A temporary file beside the final name. It is removed when the guard goes
+// out of scope unless commit() has renamed it over the final name.
+class TempOutput {
+ public:
+  explicit TempOutput(const std::string& final_name) {
+    path_ = "." + final_name + ".XXXXXX";
+    fd_ = ::mkstemp(&path_[0]);
+    if (fd_ < 0) {
+      path_.clear();
+      return;
+    }
+    // mkstemp creates the file private to its owner; give it the permissions
+    // any newly created file of this process would have.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd_, 0666 & ~mask);
+  }
+  ~TempOutput() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  TempOutput(const TempOutput&) = delete;
+  TempOutput& operator=(const TempOutput&) = delete;
+
+  bool ok() const { return fd_ >= 0; }
+
+  // Writes all bytes, in as few calls as the system allows (normally one).
+  bool write_all(const char* p, size_t n) {
+    while (n > 0) {
+      const ssize_t done = ::write(fd_, p, n);
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) return false;
+      p += done;
+      n -= static_cast<size_t>(done);
+    }
+    return true;
+  }
+
+  // Closes the file; a failed close means the data may not have reached it.
+  bool close() {
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    return rc == 0;
+  }
+
+  // Renames the closed file over final_name; on success it is no longer
+  // removed by the guard.
+  bool commit(const std::string& final_name) {
+    if (::rename(path_.c_str(), final_name.c_str()) != 0) return false;
+    path_.clear();
+    return true;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+void say(const char* text) {
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+int entry_to_mseed(v0_cosmos* entry) {
+  return entry_to_mseed(entry, nullptr);
+}
+
+int entry_to_mseed(v0_cosmos* entry, const char* file_name) {
+  const char* input = file_name != nullptr ? file_name : kUnnamedInput;
+
+  // Location: "--" (no SCNL tag) and two blanks both become the empty code.
+  std::string location = text_or_empty(entry->getLocationCode());
+  if (location == "--") location = "  ";
+  if (location == "  ") location.clear();
+
+  const char* station = text_or_empty(entry->getStationCode());
+  const char* network = text_or_empty(entry->getNetworkCode());
+  const char* channel = text_or_empty(entry->getChannelCode());
+
+  // The name is made of the codes: a '/' in any of them would make it a path.
+  const struct {
+    const char* kind;
+    const char* code;
+  } codes[] = {{"station", station},
+               {"network", network},
+               {"channel", channel},
+               {"location", location.c_str()}};
+  for (const auto& c : codes) {
+    if (std::strchr(c.code, '/') != nullptr) {
+      std::fprintf(stderr, kSlashInCode, input, c.kind, c.code);
+      std::fflush(stderr);
+      return 1;
+    }
+  }
+
+  // The sample rate is the whole number of samples per second; an interval
+  // above one second, zero, negative or missing gives none, and the record
+  // header could not carry it.
+  const int samples_per_second = entry->getSampleRate();
+  if (samples_per_second <= 0) {
+    std::fprintf(stderr, kNoSampleRate, input, samples_per_second);
+    std::fflush(stderr);
+    return 1;
+  }
+
+  const std::string filename =
+      output_name(station, network, channel, location.c_str(), entry->getStartYear(),
+                  entry->getStartYDay(), entry->getStartHour(), entry->getStartMin());
+
+  TempOutput out(filename);
+  if (!out.ok()) {
+    std::fprintf(stderr, kCannotOpen, filename.c_str());
+    std::fflush(stderr);
+    return -1;
+  }
+
+  DataHdrPtr hdr(new_data_hdr());
+  if (!hdr) {
+    say(kNoHeader);
+    return 1;
+  }
+
+  // The rate is a whole number of at least 1 here, so the SEED rate factor
+  // is the rate itself (only a rate below 1 would be written as a negative
+  // period). A rate that a float rounds up to 2^31 saturates instead.
+  const float rate = static_cast<float>(samples_per_second);
+  hdr->sample_rate = rate < 2147483648.0f ? roundoff(rate) : INT_MAX;
+  hdr->sample_rate_mult = 1;
+
+  EXT_TIME begin{};
+  begin.year = entry->getStartYear();
+  begin.doy = entry->getStartYDay();
+  begin.hour = entry->getStartHour();
+  begin.minute = entry->getStartMin();
+  begin.second = entry->getStartSecs();
+  begin.usec = entry->getStartMsecs() * 1000;
+  hdr->begtime = ext_to_int(begin);
+  hdr->hdrtime = hdr->begtime;
+
+  copy_code(hdr->station_id, station, 5);
+  copy_code(hdr->network_id, network, 2);
+  copy_code(hdr->channel_id, channel, 3);
+  copy_code(hdr->location_id, location.c_str(), 2);
+
+  const int npts = entry->getNumSamples();
+  int* data = entry->getData();
+  hdr->data_type = STEIM2;
+  hdr->blksize = kRecordLength;
+
+  int nblocks = 0;
+  char* packed = nullptr;  // null: the encoder allocates the record buffer
+  const int packed_samples =
+      ms_pack_data(hdr.get(), nullptr, npts, data, &nblocks, &packed, 0, nullptr);
+  RecordBuffer mseed(packed);
+  if (packed_samples != npts || nblocks < 0 || (nblocks > 0 && !mseed)) {
+    say(kPackError);
+    return 1;
+  }
+
+  const size_t bytes = static_cast<size_t>(nblocks) * kRecordLength;
+  if (!out.write_all(mseed.get(), bytes) || !out.close()) {
+    say(kWriteError);
+    return 1;
+  }
+  if (!out.commit(filename)) {
+    // The final name cannot take the file (a directory of that name, a
+    // working directory that is gone): as for a file that cannot be opened.
+    std::fprintf(stderr, kCannotOpen, filename.c_str());
+    std::fflush(stderr);
+    return -1;
+  }
+  return 0;
+}

@@ -1,0 +1,238 @@
+// v0seed converts real recordings and small fixtures: every channel becomes a
+// file of the expected name, made of whole 512-byte records that libmseed
+// decodes to exactly the entry's samples, codes, start time and rate.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "mseed_file.h"
+#include "run_v0seed.h"
+#include "v0_text.h"
+
+namespace e2e {
+namespace {
+
+struct Channel {
+  std::string file;  // expected output name
+  size_t entry;      // index of the entry in the input file
+  std::string sta, net, cha, loc;
+  double rate;
+  // Start as the first record carries it (the second's fraction in whole
+  // milliseconds, as the entry hands it out).
+  int year, doy, hour, minute, second, usec;
+};
+
+struct ConversionCase {
+  const char* name;
+  std::string input;
+  std::vector<Channel> channels;
+  std::string expected_err;
+};
+
+const std::string kNoSensorSerial = "sensor serial number not found in char header line 7";
+
+std::vector<ConversionCase> conversion_cases() {
+  return {
+      {"NCC031_three_channels_from_scnl",
+       real_fixture("NCC031-n.711.v0c"),
+       {
+           // Start second 21.187530: whole milliseconds, 21.187.
+           {"C031.NC.HNE.01.D.2014.236.1020.ms", 0, "C031", "NC", "HNE", "01", 200, 2014, 236, 10,
+            20, 21, 187000},
+           {"C031.NC.HNN.01.D.2014.236.1020.ms", 1, "C031", "NC", "HNN", "01", 200, 2014, 236, 10,
+            20, 21, 187000},
+           {"C031.NC.HNZ.01.D.2014.236.1020.ms", 2, "C031", "NC", "HNZ", "01", 200, 2014, 236, 10,
+            20, 21, 187000},
+       },
+       lines({kNoSensorSerial, kNoSensorSerial, kNoSensorSerial})},
+      {"NP1795_location_dashes_become_empty_and_full_width_negatives_keep_their_sign",
+       real_fixture("NP1795-n.305.v0c"),
+       {
+           {"1795.NP.HNE..D.2019.125.0647.ms", 0, "1795", "NP", "HNE", "", 200, 2019, 125, 6, 47,
+            39, 932000},
+           {"1795.NP.HNN..D.2019.125.0647.ms", 1, "1795", "NP", "HNN", "", 200, 2019, 125, 6, 47,
+            39, 932000},
+           {"1795.NP.HNZ..D.2019.125.0647.ms", 2, "1795", "NP", "HNZ", "", 200, 2019, 125, 6, 47,
+            39, 932000},
+       },
+       lines({kNoSensorSerial, kNoSensorSerial, kNoSensorSerial})},
+      {"small_scnl_channel_and_untagged_one_sample_channel",
+       fixture("small_two_channels.v0"),
+       {
+           {"AB12.XX.HNZ.00.D.2014.007.0405.ms", 0, "AB12", "XX", "HNZ", "00", 100, 2014, 7, 4, 5,
+            6, 500000},
+           // No tag: station and network of line 5, channel from the
+           // orientation 90, location "--" made empty.
+           {"STA01.XX.HNE..D.2014.007.0405.ms", 1, "STA01", "XX", "HNE", "", 200, 2014, 7, 4, 5, 59,
+            250000},
+       },
+       ""},
+      {"bundled_example_that_make_run_converts",
+       std::string(V0SEED_EXAMPLES) + "/example.v0",
+       {
+           {"EX01.CE.HNE.00.D.2024.075.0831.ms", 0, "EX01", "CE", "HNE", "00", 100, 2024, 75, 8, 31,
+            7, 250000},
+           {"EX01.CE.HNN..D.2024.075.0831.ms", 1, "EX01", "CE", "HNN", "", 100, 2024, 75, 8, 31, 7,
+            250000},
+           {"EX01.CE.HNZ..D.2024.075.0831.ms", 2, "EX01", "CE", "HNZ", "", 100, 2024, 75, 8, 31, 7,
+            250000},
+       },
+       ""},
+      {"year_below_1000_right_aligned_in_the_name",
+       fixture("start_year_below_1000.v0"),
+       {
+           {"Y999.XX.HNZ.00.D. 999.007.0405.ms", 0, "Y999", "XX", "HNZ", "00", 100, 999, 7, 4, 5, 6,
+            500000},
+       },
+       ""},
+      {"duplicate_names_the_second_entry_replaces_the_first",
+       fixture("duplicate_channel.v0"),
+       {
+           {"DUP.XX.HNZ.00.D.2014.007.0405.ms", 1, "DUP", "XX", "HNZ", "00", 100, 2014, 7, 4, 5, 30,
+            0},
+       },
+       ""},
+  };
+}
+
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Conversion : public ::testing::TestWithParam<ConversionCase> {};
+
+TEST_P(Conversion, EveryChannelDecodesToTheEntry) {
+  const ConversionCase& c = GetParam();
+  const std::vector<V0TextEntry> entries = slice_v0_text(c.input);
+  TempDir cwd;
+  const RunResult r = run_v0seed({c.input}, {cwd.path()});
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, c.expected_err);
+  EXPECT_EQ(r.out, "");
+
+  std::set<std::string> expected_files;
+  for (const Channel& ch : c.channels) expected_files.insert(ch.file);
+  EXPECT_EQ(files_in(cwd.path()), expected_files);
+
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  for (const Channel& ch : c.channels) {
+    SCOPED_TRACE(ch.file);
+    const std::string path = (cwd.path() / ch.file).string();
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "the permissions of a newly created file";
+
+    const DecodedFile f = decode_mseed_file(path);
+    EXPECT_EQ(f.problems, "");
+    ASSERT_FALSE(f.records.empty());
+    EXPECT_EQ(f.size, f.records.size() * 512);
+
+    const int64_t start = epoch_us(ch.year, ch.doy, ch.hour, ch.minute, ch.second, ch.usec);
+    const int64_t us_per_sample = static_cast<int64_t>(1000000 / ch.rate);
+    std::vector<int32_t> samples;
+    for (size_t k = 0; k < f.records.size(); ++k) {
+      const DecodedRecord& rec = f.records[k];
+      SCOPED_TRACE("record " + std::to_string(k));
+      EXPECT_EQ(rec.sequence_number, static_cast<int>(k));
+      EXPECT_EQ(rec.station, ch.sta);
+      EXPECT_EQ(rec.network, ch.net);
+      EXPECT_EQ(rec.channel, ch.cha);
+      EXPECT_EQ(rec.location, ch.loc);
+      EXPECT_EQ(rec.samprate, ch.rate);
+      EXPECT_EQ(rec.encoding, 11);
+      EXPECT_EQ(rec.byteorder, 1);
+      EXPECT_EQ(rec.reclen, 512);
+      // Each record starts where the samples before it end, to 0.0001 s.
+      const int64_t exact = start + static_cast<int64_t>(samples.size()) * us_per_sample;
+      EXPECT_EQ(rec.start_us, exact - exact % 100);
+      samples.insert(samples.end(), rec.samples.begin(), rec.samples.end());
+    }
+    ASSERT_LT(ch.entry, entries.size());
+    EXPECT_EQ(samples, entries[ch.entry].samples);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Conversion, ::testing::ValuesIn(conversion_cases()),
+                         [](const ::testing::TestParamInfo<ConversionCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(ConversionFacts, SmallFixtureHoldsTheValuesItWasMadeFor) {
+  // The samples the fixture exists for: full-width negatives and a
+  // zero-padded value, as the text slicer reads them.
+  const auto entries = slice_v0_text(fixture("small_two_channels.v0"));
+  ASSERT_EQ(entries.size(), 2u);
+  ASSERT_GE(entries[0].samples.size(), 6u);
+  EXPECT_EQ(entries[0].samples[3], -1234567);
+  EXPECT_EQ(entries[0].samples[4], -7654321);
+  EXPECT_EQ(entries[0].samples[5], 17);
+  EXPECT_EQ(entries[1].samples, std::vector<int32_t>{100});
+}
+
+TEST(ConversionFacts, OneSampleMakesOneRecordOf512Bytes) {
+  TempDir cwd;
+  const RunResult r = run_v0seed({fixture("small_two_channels.v0")}, {cwd.path()});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(fs::file_size(cwd.path() / "STA01.XX.HNE..D.2014.007.0405.ms"), 512u);
+}
+
+TEST(ConversionFacts, BothRealFilesInOneRunGiveSixChannels) {
+  TempDir cwd;
+  const RunResult r = run_v0seed(
+      {real_fixture("NCC031-n.711.v0c"), real_fixture("NP1795-n.305.v0c")}, {cwd.path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(files_in(cwd.path()),
+            (std::set<std::string>{
+                "C031.NC.HNE.01.D.2014.236.1020.ms", "C031.NC.HNN.01.D.2014.236.1020.ms",
+                "C031.NC.HNZ.01.D.2014.236.1020.ms", "1795.NP.HNE..D.2019.125.0647.ms",
+                "1795.NP.HNN..D.2019.125.0647.ms", "1795.NP.HNZ..D.2019.125.0647.ms"}));
+  // The HNN entry of NP1795 opens with values that fill their whole (I8)
+  // field, sign included: -1341624-1341625...
+  const DecodedFile f =
+      decode_mseed_file((cwd.path() / "1795.NP.HNN..D.2019.125.0647.ms").string());
+  ASSERT_FALSE(f.records.empty());
+  ASSERT_GE(f.records[0].samples.size(), 2u);
+  EXPECT_EQ(f.records[0].samples[0], -1341624);
+  EXPECT_EQ(f.records[0].samples[1], -1341625);
+}
+
+TEST(ConversionLeapSeconds, RecordTimesFollowTheTableNamedByLEAPSECONDS) {
+  // The second record starts 7.21 s after 2016-12-31 23:59:55. With the leap
+  // second at the end of 2016 in the table, 23:59:60 is one of those seconds,
+  // so in UTC the record starts at 00:00:01.21; without it at 00:00:02.21.
+  const std::string name = "LS1.XX.HNZ.00.D.2016.366.2359.ms";
+  TempDir tables;
+  const fs::path table = tables.path() / "leapseconds";
+  write_file(table,
+             "# VALID TO 2099-12-31\n"
+             "Leap\t2015\tJun\t30\t23:59:60\t+\tS\n"
+             "Leap\t2016\tDec\t31\t23:59:60\t+\tS\n");
+  const struct {
+    std::string leapseconds;
+    int second_record_second;
+  } runs[] = {{table.string(), 1}, {"/dev/null", 2}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.leapseconds);
+    TempDir cwd;
+    RunOptions options;
+    options.cwd = cwd.path();
+    options.leapseconds = run.leapseconds;
+    const RunResult r = run_v0seed({fixture("second_record_after_leap_second.v0")}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const DecodedFile f = decode_mseed_file((cwd.path() / name).string());
+    EXPECT_EQ(f.problems, "");
+    ASSERT_EQ(f.records.size(), 2u);
+    EXPECT_EQ(f.records[0].samples.size(), 721u);
+    EXPECT_EQ(f.records[0].start_us, epoch_us(2016, 366, 23, 59, 55, 0));
+    EXPECT_EQ(f.records[1].start_us, epoch_us(2017, 1, 0, 0, run.second_record_second, 210000));
+  }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,113 @@
+#include "run_v0seed.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace e2e {
+
+TempDir::TempDir() {
+  std::string tmpl = (fs::temp_directory_path() / "v0seed-e2e-XXXXXX").string();
+  if (::mkdtemp(&tmpl[0]) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+RunResult run_v0seed(const std::vector<std::string>& args, const RunOptions& options) {
+  // Output goes to files beside, not inside, the working directory, so that
+  // the directory holds only what v0seed wrote.
+  TempDir capture;
+  const std::string err_path = (capture.path() / "stderr").string();
+  const std::string out_path = (capture.path() / "stdout").string();
+
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "LEAPSECONDS=", 12) == 0) continue;
+    if (std::strncmp(*e, "POSIXLY_CORRECT=", 16) == 0) continue;
+    env_strings.emplace_back(*e);
+  }
+  env_strings.push_back("LEAPSECONDS=" + options.leapseconds);
+  std::vector<char*> envp;
+  for (auto& s : env_strings) envp.push_back(&s[0]);
+  envp.push_back(nullptr);
+
+  std::vector<std::string> arg_strings;
+  arg_strings.push_back(options.argv0);
+  arg_strings.insert(arg_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : arg_strings) argv.push_back(&s[0]);
+  argv.push_back(nullptr);
+
+  const std::string cwd = options.cwd.string();
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err_fd < 0 || out_fd < 0) ::_exit(126);
+    ::dup2(err_fd, 2);
+    ::dup2(out_fd, 1);
+    ::close(err_fd);
+    ::close(out_fd);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    if (options.remove_cwd_first && ::rmdir(cwd.c_str()) != 0) ::_exit(126);
+    ::execve(V0SEED_BINARY, argv.data(), envp.data());
+    ::_exit(127);
+  }
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  }
+  RunResult result;
+  result.exited = WIFEXITED(wstatus);
+  result.status = result.exited ? WEXITSTATUS(wstatus) : -1;
+  result.err = read_file(err_path);
+  result.out = read_file(out_path);
+  return result;
+}
+
+std::string lines(const std::vector<std::string>& ls) {
+  std::string s;
+  for (const auto& l : ls) s += l + "\n";
+  return s;
+}
+
+std::set<std::string> files_in(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string fixture(const std::string& name) {
+  return std::string(V0SEED_TEST_FIXTURES) + "/" + name;
+}
+
+std::string real_fixture(const std::string& name) {
+  return std::string(V0SEED_REAL_FIXTURES) + "/" + name;
+}
+
+}  // namespace e2e

@@ -1,0 +1,62 @@
+// Running the built v0seed as a separate process in a working directory of
+// the test's own, with its standard error and exit status captured.
+#ifndef V0SEED_TESTS_E2E_RUN_V0SEED_H
+#define V0SEED_TESTS_E2E_RUN_V0SEED_H
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+// A fresh directory under the system's temporary folder, removed with
+// everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct RunOptions {
+  fs::path cwd;                           // working directory of the run
+  std::string leapseconds = "/dev/null";  // value of LEAPSECONDS (an empty table)
+  std::string argv0 = "v0seed";           // argv[0] as the program sees it
+  bool remove_cwd_first = false;          // the working directory is gone before exec
+};
+
+struct RunResult {
+  bool exited = false;  // ended by exit, not by a signal
+  int status = -1;      // exit status
+  std::string err;      // everything written to standard error
+  std::string out;      // everything written to standard output
+};
+
+// Runs v0seed with args (argv[1..]) and waits for it. The environment is the
+// test's own without POSIXLY_CORRECT, and LEAPSECONDS set as given.
+RunResult run_v0seed(const std::vector<std::string>& args, const RunOptions& options);
+
+// The lines joined, each ended by a newline.
+std::string lines(const std::vector<std::string>& ls);
+
+// Names of every entry of a directory, hidden ones included.
+std::set<std::string> files_in(const fs::path& dir);
+
+std::string read_file(const fs::path& path);
+void write_file(const fs::path& path, const std::string& content);
+
+// Paths of the fixtures.
+std::string fixture(const std::string& name);       // tests/fixtures/<name>
+std::string real_fixture(const std::string& name);  // ../shared/fixtures/real/<name>
+
+}  // namespace e2e
+
+#endif  // V0SEED_TESTS_E2E_RUN_V0SEED_H

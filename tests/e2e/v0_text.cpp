@@ -1,0 +1,82 @@
+#include "v0_text.h"
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+namespace e2e {
+
+namespace {
+
+class Lines {
+ public:
+  explicit Lines(const std::string& path) : in_(path, std::ios::binary) {
+    if (!in_) throw std::runtime_error("cannot open " + path);
+  }
+  bool next(std::string& line) {
+    if (!std::getline(in_, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  }
+  std::string must(const char* what) {
+    std::string line;
+    if (!next(line)) throw std::runtime_error(std::string("missing ") + what);
+    return line;
+  }
+
+ private:
+  std::ifstream in_;
+};
+
+// The decimal integer in columns [from, from + width) (to the end when width
+// is npos), blanks around it allowed.
+long long number_at(const std::string& line, size_t from, size_t width = std::string::npos) {
+  if (from >= line.size()) throw std::runtime_error("no number in: " + line);
+  std::string field = line.substr(from, width);
+  const size_t b = field.find_first_not_of(' ');
+  if (b == std::string::npos) throw std::runtime_error("blank field in: " + line);
+  field = field.substr(b);
+  return std::stoll(field, nullptr, 10);
+}
+
+}  // namespace
+
+std::vector<V0TextEntry> slice_v0_text(const std::string& path) {
+  Lines in(path);
+  std::vector<V0TextEntry> entries;
+  std::string first;
+  while (in.next(first)) {
+    V0TextEntry e;
+    const long long text_lines = std::max(8LL, number_at(first, 46, 3));
+    e.dataless = in.must("line 2").rfind("Dataless", 0) == 0;
+    for (long long i = 2; i < text_lines; ++i) in.must("text line");
+    const long long int_lines = number_at(in.must("integer count"), 37, 3);
+    for (long long i = 0; i < int_lines; ++i) in.must("integer line");
+    const long long real_lines = number_at(in.must("real count"), 34, 3);
+    for (long long i = 0; i < real_lines; ++i) in.must("real line");
+    const long long comments = number_at(in.must("comment count"), 0, 4);
+    for (long long i = 0; i < comments; ++i) in.must("comment line");
+    const std::string header = in.must("data header");
+    if (!e.dataless) {
+      const long long n = number_at(header, 0, header.find_first_not_of(" 0123456789"));
+      // "Format=(10I8)": values per line, then the field width.
+      const size_t open = header.rfind('(');
+      const size_t letter = header.find_first_of("IiFf", open);
+      const long long per_line = number_at(header, open + 1, letter - open - 1);
+      const long long width = number_at(header, letter + 1);
+      while (static_cast<long long>(e.samples.size()) < n) {
+        const std::string line = in.must("data line");
+        for (long long j = 0; j < per_line && static_cast<long long>(e.samples.size()) < n; ++j) {
+          e.samples.push_back(static_cast<int32_t>(number_at(line, j * width, width)));
+        }
+      }
+    }
+    if (in.must("end of data").rfind("End-of-data", 0) != 0) {
+      throw std::runtime_error("no End-of-data line in " + path);
+    }
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+}  // namespace e2e

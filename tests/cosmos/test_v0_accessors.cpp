@@ -8,13 +8,13 @@
 namespace {
 
 std::unique_ptr<v0_cosmos> entry_with_int(int slot, int value) {
-  EntrySpec s;
+  EntryLayout s;
   s.ints[slot] = value;
   return parse_ok(s);
 }
 
 std::unique_ptr<v0_cosmos> entry_with_real(int slot, const std::string& text) {
-  EntrySpec s;
+  EntryLayout s;
   s.reals[slot] = text;
   return parse_ok(s);
 }
@@ -62,7 +62,7 @@ TEST(ChannelCode, SetterRefusesMoreThanThreeCharacters) {
 }
 
 TEST(StreamCodes, TagWinsOverTheFifthLineAndTheOrientation) {
-  EntrySpec s;
+  EntryLayout s;
   s.comments = {"|<SCNL>ABCD.HNE.XY. <AUTH>"};
   s.ints[53] = 400;
   auto e = parse_ok(s);
@@ -86,7 +86,7 @@ TEST(StreamCodes, StationNumberStandsInForABlankStationCode) {
                {-99999, "-99999"},
                {-9999999, "-9999999"}};
   for (const auto& c : cases) {
-    EntrySpec s;
+    EntryLayout s;
     s.line5 = "Statn No: 05-024601 Code:CE-      CGS   Test Hill Array";
     s.ints[7] = c.number;
     auto e = parse_ok(s);
@@ -101,8 +101,8 @@ TEST(StreamCodes, StationNumberStandsInForABlankStationCode) {
 }
 
 TEST(StreamCodes, EntriesWithoutTagShareTheConstantLocation) {
-  auto a = parse_ok(EntrySpec());
-  auto b = parse_ok(EntrySpec());
+  auto a = parse_ok(EntryLayout());
+  auto b = parse_ok(EntryLayout());
   EXPECT_STREQ(a->getLocationCode(), "--");
   EXPECT_EQ(a->getLocationCode(), b->getLocationCode());
 }
@@ -152,7 +152,7 @@ TEST(StartTime, SecondsAndMillisecondsComeFromTheRoundedMicrosecond) {
 }
 
 TEST(PlainAccessors, ReturnTheirSlots) {
-  EntrySpec s;
+  EntryLayout s;
   s.ints = {{0, 0},  {3, 120}, {7, 77}, {39, 2019}, {40, 125},
             {41, 5}, {42, 5},  {43, 6}, {44, 47},   {49, 3}};
   s.reals = {{0, "37.746639"}, {1, "-122.386787"}, {2, "1.5"},       {62, "100.0"},
@@ -179,7 +179,7 @@ TEST(PlainAccessors, ReturnTheirSlots) {
 }
 
 TEST(Polarity, SwitchNegatesEverySampleAndTwiceRestores) {
-  EntrySpec s;
+  EntryLayout s;
   s.sample_width = 12;
   s.samples = {5, -3, 0, 2147483647, -2147483647 - 1};
   s.reals[63] = "5.0";

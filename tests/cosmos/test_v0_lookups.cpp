@@ -8,7 +8,7 @@
 namespace {
 
 std::unique_ptr<v0_cosmos> entry_with_int(int slot, int value) {
-  EntrySpec s;
+  EntryLayout s;
   s.ints[slot] = value;
   return parse_ok(s);
 }
@@ -78,7 +78,7 @@ TEST(Lookups, ResultsShareOneBufferPerOperation) {
 }
 
 TEST(Lookups, SerialNumbersPreferTheIntegerArray) {
-  EntrySpec s;
+  EntryLayout s;
   s.ints[V0_INT_DLSERIAL] = 4321;
   auto e = parse_ok(s);  // the recorder field of line 7 says 1234
   EXPECT_STREQ(e->getDataloggerSerial(), "4321");
@@ -86,7 +86,7 @@ TEST(Lookups, SerialNumbersPreferTheIntegerArray) {
   EXPECT_STREQ(e->getSensorSerial(), "5678");  // slot holds the marker: the parser's text
   EXPECT_EQ(e->getSensorSerial(), sensorSerial);
 
-  EntrySpec none;
+  EntryLayout none;
   none.line7 = "Recorder: K2  serial ( 3 Chns of   3 at Sta) Sensor: Episensor             ";
   none.ints[V0_INT_SENSORSERIAL] = -9999999;
   auto n = parse_ok(none);
@@ -109,7 +109,7 @@ TEST(Lookups, AzimuthAndDipFromTheOrientation) {
 }
 
 TEST(Lookups, InstrumentSlots) {
-  EntrySpec s;
+  EntryLayout s;
   s.ints[V0_INT_DLTOTALCHANS] = 6;
   s.ints[V0_INT_DLRECORDEDCHANS] = 3;
   s.ints[V0_INT_DLNUMBITS] = 24;

@@ -9,7 +9,7 @@
 namespace {
 
 std::string entry_with_channel(int chan, int first_sample) {
-  EntrySpec s;
+  EntryLayout s;
   s.ints[49] = chan;
   s.samples = {first_sample, 2, 3};
   return join_lines(entry_lines(s));
@@ -42,7 +42,7 @@ TEST(Multiplexor, AnEmptyFileHasNoEntryAndNoMessage) {
 }
 
 TEST(Multiplexor, AMalformedSecondEntryThrowsAfterTheFirst) {
-  EntrySpec bad;
+  EntryLayout bad;
   bad.end = "End of the data";
   bad.ints[49] = 7;
   std::string path = write_temp_file("malformed_second_entry.v0",
@@ -71,7 +71,7 @@ TEST(Multiplexor, AFileThatCannotBeOpenedThrowsWithItsLine) {
 }
 
 TEST(Multiplexor, RecordsNameTheCallersFileNameText) {
-  EntrySpec s;
+  EntryLayout s;
   s.data_header = "       0 raw accel.   pts, Format=(10I8)";
   std::string path = write_temp_file("zero_samples.v0", join_lines(entry_lines(s)));
   v0_multiplexor vmx(&path[0]);
@@ -89,7 +89,7 @@ TEST(ComposedMessages, LongFileNamesAreCutToFitTheMessageBuffer) {
   v0_cosmos e;
   e.setFilename(&name[0]);
   FILE* f = std::tmpfile();
-  std::fputs(EntrySpec().line1.replace(46, 2, " 0").c_str(), f);
+  std::fputs(EntryLayout().line1.replace(46, 2, " 0").c_str(), f);
   std::rewind(f);
   try {
     e.parse(f);

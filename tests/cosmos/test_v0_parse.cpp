@@ -9,12 +9,12 @@
 namespace {
 
 std::string line1_declaring(const char* n) {
-  std::string l = EntrySpec().line1;
+  std::string l = EntryLayout().line1;
   return l.replace(46, 2, n);
 }
 
 TEST(Parse, ReadsTheTemplateEntry) {
-  EntrySpec s;
+  EntryLayout s;
   auto e = parse_ok(s);
   ASSERT_TRUE(e);
   EXPECT_FALSE(e->isDataless());
@@ -39,7 +39,7 @@ TEST(Parse, ReadsTheTemplateEntry) {
 }
 
 TEST(Parse, CarriageReturnLineEndsReadTheSame) {
-  EntrySpec s;
+  EntryLayout s;
   s.eol = "\r\n";
   auto e = parse_ok(s);
   ASSERT_TRUE(e && e->getData());
@@ -49,7 +49,7 @@ TEST(Parse, CarriageReturnLineEndsReadTheSame) {
 }
 
 TEST(Parse, SamplesAreDecimalWithLeadingZeros) {
-  EntrySpec s;
+  EntryLayout s;
   s.data_header = "       4 raw accel.   pts, Format=(4I8)";
   // Samples written with zero padding and a would-be hex prefix.
   s.samples.clear();
@@ -66,7 +66,7 @@ TEST(Parse, SamplesAreDecimalWithLeadingZeros) {
 }
 
 TEST(Parse, LastDataLineMayCarryFewerValues) {
-  EntrySpec s;
+  EntryLayout s;
   s.samples = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
   auto e = parse_ok(s);
   ASSERT_TRUE(e && e->getData());
@@ -75,7 +75,7 @@ TEST(Parse, LastDataLineMayCarryFewerValues) {
 }
 
 TEST(Parse, ExtraValuesOnTheLastDataLineAreIgnored) {
-  EntrySpec s;
+  EntryLayout s;
   s.samples = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   s.data_header = "      11 raw accel.   pts, Format=(10I8)";
   auto e = parse_ok(s);
@@ -91,7 +91,7 @@ TEST(Parse, TextLineCountFollowsTheFirstLine) {
   };
   // Fewer than 8 declared still reads 8 text lines; 20 reads 20.
   for (const Case c : {Case{" 5", -5}, Case{" 8", -5}, Case{"20", 7}}) {
-    EntrySpec s;
+    EntryLayout s;
     s.line1 = line1_declaring(c.declared);
     auto lines = entry_lines(s);
     lines[12] = "Values used when parameter of data value is unknown/unspecified:   -77, -77.000";
@@ -107,7 +107,7 @@ TEST(Parse, TextLineCountFollowsTheFirstLine) {
 }
 
 TEST(Parse, MissingValueMarkersComeFromTheLastTextLine) {
-  EntrySpec s;
+  EntryLayout s;
   auto lines = entry_lines(s);
   lines[12] = "Values used when parameter of data value is unknown/unspecified:  -123, -45.500";
   const ParseOutcome o = parse_text(join_lines(lines));
@@ -117,7 +117,7 @@ TEST(Parse, MissingValueMarkersComeFromTheLastTextLine) {
 }
 
 TEST(Parse, IntegerArrayOnThreeLinesOf34) {
-  EntrySpec s;
+  EntryLayout s;
   s.int_count = " 100 Integer-header values follow on   3 lines, Format = (34I7)";
   auto lines = entry_lines(s);
   std::vector<std::string> rows(3);
@@ -137,7 +137,7 @@ TEST(Parse, IntegerArrayOnThreeLinesOf34) {
 }
 
 TEST(Parse, IntegerWidthWithoutFormatLetterComesFromTheLineLength) {
-  EntrySpec s;
+  EntryLayout s;
   s.int_count = " 100 Integer-header values follow on  10 lines";  // width 80 / 10 = 8
   s.ints[53] = 270;
   auto e = parse_ok(s);
@@ -147,7 +147,7 @@ TEST(Parse, IntegerWidthWithoutFormatLetterComesFromTheLineLength) {
 }
 
 TEST(Parse, RealFormatWithoutClosingParenthesisKeeps19Characters) {
-  EntrySpec s;
+  EntryLayout s;
   s.real_count = " 100 Real-header values follow on  25 lines, Format =(4F20.10 and the rest of it";
   auto e = parse_ok(s);
   ASSERT_TRUE(e);
@@ -155,7 +155,7 @@ TEST(Parse, RealFormatWithoutClosingParenthesisKeeps19Characters) {
 }
 
 TEST(Parse, LongRealFormatIsCutToFit) {
-  EntrySpec s;
+  EntryLayout s;
   s.real_count =
       " 100 Real-header values follow on  25 lines, Format "
       "=(4F20.10xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx)";
@@ -178,7 +178,7 @@ TEST(Parse, StationCodeAndNetworkFromTheFifthLine) {
       {"Statn No: 05-024601 Code:NP", "NP", nullptr, ""},  // a short line: no stale bytes
   };
   for (const auto& c : cases) {
-    EntrySpec s;
+    EntryLayout s;
     s.line5 = c.line5;
     s.eol = "\r\n";
     auto e = parse_ok(s);
@@ -190,7 +190,7 @@ TEST(Parse, StationCodeAndNetworkFromTheFifthLine) {
 }
 
 TEST(Parse, SerialNumbersAreMatchedInAnyCase) {
-  EntrySpec s;
+  EntryLayout s;
   s.line7 = "Recorder: K2  S/N AB-9 (3 Chns of   3 at Sta) Sensor: Episensor s/N 77-x\t    ";
   auto e = parse_ok(s);
   ASSERT_TRUE(e);
@@ -215,7 +215,7 @@ class Scnl : public testing::TestWithParam<ScnlCase> {};
 
 TEST_P(Scnl, FirstTagAmongTheCommentsNamesTheStream) {
   const ScnlCase& c = GetParam();
-  EntrySpec s;
+  EntryLayout s;
   s.comments = c.comments;
   s.ints[53] = 400;
   auto e = parse_ok(s);
@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ScnlCase>& i) { return std::string(i.param.name); });
 
 TEST(Parse, CommentLinesAreJoinedEachCutTo81Characters) {
-  EntrySpec s;
+  EntryLayout s;
   const std::string long_line = "|" + std::string(100, 'x');
   s.comments = {"| first", long_line};
   auto e = parse_ok(s);
@@ -275,7 +275,7 @@ TEST(Parse, CommentLinesAreJoinedEachCutTo81Characters) {
 
 // A line of more than 255 characters is read in pieces that count as lines.
 TEST(Parse, ALongLineCountsAsTwoLines) {
-  EntrySpec s;
+  EntryLayout s;
   const std::string long_line = "|" + std::string(299, 'y');
   s.comments = {long_line};
   s.comment_count = "   2 Comment line(s) follow, each starting with a |";
@@ -286,7 +286,7 @@ TEST(Parse, ALongLineCountsAsTwoLines) {
 }
 
 TEST(Parse, NoCommentLinesLeavesNoCommentText) {
-  EntrySpec s;
+  EntryLayout s;
   s.comments.clear();
   auto e = parse_ok(s);
   ASSERT_TRUE(e);
@@ -294,7 +294,7 @@ TEST(Parse, NoCommentLinesLeavesNoCommentText) {
 }
 
 TEST(Parse, DatalessEntryKeepsItsTimespanAndNoSamples) {
-  EntrySpec s;
+  EntryLayout s;
   s.line2 = "Dataless channel record";
   s.comments = {"| dataless", "|# 2024/03/15, 08:31:07 to 2024/03/15, 08:41:09 UTC",
                 "|# 2024/03/16, 01:02:03 to 2024/03/17, 04:05:06 UTC"};
@@ -311,7 +311,7 @@ TEST(Parse, DatalessEntryKeepsItsTimespanAndNoSamples) {
 }
 
 TEST(Parse, TimespanLinesCountOnlyInDatalessEntries) {
-  EntrySpec s;
+  EntryLayout s;
   s.comments = {"|# 2024/03/15, 08:31:07 to 2024"};
   auto e = parse_ok(s);
   ASSERT_TRUE(e);
@@ -319,7 +319,7 @@ TEST(Parse, TimespanLinesCountOnlyInDatalessEntries) {
 }
 
 TEST(Parse, FileNameConstructorReadsTheFirstEntry) {
-  EntrySpec s;
+  EntryLayout s;
   std::string path = write_temp_file("first_entry_only.v0",
                                      join_lines(entry_lines(s)) + join_lines(entry_lines(s)));
   v0_cosmos e(&path[0]);
@@ -348,7 +348,7 @@ TEST(Parse, FileNameConstructorReportsAMissingAndAnEmptyFile) {
 }
 
 TEST(Parse, FileNameConstructorPassesFormatExceptionsOn) {
-  std::string path = write_temp_file("cut_after_one_line.v0", first_lines(EntrySpec(), 1));
+  std::string path = write_temp_file("cut_after_one_line.v0", first_lines(EntryLayout(), 1));
   try {
     v0_cosmos e(&path[0]);
     ADD_FAILURE() << "no exception";

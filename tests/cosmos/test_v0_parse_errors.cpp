@@ -28,17 +28,17 @@ void PrintTo(const ThrowCase& c, std::ostream* os) {
 }
 
 std::string cut(std::size_t n) {
-  return first_lines(EntrySpec(), n);
+  return first_lines(EntryLayout(), n);
 }
 
-std::string with(const std::function<void(EntrySpec&)>& change) {
-  EntrySpec s;
+std::string with(const std::function<void(EntryLayout&)>& change) {
+  EntryLayout s;
   change(s);
   return join_lines(entry_lines(s), s.eol);
 }
 
 std::string line1_declaring(const char* n) {
-  std::string l = EntrySpec().line1;
+  std::string l = EntryLayout().line1;
   return l.replace(46, 2, n);
 }
 
@@ -58,10 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
     MalformedEntries, ThrownTexts,
     testing::Values(
         ThrowCase{"first_line_declares_one_text_line",
-                  [] { return with([](EntrySpec& s) { s.line1 = line1_declaring(" 1"); }); },
+                  [] { return with([](EntryLayout& s) { s.line1 = line1_declaring(" 1"); }); },
                   "Error: First line of test.v0 did not indicate number of text lines."},
         ThrowCase{"first_line_declares_no_text_lines",
-                  [] { return with([](EntrySpec& s) { s.line1 = "Raw acceleration counts"; }); },
+                  [] { return with([](EntryLayout& s) { s.line1 = "Raw acceleration counts"; }); },
                   "Error: First line of test.v0 did not indicate number of text lines."},
         ThrowCase{"second_line_missing", [] { return cut(1); },
                   "Error: Second line of this V0 entry was empty."},
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Error: Text Line# 8 of test.v0 was blank."},
         ThrowCase{"sixteenth_of_twenty_text_lines_missing",
                   [] {
-                    EntrySpec s;
+                    EntryLayout s;
                     s.line1 = line1_declaring("20");
                     s.extra_text_lines = 7;
                     return first_lines(s, 15);
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Error: Problem comment lines; short read."},
         ThrowCase{"dataless_timespan_without_zone",
                   [] {
-                    return with([](EntrySpec& s) {
+                    return with([](EntryLayout& s) {
                       s.line2 = "Dataless channel";
                       s.comments = {k_timespan_without_zone};
                     });
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Error: Problem reading Data Header, short read."},
         ThrowCase{"zero_samples",
                   [] {
-                    return with([](EntrySpec& s) {
+                    return with([](EntryLayout& s) {
                       s.data_header = "       0 raw accel.   pts, Format=(10I8)";
                     });
                   },
@@ -124,15 +124,15 @@ INSTANTIATE_TEST_SUITE_P(
         ThrowCase{"end_of_data_missing", [] { return cut(k_data_header_line + 2); },
                   "End of data marker missing for channel 1"},
         ThrowCase{"end_of_data_in_lower_case",
-                  [] { return with([](EntrySpec& s) { s.end = "end-of-data"; }); },
+                  [] { return with([](EntryLayout& s) { s.end = "end-of-data"; }); },
                   "End of data marker malformed for channel 1"},
         ThrowCase{"end_of_data_cut_short",
-                  [] { return with([](EntrySpec& s) { s.end = "End-of-dat"; }); },
+                  [] { return with([](EntryLayout& s) { s.end = "End-of-dat"; }); },
                   "End of data marker malformed for channel 1"},
         // Field layouts that cannot be cut out of a line.
         ThrowCase{"integer_array_on_zero_lines",
                   [] {
-                    return with([](EntrySpec& s) {
+                    return with([](EntryLayout& s) {
                       s.int_count =
                           " 100 Integer-header values follow on   0 lines, Format = (10I8)";
                     });
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "layout."},
         ThrowCase{"integer_array_on_200_lines_without_format",
                   [] {
-                    return with([](EntrySpec& s) {
+                    return with([](EntryLayout& s) {
                       s.int_count = " 100 Integer-header values follow on 200 lines";
                     });
                   },
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "layout."},
         ThrowCase{"integer_array_on_negative_lines_without_format",
                   [] {
-                    return with([](EntrySpec& s) {
+                    return with([](EntryLayout& s) {
                       s.int_count = " 100 Integer-header values follow on -10 lines";
                     });
                   },
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "least 1 character wide."},
         ThrowCase{"integer_width_zero",
                   [] {
-                    return with([](EntrySpec& s) {
+                    return with([](EntryLayout& s) {
                       s.int_count =
                           " 100 Integer-header values follow on  10 lines, Format = (10I0)";
                     });
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "least 1 character wide."},
         ThrowCase{"integer_fields_beyond_the_line",
                   [] {
-                    return with([](EntrySpec& s) {
+                    return with([](EntryLayout& s) {
                       s.int_count =
                           " 100 Integer-header values follow on  10 lines, Format = (10I26)";
                     });
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "a line of 257 characters."},
         ThrowCase{"real_array_on_zero_lines",
                   [] {
-                    return with([](EntrySpec& s) {
+                    return with([](EntryLayout& s) {
                       s.real_count =
                           " 100 Real-header values follow on   0 lines, Format =(4F20.10)";
                     });
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Error: Real array count line declares 0 lines, which leaves no field layout."},
         ThrowCase{"real_width_negative",
                   [] {
-                    return with([](EntrySpec& s) {
+                    return with([](EntryLayout& s) {
                       s.real_count =
                           " 100 Real-header values follow on  25 lines, Format =(4F-5.1)";
                     });
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "least 1 character wide."},
         ThrowCase{"data_zero_values_per_line",
                   [] {
-                    return with([](EntrySpec& s) {
+                    return with([](EntryLayout& s) {
                       s.data_header = "      12 raw accel.   pts, Format=(0I8)";
                     });
                   },
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "layout."},
         ThrowCase{"data_width_zero",
                   [] {
-                    return with([](EntrySpec& s) {
+                    return with([](EntryLayout& s) {
                       s.data_header = "      12 raw accel.   pts, Format=(10I0)";
                     });
                   },
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "character wide."},
         ThrowCase{"data_fields_beyond_the_line",
                   [] {
-                    return with([](EntrySpec& s) {
+                    return with([](EntryLayout& s) {
                       s.data_header = "      12 raw accel.   pts, Format=(10I80)";
                     });
                   },
@@ -224,7 +224,7 @@ TEST(ParseFalse, AnEmptyStreamEndsTheFileSilently) {
 }
 
 TEST(ParseFalse, ADataHeaderWithoutFormatIsReportedAsNoMatch) {
-  const ParseOutcome o = parse_text(with([](EntrySpec& s) {
+  const ParseOutcome o = parse_text(with([](EntryLayout& s) {
     s.data_header = "      12 raw accel.   pts, approx    0 secs, units=counts (50)";
   }));
   EXPECT_FALSE(o.result);
@@ -233,7 +233,7 @@ TEST(ParseFalse, ADataHeaderWithoutFormatIsReportedAsNoMatch) {
 }
 
 TEST(ParseWarnings, MissingSerialNumbersAreReportedAndParsingGoesOn) {
-  const ParseOutcome o = parse_text(with([](EntrySpec& s) {
+  const ParseOutcome o = parse_text(with([](EntryLayout& s) {
     s.line7 = "Recorder: K2  serial ? ( 3 Chns of   3 at Sta) Sensor: Episensor             ";
   }));
   EXPECT_TRUE(o.result);
@@ -253,7 +253,7 @@ long peak_kb() {
 
 struct HugeCountCase {
   const char* name;
-  std::function<void(EntrySpec&)> change;
+  std::function<void(EntryLayout&)> change;
   std::string thrown;
 };
 void PrintTo(const HugeCountCase& c, std::ostream* os) {
@@ -265,7 +265,7 @@ class HugeDeclaredCounts : public testing::TestWithParam<HugeCountCase> {};
 // A count of two thousand million in a file of a few kilobytes reads what is
 // there and ends in the short read, with memory in proportion to the file.
 TEST_P(HugeDeclaredCounts, EndInTheShortReadWithoutHugeMemory) {
-  EntrySpec s;
+  EntryLayout s;
   GetParam().change(s);
   const long before = peak_kb();
   const ParseOutcome o = parse_text(join_lines(entry_lines(s), s.eol));
@@ -280,31 +280,31 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         HugeCountCase{
             "samples",
-            [](EntrySpec& s) { s.data_header = "2000000000 raw accel.   pts, Format=(10I8)"; },
+            [](EntryLayout& s) { s.data_header = "2000000000 raw accel.   pts, Format=(10I8)"; },
             "Error: Problem reading Data Array, short read."},
         HugeCountCase{
             "samples_one_per_line",
-            [](EntrySpec& s) { s.data_header = "2000000000 raw accel.   pts, Format=(1I8)"; },
+            [](EntryLayout& s) { s.data_header = "2000000000 raw accel.   pts, Format=(1I8)"; },
             "Error: Problem reading Data Array, short read."},
         HugeCountCase{"comment_lines",
-                      [](EntrySpec& s) {
+                      [](EntryLayout& s) {
                         s.comment_count =
                             "2000000000 Comment line(s) follow, each starting with a |";
                       },
                       "Error: Problem comment lines; short read."},
         HugeCountCase{"integer_array_lines",
-                      [](EntrySpec& s) {
+                      [](EntryLayout& s) {
                         s.int_count =
                             " 100 Integer-header values follow on 2000000000 lines, Format = (1I8)";
                       },
                       "Error: Problem reading Integer Array, short read."},
         HugeCountCase{"real_array_lines",
-                      [](EntrySpec& s) {
+                      [](EntryLayout& s) {
                         s.real_count =
                             " 100 Real-header values follow on 2000000000 lines, Format =(1F20.10)";
                       },
                       "Error: Problem reading Real Array, short read."},
-        HugeCountCase{"text_lines", [](EntrySpec& s) { s.line1 = line1_declaring("2000000000"); },
+        HugeCountCase{"text_lines", [](EntryLayout& s) { s.line1 = line1_declaring("2000000000"); },
                       // The whole 57-line entry is read as text lines.
                       "Error: Text Line# 57 of test.v0 was blank."}),
     [](const testing::TestParamInfo<HugeCountCase>& i) { return std::string(i.param.name); });

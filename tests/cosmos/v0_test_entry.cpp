@@ -7,7 +7,7 @@
 
 char k_test_file_name[] = "test.v0";
 
-EntrySpec::EntrySpec() {
+EntryLayout::EntryLayout() {
   ints = {{0, 0},  {1, 1},   {3, 120}, {7, 24601}, {39, 2024}, {40, 75},
           {41, 3}, {42, 15}, {43, 8},  {44, 31},   {49, 1},    {53, 90}};
   reals = {{29, "7.25"}, {33, "0.01"}};
@@ -21,7 +21,7 @@ std::string printf_string(const char* fmt, int v) {
 }
 }  // namespace
 
-std::vector<std::string> entry_lines(const EntrySpec& s) {
+std::vector<std::string> entry_lines(const EntryLayout& s) {
   std::vector<std::string> l;
   l.push_back(s.line1);
   l.push_back(s.line2);
@@ -81,13 +81,13 @@ std::string join_lines(const std::vector<std::string>& lines, const std::string&
   return t;
 }
 
-std::string first_lines(const EntrySpec& s, std::size_t n) {
+std::string first_lines(const EntryLayout& s, std::size_t n) {
   auto l = entry_lines(s);
   l.resize(std::min(n, l.size()));
   return join_lines(l, s.eol);
 }
 
-std::size_t line_number(const EntrySpec& s, const std::string& prefix) {
+std::size_t line_number(const EntryLayout& s, const std::string& prefix) {
   const auto l = entry_lines(s);
   for (std::size_t i = 0; i < l.size(); ++i) {
     if (l[i].compare(0, prefix.size(), prefix) == 0) return i + 1;
@@ -118,7 +118,7 @@ ParseOutcome parse_text(const std::string& text) {
   return out;
 }
 
-std::unique_ptr<v0_cosmos> parse_ok(const EntrySpec& s) {
+std::unique_ptr<v0_cosmos> parse_ok(const EntryLayout& s) {
   ParseOutcome o = parse_text(join_lines(entry_lines(s), s.eol));
   EXPECT_TRUE(o.result) << o.thrown << o.stderr_text;
   EXPECT_FALSE(o.threw) << o.thrown;

@@ -14,7 +14,7 @@
 // One entry in the real recordings' layout: 13 text lines, the integer array
 // in (10I8) on 10 lines, the real array in (4F20.10) on 25 lines, comments,
 // a data header in (10I8), or wider fields, and the samples.
-struct EntrySpec {
+struct EntryLayout {
   std::string line1 = "Raw acceleration counts   (Format v01.20 with 13 text lines)";
   std::string line2 = "Record of Test Hills Earthquake of Mon Jan 01, 2024 00:00 UTC";
   std::string line5 = "Statn No: 05-024601 Code:CE-EX01  CGS   Test Hill Array";
@@ -32,17 +32,17 @@ struct EntrySpec {
   int sample_width = 8;  // ten samples to a line
   std::string end = "End-of-data for EX01.HNE.CE.-- acceleration";
   std::string eol = "\n";
-  EntrySpec();
+  EntryLayout();
 };
 
 // The lines of the entry, without line ends.
-std::vector<std::string> entry_lines(const EntrySpec& s);
+std::vector<std::string> entry_lines(const EntryLayout& s);
 // Joins lines, each followed by eol.
 std::string join_lines(const std::vector<std::string>& lines, const std::string& eol = "\n");
 // The first n lines of an entry, joined.
-std::string first_lines(const EntrySpec& s, std::size_t n);
+std::string first_lines(const EntryLayout& s, std::size_t n);
 // 1-based number of the first line that begins with prefix (0 when none).
-std::size_t line_number(const EntrySpec& s, const std::string& prefix);
+std::size_t line_number(const EntryLayout& s, const std::string& prefix);
 
 // Outcome of parsing a text with parse(FILE*).
 struct ParseOutcome {
@@ -55,8 +55,8 @@ struct ParseOutcome {
 // File name the parsed entries carry.
 extern char k_test_file_name[];
 ParseOutcome parse_text(const std::string& text);
-// Parses the entry of a spec; fails the test when it does not parse.
-std::unique_ptr<v0_cosmos> parse_ok(const EntrySpec& s);
+// Parses the entry of a layout; fails the test when it does not parse.
+std::unique_ptr<v0_cosmos> parse_ok(const EntryLayout& s);
 
 // Writes text into a fresh file under the test temporary directory.
 std::string write_temp_file(const std::string& name, const std::string& text);

@@ -2,9 +2,11 @@
 # Installs the Debian packages the tests need when they are missing.
 # libmseed-dev: the independent miniSEED reader the tests check our records with.
 # mseed2sac: a user's tool that must read our output.
+# pkg-config: the install test builds a program through v0seed.pc.
+# groff-base, man-db: the man page test renders docs/v0seed.1.
 set -e
 missing=""
-for pkg in libmseed-dev mseed2sac cmake g++ googletest libgtest-dev; do
+for pkg in libmseed-dev mseed2sac cmake g++ googletest libgtest-dev pkg-config groff-base man-db; do
   dpkg -s "$pkg" >/dev/null 2>&1 || missing="$missing $pkg"
 done
 if [ -n "$missing" ]; then

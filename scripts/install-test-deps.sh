@@ -2,9 +2,10 @@
 # Installs the Debian packages the tests need when they are missing.
 # libmseed-dev: the independent miniSEED reader the tests check our records with.
 # mseed2sac: a user's tool that must read our output.
+# valgrind: memcheck over the end-to-end runs (make test-valgrind).
 set -e
 missing=""
-for pkg in libmseed-dev mseed2sac cmake g++ googletest libgtest-dev; do
+for pkg in libmseed-dev mseed2sac cmake g++ googletest libgtest-dev valgrind; do
   dpkg -s "$pkg" >/dev/null 2>&1 || missing="$missing $pkg"
 done
 if [ -n "$missing" ]; then

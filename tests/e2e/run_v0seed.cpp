@@ -109,6 +109,7 @@ RunResult run_v0seed(const std::vector<std::string>& args, const RunOptions& opt
     }
     // A hang ends with SIGALRM, whose default action ends the process; the
     // alarm survives exec.
+    ::signal(SIGALRM, SIG_DFL);
     ::alarm(timeout);
     if (wrapper.empty())
       ::execve(V0SEED_BINARY, argv.data(), envp.data());

@@ -6,7 +6,18 @@ CMAKE_FLAGS ?=
 LEAPSECONDS ?= /usr/share/zoneinfo/leapseconds
 export LEAPSECONDS
 
-.PHONY: all build run test deps clean
+.PHONY: all build run test deps clean test-sanitize test-valgrind
+
+# The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
+# the first report ends the test that made it.
+ASAN_BUILD ?= build-asan
+SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# Memcheck over every run of v0seed in the end-to-end tests (label e2e). Any
+# error or any byte still allocated at exit, reachable or not, changes the exit
+# status and adds lines to standard error, so the test fails.
+VALGRIND ?= valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=all \
+	--errors-for-leak-kinds=all
 
 all: build
 
@@ -24,6 +35,15 @@ deps:
 
 test: deps build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) test-sanitize test-valgrind
+
+test-sanitize: deps
+	cmake -S . -B $(ASAN_BUILD) -DV0SEED_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+test-valgrind: deps build
+	V0SEED_E2E_WRAPPER="$(VALGRIND)" ctest --test-dir $(BUILD) -L e2e --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) out
+	rm -rf $(BUILD) $(ASAN_BUILD) out

@@ -39,7 +39,12 @@ v0_cosmos* v0_multiplexor::getNext() {
     v0 = std::make_unique<v0_cosmos>();
     v0->setFilename(file_name);
   }
-  if (!v0->parse(*reader)) return nullptr;
+  if (!v0->parse(*reader)) {
+    // No further entry. A stream that failed (a directory, an I/O error)
+    // must not pass for a file that simply ended.
+    if (std::ferror(fptr.get())) throw file_io_exception(k_read_problem);
+    return nullptr;
+  }
   v0FileStarted = true;
   return v0.get();
 }

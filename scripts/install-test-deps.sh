@@ -4,9 +4,11 @@
 # mseed2sac: a user's tool that must read our output.
 # pkg-config: the install test builds a program through v0seed.pc.
 # groff-base, man-db: the man page test renders docs/v0seed.1.
+# valgrind: memcheck over the end-to-end runs (make test-valgrind).
 set -e
 missing=""
-for pkg in libmseed-dev mseed2sac cmake g++ googletest libgtest-dev pkg-config groff-base man-db; do
+for pkg in libmseed-dev mseed2sac cmake g++ googletest libgtest-dev pkg-config groff-base man-db \
+  valgrind; do
   dpkg -s "$pkg" >/dev/null 2>&1 || missing="$missing $pkg"
 done
 if [ -n "$missing" ]; then

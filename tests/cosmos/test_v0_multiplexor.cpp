@@ -70,6 +70,22 @@ TEST(Multiplexor, AFileThatCannotBeOpenedThrowsWithItsLine) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "file IO exception: Read problem\n");
 }
 
+// A directory opens for reading on Linux but every read of it fails: that is
+// a file that cannot be read, not an empty one.
+TEST(Multiplexor, AFileWhoseReadFailsThrowsInsteadOfEndingQuietly) {
+  std::string path = testing::TempDir();
+  v0_multiplexor vmx(&path[0]);
+  testing::internal::CaptureStderr();
+  bool thrown = false;
+  try {
+    vmx.getNext();
+  } catch (const v0_multiplexor::file_io_exception&) {
+    thrown = true;
+  }
+  EXPECT_TRUE(thrown);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "file IO exception: Read problem\n");
+}
+
 TEST(Multiplexor, RecordsNameTheCallersFileNameText) {
   EntryLayout s;
   s.data_header = "       0 raw accel.   pts, Format=(10I8)";

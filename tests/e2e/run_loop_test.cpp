@@ -354,6 +354,11 @@ class RunLoop : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(RunLoop, LinesStatusAndFiles) {
   const RunCase& c = GetParam();
+  if (wrapped() && std::string(c.argv0).find('/') != std::string::npos)
+    GTEST_SKIP() << "a wrapped run cannot give v0seed an argv[0] with a directory";
+  if (wrapped() && c.remove_cwd_first)
+    GTEST_SKIP() << "a wrapper started through a shell reports the missing working directory "
+                    "itself";
   TempDir root;
   const fs::path cwd = root.path() / "work";
   fs::create_directory(cwd);

@@ -1,10 +1,13 @@
 #include "run_v0seed.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -14,6 +17,24 @@
 extern char** environ;
 
 namespace e2e {
+
+namespace {
+
+// The words of V0SEED_E2E_WRAPPER; empty when it is unset or blank.
+std::vector<std::string> wrapper_words() {
+  std::vector<std::string> words;
+  const char* w = std::getenv("V0SEED_E2E_WRAPPER");
+  if (w == nullptr) return words;
+  std::istringstream in(w);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+}  // namespace
+
+bool wrapped() {
+  return !wrapper_words().empty();
+}
 
 TempDir::TempDir() {
   std::string tmpl = (fs::temp_directory_path() / "v0seed-e2e-XXXXXX").string();
@@ -33,18 +54,35 @@ RunResult run_v0seed(const std::vector<std::string>& args, const RunOptions& opt
   const std::string err_path = (capture.path() / "stderr").string();
   const std::string out_path = (capture.path() / "stdout").string();
 
+  std::vector<std::string> wrapper = options.wrap ? wrapper_words() : std::vector<std::string>{};
+  // Under a wrapper the program is named by argv[0] alone and found on PATH
+  // through a link of that name, so that it sees the same argv[0] as when it
+  // is run directly.
+  const fs::path link_dir = capture.path() / "bin";
+  if (!wrapper.empty()) {
+    if (options.argv0.find('/') != std::string::npos)
+      throw std::runtime_error("a wrapped run takes an argv[0] without '/'");
+    fs::create_directory(link_dir);
+    fs::create_symlink(V0SEED_BINARY, link_dir / options.argv0);
+  }
+
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "LEAPSECONDS=", 12) == 0) continue;
     if (std::strncmp(*e, "POSIXLY_CORRECT=", 16) == 0) continue;
+    if (!wrapper.empty() && std::strncmp(*e, "PATH=", 5) == 0) continue;
     env_strings.emplace_back(*e);
   }
   env_strings.push_back("LEAPSECONDS=" + options.leapseconds);
+  if (!wrapper.empty()) {
+    const char* path = std::getenv("PATH");
+    env_strings.push_back("PATH=" + link_dir.string() + (path ? ":" + std::string(path) : ""));
+  }
   std::vector<char*> envp;
   for (auto& s : env_strings) envp.push_back(&s[0]);
   envp.push_back(nullptr);
 
-  std::vector<std::string> arg_strings;
+  std::vector<std::string> arg_strings = wrapper;
   arg_strings.push_back(options.argv0);
   arg_strings.insert(arg_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -52,6 +90,7 @@ RunResult run_v0seed(const std::vector<std::string>& args, const RunOptions& opt
   argv.push_back(nullptr);
 
   const std::string cwd = options.cwd.string();
+  const unsigned timeout = wrapper.empty() ? options.timeout_s : options.timeout_s * 20;
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -64,16 +103,31 @@ RunResult run_v0seed(const std::vector<std::string>& args, const RunOptions& opt
     ::close(out_fd);
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
     if (options.remove_cwd_first && ::rmdir(cwd.c_str()) != 0) ::_exit(126);
-    ::execve(V0SEED_BINARY, argv.data(), envp.data());
+    if (options.address_space != 0) {
+      const struct rlimit limit = {options.address_space, options.address_space};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+    }
+    // A hang ends with SIGALRM, whose default action ends the process; the
+    // alarm survives exec.
+    ::signal(SIGALRM, SIG_DFL);
+    ::alarm(timeout);
+    if (wrapper.empty())
+      ::execve(V0SEED_BINARY, argv.data(), envp.data());
+    else
+      ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   int wstatus = 0;
-  while (::waitpid(pid, &wstatus, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  struct rusage usage = {};
+  while (::wait4(pid, &wstatus, 0, &usage) < 0) {
+    if (errno != EINTR) throw std::runtime_error("wait4 failed");
   }
   RunResult result;
   result.exited = WIFEXITED(wstatus);
   result.status = result.exited ? WEXITSTATUS(wstatus) : -1;
+  result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+  result.timed_out = result.signal == SIGALRM;
+  result.max_rss_kb = usage.ru_maxrss;
   result.err = read_file(err_path);
   result.out = read_file(out_path);
   return result;

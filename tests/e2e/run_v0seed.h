@@ -31,18 +31,31 @@ struct RunOptions {
   std::string leapseconds = "/dev/null";  // value of LEAPSECONDS (an empty table)
   std::string argv0 = "v0seed";           // argv[0] as the program sees it
   bool remove_cwd_first = false;          // the working directory is gone before exec
+  unsigned timeout_s = 60;                // the run is killed after this long
+  unsigned long long address_space = 0;   // RLIMIT_AS of the run in bytes; 0: unlimited
+  bool wrap = true;                       // honour V0SEED_E2E_WRAPPER
 };
 
 struct RunResult {
-  bool exited = false;  // ended by exit, not by a signal
-  int status = -1;      // exit status
-  std::string err;      // everything written to standard error
-  std::string out;      // everything written to standard output
+  bool exited = false;     // ended by exit, not by a signal
+  int status = -1;         // exit status
+  std::string err;         // everything written to standard error
+  std::string out;         // everything written to standard output
+  int signal = 0;          // the signal that ended it, if one did
+  bool timed_out = false;  // killed because it ran past the timeout
+  long max_rss_kb = 0;     // peak resident set size of the run
 };
 
 // Runs v0seed with args (argv[1..]) and waits for it. The environment is the
 // test's own without POSIXLY_CORRECT, and LEAPSECONDS set as given.
+//
+// When the environment variable V0SEED_E2E_WRAPPER holds a command line (words
+// separated by spaces, e.g. "valgrind -q --error-exitcode=99"), v0seed runs
+// under that command, found on PATH, with the timeout multiplied by 20.
 RunResult run_v0seed(const std::vector<std::string>& args, const RunOptions& options);
+
+// Whether runs go through V0SEED_E2E_WRAPPER.
+bool wrapped();
 
 // The lines joined, each ended by a newline.
 std::string lines(const std::vector<std::string>& ls);

@@ -31,6 +31,9 @@ class v0_multiplexor {
   // The next entry, or null when there is none. The entry belongs to the
   // reader and stays valid until the next call or the reader's destruction.
   // v0_cosmos::format_exception from the parser passes through unchanged.
+  // When no further entry is found because reading the file failed (the name
+  // is a directory, or the device reports an error) it throws
+  // file_io_exception ("Read problem") instead of returning null.
   v0_cosmos* getNext();
 
  private:

@@ -1,0 +1,40 @@
+// v0seed on broken, hostile and absurd input: no crash, no hang, a clear
+// message, the right exit status, no partial file and nothing written
+// outside the working directory.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "catalogue.h"
+
+namespace catalogue {
+
+void PrintTo(const BadInput& c, std::ostream* os) {
+  *os << c.name;
+}
+
+namespace {
+
+std::string case_name(const ::testing::TestParamInfo<BadInput>& info) {
+  return info.param.name;
+}
+
+class BadInputs : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(BadInputs, MessageStatusAndFiles) {
+  run_and_check(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, BadInputs, ::testing::ValuesIn(bad_inputs()), case_name);
+
+class CutRecording : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(CutRecording, MessageStatusAndFiles) {
+  run_and_check(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(NCC031, CutRecording, ::testing::ValuesIn(cut_recordings()), case_name);
+
+}  // namespace
+}  // namespace catalogue

@@ -75,8 +75,8 @@ void fuzz_check(bool ok, const char* what) {
 const std::string& scratch_dir() {
   if (!dir_path.empty()) return dir_path;
   const char* tmp = std::getenv("TMPDIR");
-  std::string templ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                      "/v0seed-fuzz-XXXXXX";
+  std::string templ =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/v0seed-fuzz-XXXXXX";
   fuzz_check(mkdtemp(&templ[0]) != nullptr, "cannot create the scratch directory");
   dir_path = templ;
   std::atexit(remove_scratch_dir);

@@ -9,7 +9,8 @@ build=${1:-build-fuzz}
 seconds=${2:-25}
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/v0seed-fuzz-smoke-XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
+trap 'rm -rf "$work"' EXIT
+trap 'exit 130' HUP INT PIPE TERM
 
 status=0
 for target in fuzz_v0_reader fuzz_leapseconds; do

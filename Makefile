@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 LEAPSECONDS ?= /usr/share/zoneinfo/leapseconds
 export LEAPSECONDS
 
-.PHONY: all build run test deps clean test-sanitize test-valgrind
+.PHONY: all build run test deps clean test-sanitize test-valgrind fuzz-smoke
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
 # the first report ends the test that made it.
@@ -35,7 +35,7 @@ deps:
 
 test: deps build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	$(MAKE) test-sanitize test-valgrind
+	$(MAKE) test-sanitize test-valgrind fuzz-smoke
 
 test-sanitize: deps
 	cmake -S . -B $(ASAN_BUILD) -DV0SEED_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
@@ -45,5 +45,17 @@ test-sanitize: deps
 test-valgrind: deps build
 	V0SEED_E2E_WRAPPER="$(VALGRIND)" ctest --test-dir $(BUILD) -L e2e --output-on-failure -j $(JOBS)
 
+# The fuzz targets built with clang and the sanitizers, each run briefly on
+# its seed corpus (docs/fuzzing.md); fails on any finding.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 25
+
+fuzz-smoke:
+	./scripts/install-fuzz-deps.sh
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DV0SEED_BUILD_FUZZ=ON \
+	  -DV0SEED_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_v0_reader fuzz_leapseconds
+	./scripts/fuzz-smoke.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) out

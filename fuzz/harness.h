@@ -1,0 +1,29 @@
+// Bodies of the fuzz targets, shared by the libFuzzer entry points and by the
+// regression test that replays every input the fuzzers ever found.
+//
+// Each function takes arbitrary bytes and drives them through the real input
+// paths; it returns normally whatever the bytes are. A fault shows as a crash,
+// a sanitizer report, or an abort on a broken invariant (checked with
+// fuzz_check, which aborts in every build type).
+//
+// The functions work in a private scratch directory of the process (created
+// on first use, removed at exit): the inputs are written there as files, and
+// the converter writes its output there (it is the working directory only
+// while the converter runs).
+#ifndef V0SEED_FUZZ_HARNESS_H
+#define V0SEED_FUZZ_HARNESS_H
+
+#include <cstddef>
+#include <cstdint>
+
+// The bytes as a V0 file: every entry of it through v0_multiplexor, every
+// accessor and lookup of v0_cosmos, ms_pack_data (the records decoded again
+// and compared with the samples) and the converter's own entry conversion.
+void fuzz_v0_reader_one(const std::uint8_t* data, std::size_t size);
+
+// The bytes as a leap-second file loaded through LEAPSECONDS into a fresh
+// table, a few conversions with that table, and the bytes as a date text
+// through parse_date. The table is forgotten again at the end.
+void fuzz_leapseconds_one(const std::uint8_t* data, std::size_t size);
+
+#endif  // V0SEED_FUZZ_HARNESS_H

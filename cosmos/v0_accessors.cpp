@@ -153,6 +153,10 @@ const char* v0_cosmos::getLocationCode() const {
   return have_scnl ? loc_code.get() : k_no_location;
 }
 
+double v0_cosmos::getSampleInterval() const {
+  return reals[V0_REAL_SRATE];
+}
+
 int v0_cosmos::getSampleRate() const {
   const double interval = reals[V0_REAL_SRATE];
   if (interval == 0.0 || !std::isfinite(interval)) return 0;

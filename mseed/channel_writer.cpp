@@ -29,7 +29,7 @@ constexpr const char* kSlashInCode =
     "%s: %s code \"%s\" contains '/' and would place the output outside the working "
     "directory; channel not written\n";
 constexpr const char* kNoSampleRate =
-    "%s: sampling interval gives %d samples per second, no positive sample rate; "
+    "%s: sampling interval %g s gives %d samples per second, no positive sample rate; "
     "channel not written\n";
 constexpr const char* kUnnamedInput = "(unnamed input)";
 
@@ -167,7 +167,7 @@ int entry_to_mseed(v0_cosmos* entry, const char* file_name) {
   // header could not carry it.
   const int samples_per_second = entry->getSampleRate();
   if (samples_per_second <= 0) {
-    std::fprintf(stderr, kNoSampleRate, input, samples_per_second);
+    std::fprintf(stderr, kNoSampleRate, input, entry->getSampleInterval(), samples_per_second);
     std::fflush(stderr);
     return 1;
   }

@@ -293,7 +293,7 @@ std::vector<BadInput> bad_inputs() {
       {"sample_interval_0",
        copy_fixture("sample_interval_zero.v0"),
        {kIn},
-       Lines{kIn + ": sampling interval gives 0 samples per second, no positive sample rate; "
+       Lines{kIn + ": sampling interval 0 s gives 0 samples per second, no positive sample rate; "
                    "channel not written"} +
            quitting(kIn),
        1,
@@ -302,7 +302,7 @@ std::vector<BadInput> bad_inputs() {
       {"sample_interval_2_s",
        copy_fixture("sample_interval_two_seconds.v0"),
        {kIn},
-       Lines{kIn + ": sampling interval gives 0 samples per second, no positive sample rate; "
+       Lines{kIn + ": sampling interval 2 s gives 0 samples per second, no positive sample rate; "
                    "channel not written"} +
            quitting(kIn),
        1,

@@ -55,7 +55,7 @@ while IFS="$tab" read -r name text; do
   if printf '%s\n' "$name" | grep -Eq "$not_messages"; then continue; fi
   # The text as a pattern: regex characters quoted, conversions as wildcards.
   pattern=$(printf '%s\n' "$text" | sed -e 's/ *$//' -e 's/[][\.*^$+?(){}|/]/\\&/g' \
-    -e 's/%\(l\{0,2\}d\|zu\|s\|c\)/.*/g')
+    -e 's/%\(l\{0,2\}d\|zu\|s\|c\|g\)/.*/g')
   if grep -Eq -- "$pattern" "$rendered"; then
     checked=$((checked + 1))
   else

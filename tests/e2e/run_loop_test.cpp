@@ -40,8 +40,8 @@ Lines quitting(const std::string& name) {
   return {"error handling " + name + "; quitting"};
 }
 
-std::string no_rate(const std::string& name, int rate) {
-  return name + ": sampling interval gives " + std::to_string(rate) +
+std::string no_rate(const std::string& name, const char* interval, int rate) {
+  return name + ": sampling interval " + interval + " s gives " + std::to_string(rate) +
          " samples per second, no positive sample rate; channel not written";
 }
 
@@ -328,17 +328,18 @@ std::vector<RunCase> run_cases() {
   const struct {
     const char* name;
     const char* file;
-    int rate;  // whole samples per second the interval gives
-  } intervals[] = {{"interval_2_s", "sample_interval_two_seconds.v0", 0},
-                   {"interval_0", "sample_interval_zero.v0", 0},
-                   {"interval_minus_0_005_s", "sample_interval_negative.v0", -200},
-                   {"interval_missing_value_marker", "sample_interval_missing.v0", 0}};
+    const char* interval;  // as the message prints it
+    int rate;              // whole samples per second the interval gives
+  } intervals[] = {{"interval_2_s", "sample_interval_two_seconds.v0", "2", 0},
+                   {"interval_0", "sample_interval_zero.v0", "0", 0},
+                   {"interval_minus_0_005_s", "sample_interval_negative.v0", "-0.005", -200},
+                   {"interval_missing_value_marker", "sample_interval_missing.v0", "-999", 0}};
   for (const auto& i : intervals) {
     const std::string path = fixture(i.file);
     cases.push_back({i.name,
                      {path, "never-opened.v0"},
                      nullptr,
-                     Lines{no_rate(path, i.rate)} + quitting(path),
+                     Lines{no_rate(path, i.interval, i.rate)} + quitting(path),
                      1,
                      {},
                      nullptr});

@@ -165,6 +165,9 @@ class v0_cosmos {
   const char* getChannelCode();
   const char* getLocationCode() const;
   int getSampleRate() const;
+  // The sampling interval in seconds (real slot 33) as stored; the sample
+  // rate above is its reciprocal.
+  double getSampleInterval() const;
   int getStartSecs() const;
   int getStartMsecs() const;
   void setStationCode(const char* sta);

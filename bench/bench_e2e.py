@@ -31,7 +31,8 @@ REAL = os.path.normpath(os.path.join(ROOT, "..", "shared", "fixtures", "real"))
 
 
 def run_once(argv, cwd, env):
-    """Wall seconds and peak RSS (KiB) of one run; output to /dev/null."""
+    """Wall seconds, CPU seconds (user + system), peak RSS (KiB) and standard
+    error of one run; standard output to /dev/null."""
     devnull = os.open(os.devnull, os.O_WRONLY)
     try:
         start = time.perf_counter()
@@ -46,7 +47,7 @@ def run_once(argv, cwd, env):
         os.close(devnull)
     if proc.returncode != 0:
         sys.exit("%s failed with status %d:\n%s" % (argv[0], proc.returncode, err.decode()))
-    return elapsed, usage.ru_maxrss, err
+    return elapsed, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, err
 
 
 def empty_folder(path):
@@ -63,16 +64,29 @@ def measure(title, v0seed, inputs, runs, outdir):
                 pass
     # One run of each before timing: page cache, dynamic loader, output folder.
     empty_folder(outdir)
-    _, _, err = run_once([v0seed] + inputs, outdir, env)
+    _, _, _, err = run_once([v0seed] + inputs, outdir, env)
     run_once(["wc", "-l"] + inputs, outdir, env)
-    wc_times, v0_times, rss = [], [], []
+    wc_times, v0_times, wc_cpu, v0_cpu, rss = [], [], [], [], []
     for _ in range(runs):
-        t, _, _ = run_once(["wc", "-l"] + inputs, outdir, env)
+        t, c, _, _ = run_once(["wc", "-l"] + inputs, outdir, env)
         wc_times.append(t)
+        wc_cpu.append(c)
         empty_folder(outdir)
-        t, peak, _ = run_once([v0seed] + inputs, outdir, env)
+        t, c, peak, _ = run_once([v0seed] + inputs, outdir, env)
         v0_times.append(t)
+        v0_cpu.append(c)
         rss.append(peak)
+    # Peak memory from /usr/bin/time where it exists: the rusage of a child
+    # started from Python may include the memory of the Python process that
+    # forked it.
+    time_tool = "/usr/bin/time"
+    if os.access(time_tool, os.X_OK):
+        empty_folder(outdir)
+        _, _, _, timed = run_once([time_tool, "-f", "RSS=%M"] + [v0seed] + inputs, outdir, env)
+        rss = [int(line[4:]) for line in timed.decode().splitlines() if line.startswith("RSS=")]
+        rss_how = "/usr/bin/time -f %M"
+    else:
+        rss_how = "getrusage of the child"
     written = sorted(os.listdir(outdir))
     wc_med = statistics.median(wc_times)
     v0_med = statistics.median(v0_times)
@@ -82,10 +96,15 @@ def measure(title, v0seed, inputs, runs, outdir):
           (wc_med * 1e3, size / wc_med / 1e6, min(wc_times) * 1e3, max(wc_times) * 1e3))
     print("   v0seed  median %8.2f ms  (%7.1f MB/s)  min %.2f max %.2f" %
           (v0_med * 1e3, size / v0_med / 1e6, min(v0_times) * 1e3, max(v0_times) * 1e3))
-    print("   ratio v0seed / wc -l: %.2f" % (v0_med / wc_med))
-    print("   v0seed max RSS: %.1f MB (%d KiB)" % (max(rss) / 1024.0, max(rss)))
-    print("   output: %d file(s)%s" % (len(written), ", stderr: " + err.decode().strip()
-                                      if err.strip() else ""))
+    print("   ratio v0seed / wc -l: %.2f (wall time)" % (v0_med / wc_med))
+    wc_cpu_med = statistics.median(wc_cpu)
+    v0_cpu_med = statistics.median(v0_cpu)
+    print("   CPU time (user + system) medians: wc -l %.2f ms, v0seed %.2f ms, ratio %.2f" %
+          (wc_cpu_med * 1e3, v0_cpu_med * 1e3, v0_cpu_med / wc_cpu_med if wc_cpu_med else 0.0))
+    print("   v0seed max RSS: %.1f MB (%d KiB, %s)" % (max(rss) / 1024.0, max(rss), rss_how))
+    lines = err.decode().splitlines()
+    print("   output: %d file(s), %d line(s) on stderr%s" %
+          (len(written), len(lines), (", first: " + lines[0]) if lines else ""))
     return v0_med / wc_med
 
 

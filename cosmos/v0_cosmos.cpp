@@ -20,7 +20,7 @@ constexpr const char* k_msg_parse_errors = "Errors found in V0 while parsing fil
 
 // Sample arrays from this size on are large blocks on huge pages; smaller
 // ones grow in place with realloc.
-constexpr std::size_t k_large_array_bytes = std::size_t{1} << 20;
+constexpr std::size_t k_large_array_bytes = std::size_t{1} << 18;
 
 struct file_closer {
   void operator()(std::FILE* f) const { std::fclose(f); }

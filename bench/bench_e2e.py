@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Whole-process throughput of v0seed against `wc -l` on the same input.
 
-Usage: bench/bench_e2e.py [--build DIR] [--runs N] [--real-runs N] [--keep]
+Usage: bench/bench_e2e.py [--build DIR] [--v0seed PATH] [--runs N] [--real-runs N] [--keep]
 
 Generates the large synthetic V0 file (three entries of 1,000,000 samples,
 (10I8) lines, about 24 MB) with DIR/bench/make_large_v0, then for the large
@@ -12,7 +12,8 @@ memory. v0seed runs with LEAPSECONDS=/dev/null, writing into an empty
 temporary folder (emptied between runs, outside the timing). The input is
 read once before timing so both commands read it from the page cache.
 
-Build DIR with -DCMAKE_BUILD_TYPE=Release -DV0SEED_BUILD_BENCH=ON.
+Build DIR with -DCMAKE_BUILD_TYPE=Release -DV0SEED_BUILD_BENCH=ON. --v0seed
+measures another converter binary (an older build, say) on the same files.
 Only the Python standard library is used.
 """
 
@@ -112,6 +113,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--build", default=os.path.join(ROOT, "build-rel"),
                     help="Release build folder with benchmarks (default: build-rel)")
+    ap.add_argument("--v0seed", help="converter to measure (default: DIR/driver/v0seed)")
     ap.add_argument("--runs", type=int, default=7, help="runs of each command, large file")
     ap.add_argument("--real-runs", type=int, default=21,
                     help="runs of each command, real fixtures")
@@ -120,7 +122,8 @@ def main():
     if args.runs < 5 or args.real_runs < 5:
         sys.exit("at least 5 runs of each command")
 
-    v0seed = os.path.join(args.build, "driver", "v0seed")
+    v0seed = os.path.abspath(args.v0seed) if args.v0seed else \
+        os.path.join(args.build, "driver", "v0seed")
     maker = os.path.join(args.build, "bench", "make_large_v0")
     for exe in (v0seed, maker):
         if not os.access(exe, os.X_OK):

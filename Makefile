@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 LEAPSECONDS ?= /usr/share/zoneinfo/leapseconds
 export LEAPSECONDS
 
-.PHONY: all build run test deps clean test-sanitize test-valgrind fuzz-smoke
+.PHONY: all build run test deps clean test-sanitize test-valgrind fuzz-smoke bench
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
 # the first report ends the test that made it.
@@ -57,5 +57,15 @@ fuzz-smoke:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_v0_reader fuzz_leapseconds
 	./scripts/fuzz-smoke.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# Benchmarks in a Release tree of their own (Google Benchmark installed if missing).
+bench: deps
+	@dpkg -s libbenchmark-dev >/dev/null 2>&1 || { S=""; [ "$$(id -u)" -eq 0 ] || S=sudo; \
+	  $$S apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$S apt-get install -y -qq libbenchmark-dev; }
+	cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release -DV0SEED_BUILD_BENCH=ON -DV0SEED_BUILD_TESTS=OFF
+	cmake --build build-rel -j $(JOBS)
+	python3 bench/bench_e2e.py --build build-rel
+	build-rel/bench/bench_reader
+	build-rel/bench/bench_encoder
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-rel out

@@ -1,15 +1,18 @@
 // Packing speed of the record encoder and of libmseed's msr_pack on the same
 // real strong-motion samples: the three channels of NCC031-n.711.v0c one
-// after another, Steim2, 512-byte big-endian records.
+// after another, Steim2, 512-byte big-endian records. Also the encoder on a
+// channel of the synthetic large file (a random walk of 1,000,000 samples).
 #include <benchmark/benchmark.h>
 #include <libmseed.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "fixture_samples.h"
+#include "large_v0.h"
 #include "v0seed/mseed.h"
 #include "v0seed/timescale.h"
 
@@ -66,6 +69,68 @@ void BM_ms_pack_data(benchmark::State& state) {
   state.counters["records"] = records;
 }
 BENCHMARK(BM_ms_pack_data);
+
+// The first channel of the synthetic large file (1,000,000 samples of a
+// random walk with steps of up to 3000 counts), packed the same way.
+const std::vector<int>& walk_samples() {
+  static const std::vector<int> samples = [] {
+    std::vector<int> all;
+    const std::string text = v0seed_bench::make_large_v0(v0seed_bench::LargeV0Shape{});
+    // The data lines of the first entry: after its data header line.
+    std::size_t pos = text.find("Format=(10I8)");
+    pos = text.find('\n', pos) + 1;
+    while (all.size() < 1000000 && pos < text.size()) {
+      for (int f = 0; f < 10 && all.size() < 1000000; ++f) {
+        all.push_back(
+            static_cast<int>(std::strtol(text.substr(pos + 8 * f, 8).c_str(), nullptr, 10)));
+      }
+      pos = text.find('\n', pos) + 1;
+    }
+    return all;
+  }();
+  return samples;
+}
+
+void BM_ms_pack_data_walk(benchmark::State& state) {
+  const std::vector<int>& source = walk_samples();
+  std::vector<int> samples = source;
+  init_wavepack(1);
+  set_hdr_wordorder(1);
+  set_data_wordorder(1);
+  DataHdrPtr hdr(new_data_hdr());
+  std::snprintf(hdr->station_id, sizeof hdr->station_id, "BNCH");
+  std::snprintf(hdr->network_id, sizeof hdr->network_id, "XX");
+  std::snprintf(hdr->channel_id, sizeof hdr->channel_id, "HNE");
+  std::snprintf(hdr->location_id, sizeof hdr->location_id, "01");
+  hdr->sample_rate = 100;
+  EXT_TIME e{};
+  e.year = 2014;
+  e.doy = 236;
+  e.hour = 10;
+  e.minute = 20;
+  e.second = 21;
+  hdr->begtime = hdr->hdrtime = ext_to_int(e);
+  hdr->data_type = STEIM2;
+  hdr->blksize = 512;
+  // One record buffer for every iteration, as the channel writer keeps one.
+  const int capacity = static_cast<int>((samples.size() / 64 + 1) * 512);
+  char* kept = static_cast<char*>(std::malloc(static_cast<std::size_t>(capacity)));
+  int records = 0;
+  for (auto _ : state) {
+    hdr->xm1 = 0;
+    char* buffer = kept;
+    const int n = ms_pack_data(hdr.get(), nullptr, static_cast<int>(samples.size()), samples.data(),
+                               &records, &buffer, capacity, nullptr);
+    kept = buffer;
+    if (n != static_cast<int>(samples.size())) state.SkipWithError("packing failed");
+    benchmark::DoNotOptimize(kept);
+    benchmark::ClobberMemory();
+  }
+  std::free(kept);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples.size()));
+  state.counters["records"] = records;
+}
+BENCHMARK(BM_ms_pack_data_walk)->Unit(benchmark::kMillisecond);
 
 struct RecordSink {
   std::vector<char> records;

@@ -1,8 +1,13 @@
-// The V0 entry record: module buffers, construction, destruction, trimming and
-// the exception that reports a malformed entry.
+// The V0 entry record: module buffers, construction, destruction, trimming,
+// the sample storage and the exception that reports a malformed entry.
 #include "v0seed/v0_cosmos.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
+
+#include "v0seed/large_block.h"
 
 char loggerSerial[17];
 char sensorSerial[24];
@@ -12,6 +17,10 @@ namespace {
 
 constexpr const char* k_msg_cannot_open = "Could not open V0 file %s\n";
 constexpr const char* k_msg_parse_errors = "Errors found in V0 while parsing file %s\n";
+
+// Sample arrays from this size on are large blocks on huge pages; smaller
+// ones grow in place with realloc.
+constexpr std::size_t k_large_array_bytes = std::size_t{1} << 18;
 
 struct file_closer {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -48,6 +57,40 @@ v0_cosmos::v0_cosmos(char* filename) : v0_cosmos() {
 // Every owned buffer is a member with its own owner, so destruction releases
 // exactly what was filled, in whatever state the parse stopped.
 v0_cosmos::~v0_cosmos() = default;
+
+void v0_cosmos::sample_array::free_deleter::operator()(std::int32_t* p) const {
+  std::free(p);
+}
+
+void v0_cosmos::sample_array::resize(std::size_t n) {
+  if (n > capacity_) {
+    if (n > SIZE_MAX / sizeof(std::int32_t)) throw std::bad_alloc();
+    const std::size_t bytes = n * sizeof(std::int32_t);
+    if (bytes < k_large_array_bytes) {
+      void* grown = std::realloc(p_.get(), bytes);
+      if (grown == nullptr) throw std::bad_alloc();
+      p_.release();  // realloc has taken over the old block
+      p_.reset(static_cast<std::int32_t*>(grown));
+      capacity_ = n;
+    } else {
+      std::size_t got = 0;
+      void* block = v0seed::large_block_alloc(bytes, &got);
+      if (block == nullptr) throw std::bad_alloc();
+      if (size_ > 0) std::memcpy(block, p_.get(), size_ * sizeof(std::int32_t));
+      p_.reset(static_cast<std::int32_t*>(block));
+      capacity_ = got / sizeof(std::int32_t);
+    }
+  }
+  size_ = n;
+}
+
+void v0_cosmos::sample_array::reuse(sample_array&& other) noexcept {
+  p_ = std::move(other.p_);
+  capacity_ = other.capacity_;
+  size_ = 0;
+  other.capacity_ = 0;
+  other.size_ = 0;
+}
 
 void v0_cosmos::setFilename(char* filename) {
   file_name = filename;

@@ -3,6 +3,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "v0seed/large_block.h"
 
 namespace {
 
@@ -77,14 +84,101 @@ inline bool eight_columns(const char* p, std::int32_t* out) {
   return true;
 }
 
+#if defined(__SSE2__)
+// Eight-column fields sixteen columns (two fields) at a time with SSE2,
+// which every x86-64 processor has, under the same rule: blanks, an optional
+// sign and digits to the field's end.
+
+// The classes of the characters of two fields.
+struct field_pair {
+  __m128i digits;  // digit values, 0 in the columns before the digits
+  __m128i minus;   // 0xFF where a minus sign stands
+  __m128i wrong;   // 0xFF where the rule is broken
+};
+
+inline field_pair classify(const char* p) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+  const __m128i blank = _mm_cmpeq_epi8(x, _mm_set1_epi8(' '));
+  const __m128i minus = _mm_cmpeq_epi8(x, _mm_set1_epi8('-'));
+  const __m128i sign = _mm_or_si128(minus, _mm_cmpeq_epi8(x, _mm_set1_epi8('+')));
+  // Each field is one 64-bit lane: the next column's digit flag, nothing
+  // beyond the field's last column.
+  const __m128i next_digit = _mm_srli_epi64(digit, 8);
+  const __m128i last_column = _mm_set1_epi64x(static_cast<long long>(0xFF00000000000000u));
+  // Wrong: a character of no class, a digit followed by a non-digit, a sign
+  // not followed by a digit (blanks after a sign or a digit are caught so).
+  const __m128i other =
+      _mm_andnot_si128(_mm_or_si128(_mm_or_si128(blank, digit), sign), _mm_set1_epi8(-1));
+  const __m128i wrong = _mm_or_si128(
+      _mm_or_si128(other, _mm_andnot_si128(_mm_or_si128(next_digit, last_column), digit)),
+      _mm_andnot_si128(next_digit, sign));
+  return field_pair{_mm_and_si128(d, digit), minus, wrong};
+}
+
+// The two fields' magnitudes as 16-bit groups of four digits: high, low
+// group of the first field, then of the second, in 32-bit lanes.
+inline __m128i groups_of_four(__m128i digits) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i tens = _mm_set1_epi32(0x0001000A);  // 10, 1 in 16-bit lanes
+  const __m128i pairs0 = _mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), tens);
+  const __m128i pairs1 = _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), tens);
+  return _mm_madd_epi16(_mm_packs_epi32(pairs0, pairs1), _mm_set1_epi32(0x00010064));
+}
+
+// Four fields (32 columns). False, with nothing written, when one of them
+// breaks the rule.
+inline bool thirty_two_columns(const char* p, std::int32_t* out) {
+  const field_pair a = classify(p);
+  const field_pair b = classify(p + 16);
+  if (_mm_movemask_epi8(_mm_or_si128(a.wrong, b.wrong)) != 0) return false;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i magnitudes =
+      _mm_madd_epi16(_mm_packs_epi32(groups_of_four(a.digits), groups_of_four(b.digits)),
+                     _mm_set1_epi32(0x00012710));  // 10000, 1
+  // Per field the sum of its minus flags, one 32-bit lane each.
+  const __m128i minus_count =
+      _mm_packs_epi32(_mm_sad_epu8(a.minus, zero), _mm_sad_epu8(b.minus, zero));
+  const __m128i negative = _mm_cmpgt_epi32(minus_count, zero);
+  const __m128i values = _mm_sub_epi32(_mm_xor_si128(magnitudes, negative), negative);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), values);
+  return true;
+}
+
+// Two fields (16 columns), the same way.
+inline bool sixteen_columns(const char* p, std::int32_t* out) {
+  const field_pair a = classify(p);
+  if (_mm_movemask_epi8(a.wrong) != 0) return false;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i quads = groups_of_four(a.digits);
+  const __m128i magnitudes =
+      _mm_madd_epi16(_mm_packs_epi32(quads, quads), _mm_set1_epi32(0x00012710));
+  const __m128i minus_count = _mm_packs_epi32(_mm_sad_epu8(a.minus, zero), zero);
+  const __m128i negative = _mm_cmpgt_epi32(minus_count, zero);
+  const __m128i values = _mm_sub_epi32(_mm_xor_si128(magnitudes, negative), negative);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), values);
+  return true;
+}
+#endif
+
 }  // namespace
 
 v0_line_reader::v0_line_reader(std::FILE* f) : f_(f) {}
 
-v0_line_reader::v0_line_reader(std::FILE* f, std::size_t block_size)
-    : f_(f),
-      block_(new char[block_size < 4096 ? 4096 : block_size]),
-      cap_(block_size < 4096 ? 4096 : block_size) {}
+void v0_line_reader::free_deleter::operator()(char* p) const {
+  std::free(p);
+}
+
+v0_line_reader::v0_line_reader(std::FILE* f, std::size_t block_size) : f_(f) {
+  // The block is a large block: a fresh one costs a single page fault where
+  // the system has huge pages, not one per 4 KiB page.
+  const std::size_t want = block_size < 4096 ? 4096 : block_size;
+  std::size_t got = 0;
+  block_.reset(static_cast<char*>(v0seed::large_block_alloc(want, &got)));
+  if (!block_) throw std::bad_alloc();
+  cap_ = want;
+}
 
 void v0_line_reader::find_nul() {
   const void* z = std::memchr(block_.get() + pos_, '\0', end_ - pos_);
@@ -168,6 +262,22 @@ void v0_split_decimal(const char* line, std::size_t len, std::size_t w, std::siz
   std::size_t b = 0;
   std::size_t j = 0;
   if (w == 8) {
+#if defined(__SSE2__)
+    for (; j + 4 <= count && b + 32 <= len; j += 4, b += 32) {
+      if (thirty_two_columns(line + b, out + j)) continue;
+      for (std::size_t k = 0; k < 4; ++k) {
+        const char* f = line + b + 8 * k;
+        if (!eight_columns(f, out + j + k)) out[j + k] = decimal(f, f + 8);
+      }
+    }
+    for (; j + 2 <= count && b + 16 <= len; j += 2, b += 16) {
+      if (sixteen_columns(line + b, out + j)) continue;
+      for (std::size_t k = 0; k < 2; ++k) {
+        const char* f = line + b + 8 * k;
+        if (!eight_columns(f, out + j + k)) out[j + k] = decimal(f, f + 8);
+      }
+    }
+#endif
     for (; j < count && b + 8 <= len; ++j, b += 8) {
       if (!eight_columns(line + b, out + j)) out[j] = decimal(line + b, line + b + 8);
     }

@@ -53,7 +53,10 @@ class v0_line_reader {
   const char* line_ = nullptr;
   std::size_t len_ = 0;
   char copy_[V0_MAX_LINE_CHARS + 3] = {};
-  std::unique_ptr<char[]> block_;
+  struct free_deleter {
+    void operator()(char* p) const;
+  };
+  std::unique_ptr<char[], free_deleter> block_;
   std::size_t cap_ = 0;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;

@@ -36,7 +36,12 @@ v0_multiplexor::~v0_multiplexor() {
 
 v0_cosmos* v0_multiplexor::getNext() {
   if (v0FileStarted) {
-    v0 = std::make_unique<v0_cosmos>();
+    // A fresh record for the next entry; it takes over the sample storage of
+    // the entry before, which is released here, so the samples of one entry
+    // after another do not each claim new memory.
+    auto next = std::make_unique<v0_cosmos>();
+    next->data.reuse(std::move(v0->data));
+    v0 = std::move(next);
     v0->setFilename(file_name);
   }
   if (!v0->parse(*reader)) {

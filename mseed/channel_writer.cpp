@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "v0seed/large_block.h"
 #include "v0seed/mseed.h"
 #include "v0seed/timescale.h"
 
@@ -39,6 +40,19 @@ struct FreeDeleter {
   void operator()(char* p) const { std::free(p); }
 };
 using RecordBuffer = std::unique_ptr<char, FreeDeleter>;
+
+// The record buffer of the channel written last, kept for the next one
+// (the converter writes one channel at a time). capacity is the number of
+// bytes it is known to hold, 0 when there is no buffer.
+struct RecordStore {
+  RecordBuffer buffer;
+  int capacity = 0;
+};
+
+RecordStore& record_store() {
+  static RecordStore store;
+  return store;
+}
 
 const char* text_or_empty(const char* s) {
   return s != nullptr ? s : "";
@@ -216,18 +230,43 @@ int entry_to_mseed(v0_cosmos* entry, const char* file_name) {
   hdr->data_type = STEIM2;
   hdr->blksize = kRecordLength;
 
+  // The encoder packs into the record buffer kept from the channel before
+  // (it grows it as needed and hands it back), so the records of one channel
+  // after another do not each claim new memory.
+  RecordStore& store = record_store();
+  // Room for records of at least 64 samples each (a Steim2 record of 512
+  // bytes holds over a hundred) is set aside in one large block, so the
+  // encoder need not grow it; it would, should a record hold fewer.
+  const size_t room = (npts > 0 ? static_cast<size_t>(npts) / 64 + 1 : 1) * kRecordLength;
+  if (static_cast<size_t>(store.capacity) < room) {
+    size_t got = 0;
+    store.buffer.reset();
+    store.capacity = 0;
+    store.buffer.reset(static_cast<char*>(v0seed::large_block_alloc(room, &got)));
+    // The encoder takes the size as an int: whole records up to INT_MAX.
+    const size_t usable = got < static_cast<size_t>(INT_MAX) ? got : static_cast<size_t>(INT_MAX);
+    store.capacity = static_cast<int>(usable / kRecordLength * kRecordLength);
+  }
   int nblocks = 0;
-  char* packed = nullptr;  // null: the encoder allocates the record buffer
+  char* const lent = store.buffer.release();
+  const int lent_capacity = store.capacity;
+  store.capacity = 0;
+  char* packed = lent;
   const int packed_samples =
-      ms_pack_data(hdr.get(), nullptr, npts, data, &nblocks, &packed, 0, nullptr);
-  RecordBuffer mseed(packed);
-  if (packed_samples != npts || nblocks < 0 || (nblocks > 0 && !mseed)) {
+      ms_pack_data(hdr.get(), nullptr, npts, data, &nblocks, &packed, lent_capacity, nullptr);
+  store.buffer.reset(packed);
+  if (packed_samples != npts || nblocks < 0 || (nblocks > 0 && !store.buffer)) {
+    store.buffer.reset();
     say(kPackError);
     return 1;
   }
+  // The buffer holds at least the records packed into it, and what it held
+  // before when the encoder did not have to move it.
+  store.capacity = nblocks <= INT_MAX / kRecordLength ? nblocks * kRecordLength : 0;
+  if (packed == lent && lent_capacity > store.capacity) store.capacity = lent_capacity;
 
   const size_t bytes = static_cast<size_t>(nblocks) * kRecordLength;
-  if (!out.write_all(mseed.get(), bytes) || !out.close()) {
+  if (!out.write_all(store.buffer.get(), bytes) || !out.close()) {
     say(kWriteError);
     return 1;
   }

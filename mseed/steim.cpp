@@ -216,6 +216,12 @@ void steim1_counts(const uint8_t* fits, std::size_t n, uint8_t* counts) {
 
 }  // namespace
 
+// The differences and their word counts vectorize: on x86-64 Linux they are
+// built twice, for AVX2 and for any x86-64 processor, and the loader picks
+// the one the processor can run.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void form_differences(Scheme scheme, const int32_t* samples, std::size_t n, int32_t prev,
                       int32_t* diffs, uint8_t* fits, uint8_t* counts) {
   if (n > 0) {

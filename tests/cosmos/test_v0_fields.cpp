@@ -204,3 +204,51 @@ TEST(V0SplitDecimal, EightColumnFieldsAgreeWithThePlainConversion) {
 }
 
 }  // namespace
+
+namespace {
+
+// Eight-column lines go four, two and one field at a time, whichever fits
+// the fields asked for and the line's length; every way must give what the
+// plain conversion gives for the field as the line holds it.
+TEST(V0SplitDecimal, EveryFieldCountAndLineLengthAgreesWithThePlainConversion) {
+  const char alphabet[] = "        -+0123456789\tx";
+  std::uint32_t state = 777;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    char buffer[96];
+    for (char& c : buffer) c = alphabet[next() % (sizeof alphabet - 1)];
+    // Most fields well-formed, so that the wide steps are taken, with now and
+    // then one that breaks the rule anywhere in the line.
+    for (int f = 0; f < 12; ++f) {
+      if (next() % 8 == 0) continue;
+      const int digits = static_cast<int>(next() % 9);
+      const int sign = static_cast<int>(next() % 3);
+      for (int c = 0; c < 8; ++c) {
+        const int from_end = 7 - c;
+        char ch = ' ';
+        if (from_end < digits) {
+          ch = static_cast<char>('0' + next() % 10);
+        } else if (from_end == digits && sign != 0) {
+          ch = sign == 1 ? '-' : '+';
+        }
+        buffer[f * 8 + c] = ch;
+      }
+    }
+    const std::size_t count = 1 + next() % 12;
+    const std::size_t len = next() % 97;
+    std::int32_t out[12];
+    for (auto& v : out) v = 12345;
+    v0_split_decimal(buffer, len, 8, count, out);
+    for (std::size_t f = 0; f < count; ++f) {
+      const std::string_view field = v0_columns(buffer, len, f * 8, 8);
+      ASSERT_EQ(out[f], v0_decimal(field)) << "field " << f << " of " << count << ", line length "
+                                           << len << ": [" << std::string(field) << "]";
+    }
+    for (std::size_t f = count; f < 12; ++f) ASSERT_EQ(out[f], 12345) << "written past count";
+  }
+}
+
+}  // namespace

@@ -1,7 +1,9 @@
 // The file reader: one entry after another, each in a record of its own.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "v0_test_entry.h"
 #include "v0seed/v0_multiplexor.h"
@@ -115,6 +117,63 @@ TEST(ComposedMessages, LongFileNamesAreCutToFitTheMessageBuffer) {
     EXPECT_EQ(std::string(ex.err_string), "Error: First line of " + name.substr(0, 1002));
   }
   std::fclose(f);
+}
+
+}  // namespace
+
+namespace {
+
+// The samples of an entry: a walk that reaches full-width negative values.
+std::vector<int> walk(std::size_t n, int seed) {
+  std::vector<int> v(n);
+  std::uint32_t state = static_cast<std::uint32_t>(seed);
+  int value = 0;
+  for (auto& s : v) {
+    state = state * 1103515245u + 12345u;
+    value += static_cast<int>((state >> 8) % 6001) - 3000;
+    if (value < -9999999 || value > 9999999) value = 0;
+    s = value;
+  }
+  return v;
+}
+
+// The reader hands the sample storage of one entry on to the next and grows
+// it, small or large, as an entry needs: a large entry after a small one
+// (600,000 samples outgrow the first large block, whose samples move to the
+// next), a small one after a large one and one that stops short must each
+// hold exactly their own samples.
+TEST(Multiplexor, EntriesOfEverySizeHoldOnlyTheirOwnSamples) {
+  const std::size_t sizes[] = {100, 600000, 7, 250000, 70000};
+  std::string text;
+  std::vector<std::vector<int>> expected;
+  for (std::size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
+    EntrySpec s;
+    s.ints[49] = static_cast<int>(i + 1);
+    s.samples = walk(sizes[i], static_cast<int>(i) + 3);
+    expected.push_back(s.samples);
+    text += join_lines(entry_lines(s));
+  }
+  // Last, an entry whose data stop after 1000 of 200,000 declared samples.
+  EntrySpec cut;
+  cut.samples = walk(200000, 99);
+  const std::vector<std::string> lines = entry_lines(cut);
+  const std::size_t header = line_number(cut, "  200000");
+  ASSERT_GT(header, 0u);
+  text += join_lines(std::vector<std::string>(lines.begin(), lines.begin() + header + 100));
+
+  std::string path = write_temp_file("entries_of_every_size.v0", text);
+  v0_multiplexor vmx(&path[0]);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    v0_cosmos* e = vmx.getNext();
+    ASSERT_NE(e, nullptr) << i;
+    ASSERT_EQ(e->getNumSamples(), static_cast<int>(expected[i].size()));
+    ASSERT_NE(e->getData(), nullptr) << i;
+    const std::vector<int> got(e->getData(), e->getData() + e->getNumSamples());
+    EXPECT_TRUE(got == expected[i]) << "entry " << i << " of " << expected[i].size() << " samples";
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(vmx.getNext(), v0_cosmos::format_exception);
+  testing::internal::GetCapturedStderr();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #define V0SEED_TESTS_ENCODER_SUPPORT_H
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -17,8 +18,12 @@
 namespace v0seed_test {
 
 inline void use_test_time_scale() {
+  // One file per test process: ctest runs the tests as parallel processes,
+  // and one rewriting a shared file while another reads it would leave the
+  // reader an empty table.
   static const std::string path = [] {
-    const std::string p = ::testing::TempDir() + "v0seed_encoder_leapseconds";
+    const std::string p =
+        ::testing::TempDir() + "v0seed_encoder_leapseconds." + std::to_string(getpid());
     std::ofstream out(p);
     out << "# VALID TO 2100/01/01\n"
         << "Leap 2016 Dec 31 23:59:60 + S\n";

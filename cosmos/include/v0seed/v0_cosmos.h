@@ -9,6 +9,7 @@
 #ifndef V0SEED_V0_COSMOS_H
 #define V0SEED_V0_COSMOS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -209,29 +210,34 @@ class v0_cosmos {
     }
   };
 
-  // Allocator that leaves new samples unset: the parser writes every sample
-  // before the array is handed out, so zero-filling it first is wasted work.
-  template <typename T>
-  struct unset_allocator : std::allocator<T> {
-    template <typename U>
-    struct rebind {
-      using other = unset_allocator<U>;
+  // The samples: a malloc'd array grown with realloc, so that growing moves
+  // no samples where the allocator can extend or remap the block, and new
+  // room is left unset (the parser writes every sample before the array is
+  // handed out). Clearing keeps the storage for the next entry of a file.
+  class sample_array {
+   public:
+    std::int32_t* data() { return p_.get(); }
+    std::size_t size() const { return size_; }
+    std::int32_t* begin() { return p_.get(); }
+    std::int32_t* end() { return p_.get() + size_; }
+    // Sets the size to n, growing the storage when it holds fewer; throws
+    // std::bad_alloc (the samples already there are then kept).
+    void resize(std::size_t n);
+    // Takes the storage of other, which is left empty; the size becomes 0.
+    void reuse(sample_array&& other) noexcept;
+
+   private:
+    struct free_deleter {
+      void operator()(std::int32_t* p) const;
     };
-    unset_allocator() = default;
-    template <typename U>
-    unset_allocator(const unset_allocator<U>&) noexcept {}
-    template <typename U>
-    void construct(U* p) noexcept {
-      ::new (static_cast<void*>(p)) U;
-    }
-    template <typename U, typename... A>
-    void construct(U* p, A&&... a) {
-      ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-    }
+    std::unique_ptr<std::int32_t[], free_deleter> p_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
   };
 
   // The file reader parses through a line reader that lives across the
-  // entries of its file and reads it in large blocks.
+  // entries of its file and reads it in large blocks, and hands the sample
+  // storage of each entry on to the next.
   friend class v0_multiplexor;
   // parse(FILE*) reading from such a line reader: same results, messages and
   // exceptions.
@@ -263,7 +269,7 @@ class v0_cosmos {
   std::int32_t integers[100];
   std::int32_t number_samples = 0;
   std::int32_t unknown_int = -999;
-  std::vector<std::int32_t, unset_allocator<std::int32_t>> data;
+  sample_array data;
   double reals[100];
   double unknown_real = -999.0;
 };

@@ -147,14 +147,14 @@ TEST(Multiplexor, EntriesOfEverySizeHoldOnlyTheirOwnSamples) {
   std::string text;
   std::vector<std::vector<int>> expected;
   for (std::size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
-    EntrySpec s;
+    EntryLayout s;
     s.ints[49] = static_cast<int>(i + 1);
     s.samples = walk(sizes[i], static_cast<int>(i) + 3);
     expected.push_back(s.samples);
     text += join_lines(entry_lines(s));
   }
   // Last, an entry whose data stop after 1000 of 200,000 declared samples.
-  EntrySpec cut;
+  EntryLayout cut;
   cut.samples = walk(200000, 99);
   const std::vector<std::string> lines = entry_lines(cut);
   const std::size_t header = line_number(cut, "  200000");

@@ -59,8 +59,7 @@ fuzz-smoke:
 
 # Benchmarks in a Release tree of their own (Google Benchmark installed if missing).
 bench: deps
-	@dpkg -s libbenchmark-dev >/dev/null 2>&1 || { S=""; [ "$$(id -u)" -eq 0 ] || S=sudo; \
-	  $$S apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$S apt-get install -y -qq libbenchmark-dev; }
+	./scripts/apt-ensure.sh libbenchmark-dev
 	cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release -DV0SEED_BUILD_BENCH=ON -DV0SEED_BUILD_TESTS=OFF
 	cmake --build build-rel -j $(JOBS)
 	python3 bench/bench_e2e.py --build build-rel

@@ -5,16 +5,5 @@
 # pkg-config: the install test builds a program through v0seed.pc.
 # groff-base, man-db: the man page test renders docs/v0seed.1.
 # valgrind: memcheck over the end-to-end runs (make test-valgrind).
-set -e
-missing=""
-for pkg in libmseed-dev mseed2sac cmake g++ googletest libgtest-dev pkg-config groff-base man-db \
-  valgrind; do
-  dpkg -s "$pkg" >/dev/null 2>&1 || missing="$missing $pkg"
-done
-if [ -n "$missing" ]; then
-  echo "installing:$missing"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing
-fi
+exec "$(dirname "$0")/apt-ensure.sh" libmseed-dev mseed2sac cmake g++ googletest libgtest-dev \
+  pkg-config groff-base man-db valgrind

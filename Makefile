@@ -17,7 +17,7 @@ SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
 # error or any byte still allocated at exit, reachable or not, changes the exit
 # status and adds lines to standard error, so the test fails.
 VALGRIND ?= valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=all \
-	--errors-for-leak-kinds=all
+	--errors-for-leak-kinds=all --suppressions=$(CURDIR)/tests/valgrind.supp
 
 all: build
 

@@ -29,12 +29,9 @@ const std::vector<int>& real_samples() {
   return samples;
 }
 
-void BM_ms_pack_data(benchmark::State& state) {
-  std::vector<int> samples = real_samples();
-  if (samples.empty()) {
-    state.SkipWithError("no fixture samples");
-    return;
-  }
+// A header for one channel as the channel writer fills it: codes, rate,
+// start 2014 day 236 10:20:21 plus usec, Steim2, 512-byte records.
+DataHdrPtr channel_header(const char* station, const char* network, int rate, int usec) {
   init_wavepack(1);
   set_hdr_wordorder(1);
   set_data_wordorder(1);
@@ -44,16 +41,26 @@ void BM_ms_pack_data(benchmark::State& state) {
   e.hour = 10;
   e.minute = 20;
   e.second = 21;
-  e.usec = 187530;
+  e.usec = usec;
   DataHdrPtr hdr(new_data_hdr());
-  std::snprintf(hdr->station_id, sizeof hdr->station_id, "C031");
-  std::snprintf(hdr->network_id, sizeof hdr->network_id, "NC");
+  std::snprintf(hdr->station_id, sizeof hdr->station_id, "%s", station);
+  std::snprintf(hdr->network_id, sizeof hdr->network_id, "%s", network);
   std::snprintf(hdr->channel_id, sizeof hdr->channel_id, "HNE");
   std::snprintf(hdr->location_id, sizeof hdr->location_id, "01");
-  hdr->sample_rate = 200;
+  hdr->sample_rate = rate;
   hdr->begtime = hdr->hdrtime = ext_to_int(e);
   hdr->data_type = STEIM2;
   hdr->blksize = 512;
+  return hdr;
+}
+
+void BM_ms_pack_data(benchmark::State& state) {
+  std::vector<int> samples = real_samples();
+  if (samples.empty()) {
+    state.SkipWithError("no fixture samples");
+    return;
+  }
+  DataHdrPtr hdr = channel_header("C031", "NC", 200, 187530);
   int records = 0;
   for (auto _ : state) {
     hdr->xm1 = 0;
@@ -94,24 +101,7 @@ const std::vector<int>& walk_samples() {
 void BM_ms_pack_data_walk(benchmark::State& state) {
   const std::vector<int>& source = walk_samples();
   std::vector<int> samples = source;
-  init_wavepack(1);
-  set_hdr_wordorder(1);
-  set_data_wordorder(1);
-  DataHdrPtr hdr(new_data_hdr());
-  std::snprintf(hdr->station_id, sizeof hdr->station_id, "BNCH");
-  std::snprintf(hdr->network_id, sizeof hdr->network_id, "XX");
-  std::snprintf(hdr->channel_id, sizeof hdr->channel_id, "HNE");
-  std::snprintf(hdr->location_id, sizeof hdr->location_id, "01");
-  hdr->sample_rate = 100;
-  EXT_TIME e{};
-  e.year = 2014;
-  e.doy = 236;
-  e.hour = 10;
-  e.minute = 20;
-  e.second = 21;
-  hdr->begtime = hdr->hdrtime = ext_to_int(e);
-  hdr->data_type = STEIM2;
-  hdr->blksize = 512;
+  DataHdrPtr hdr = channel_header("BNCH", "XX", 100, 0);
   // One record buffer for every iteration, as the channel writer keeps one.
   const int capacity = static_cast<int>((samples.size() / 64 + 1) * 512);
   char* kept = static_cast<char*>(std::malloc(static_cast<std::size_t>(capacity)));

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -137,8 +138,12 @@ class TempOutput {
   int fd_ = -1;
 };
 
-void say(const char* text) {
-  std::fputs(text, stderr);
+// Writes one message line to standard error and flushes it at once.
+__attribute__((format(printf, 1, 2))) void say(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
   std::fflush(stderr);
 }
 
@@ -170,8 +175,7 @@ int entry_to_mseed(v0_cosmos* entry, const char* file_name) {
                {"location", location.c_str()}};
   for (const auto& c : codes) {
     if (std::strchr(c.code, '/') != nullptr) {
-      std::fprintf(stderr, kSlashInCode, input, c.kind, c.code);
-      std::fflush(stderr);
+      say(kSlashInCode, input, c.kind, c.code);
       return 1;
     }
   }
@@ -181,8 +185,7 @@ int entry_to_mseed(v0_cosmos* entry, const char* file_name) {
   // header could not carry it.
   const int samples_per_second = entry->getSampleRate();
   if (samples_per_second <= 0) {
-    std::fprintf(stderr, kNoSampleRate, input, entry->getSampleInterval(), samples_per_second);
-    std::fflush(stderr);
+    say(kNoSampleRate, input, entry->getSampleInterval(), samples_per_second);
     return 1;
   }
 
@@ -192,8 +195,7 @@ int entry_to_mseed(v0_cosmos* entry, const char* file_name) {
 
   TempOutput out(filename);
   if (!out.ok()) {
-    std::fprintf(stderr, kCannotOpen, filename.c_str());
-    std::fflush(stderr);
+    say(kCannotOpen, filename.c_str());
     return -1;
   }
 
@@ -273,8 +275,7 @@ int entry_to_mseed(v0_cosmos* entry, const char* file_name) {
   if (!out.commit(filename)) {
     // The final name cannot take the file (a directory of that name, a
     // working directory that is gone): as for a file that cannot be opened.
-    std::fprintf(stderr, kCannotOpen, filename.c_str());
-    std::fflush(stderr);
+    say(kCannotOpen, filename.c_str());
     return -1;
   }
   return 0;

@@ -122,13 +122,15 @@ def main():
     if args.runs < 5 or args.real_runs < 5:
         sys.exit("at least 5 runs of each command")
 
+    # Absolute: the converter runs with its working directory in the output folder.
+    build = os.path.abspath(args.build)
     v0seed = os.path.abspath(args.v0seed) if args.v0seed else \
-        os.path.join(args.build, "driver", "v0seed")
-    maker = os.path.join(args.build, "bench", "make_large_v0")
+        os.path.join(build, "driver", "v0seed")
+    maker = os.path.join(build, "bench", "make_large_v0")
     for exe in (v0seed, maker):
         if not os.access(exe, os.X_OK):
             sys.exit("%s missing: configure %s with -DCMAKE_BUILD_TYPE=Release "
-                     "-DV0SEED_BUILD_BENCH=ON and build it" % (exe, args.build))
+                     "-DV0SEED_BUILD_BENCH=ON and build it" % (exe, build))
 
     work = tempfile.mkdtemp(prefix="v0seed-bench-")
     try:

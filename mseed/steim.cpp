@@ -18,6 +18,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace v0seed {
 namespace steim {
 namespace {
@@ -106,9 +110,25 @@ struct Traits<Scheme::steim1> {
   static constexpr int max_count = 4;
 };
 
-template <Scheme S, int Order>
-FramesResult pack_impl(const int32_t* samples, const int32_t* diffs, const uint8_t* counts,
-                       std::size_t first, std::size_t n, unsigned char* out, int nframes) {
+// Builds one data word from the differences at d with a form: the form's
+// head bits, then each difference masked to its width at its shift.
+template <int MaxCount>
+struct ScalarWords {
+  static inline uint32_t build(const Form& form, const int32_t* d) {
+    uint32_t word = form.head;
+    for (int j = 0; j < MaxCount; ++j) {
+      word |= (static_cast<uint32_t>(d[j]) & form.mask[j]) << form.shift[j];
+    }
+    return word;
+  }
+};
+
+template <Scheme S, int Order, typename Words>
+__attribute__((always_inline)) inline FramesResult pack_impl(const int32_t* samples,
+                                                             const int32_t* diffs,
+                                                             const uint8_t* counts,
+                                                             std::size_t first, std::size_t n,
+                                                             unsigned char* out, int nframes) {
   using T = Traits<S>;
   const bool little = host_is_little();
   std::memset(out, 0, static_cast<std::size_t>(nframes) * kFrameBytes);
@@ -125,10 +145,7 @@ FramesResult pack_impl(const int32_t* samples, const int32_t* diffs, const uint8
         break;
       }
       const Form& form = *T::forms.by_count[count];
-      uint32_t word = form.head;
-      for (int j = 0; j < T::max_count; ++j) {
-        word |= (static_cast<uint32_t>(diffs[i + j]) & form.mask[j]) << form.shift[j];
-      }
+      const uint32_t word = Words::build(form, diffs + i);
       unsigned char* dst = frame + 4 * w;
       if (Order == 1 || form.storage == 0) {
         store_word<Order>(dst, word, little);
@@ -195,8 +212,9 @@ inline void steim1_difference(int32_t a, int32_t b, int32_t* diff, uint8_t* fits
 
 // Number of differences of the word that starts at each position: the
 // number of forms whose differences all fit (0: not even one fits).
-void steim2_counts(const uint8_t* fits, std::size_t n, uint8_t* counts) {
-  for (std::size_t i = 0; i < n; ++i) {
+__attribute__((always_inline)) inline void steim2_counts(const uint8_t* fits, std::size_t from,
+                                                         std::size_t n, uint8_t* counts) {
+  for (std::size_t i = from; i < n; ++i) {
     const uint8_t v = static_cast<uint8_t>(
         (fits[i] | 0x80) & (fits[i + 1] | 0xC0) & (fits[i + 2] | 0xE0) & (fits[i + 3] | 0xF0) &
         (fits[i + 4] | 0xF8) & (fits[i + 5] | 0xFC) & (fits[i + 6] | 0xFE));
@@ -206,7 +224,8 @@ void steim2_counts(const uint8_t* fits, std::size_t n, uint8_t* counts) {
 }
 
 // Steim1: 4 when four bytes fit, else 2 when two halfwords fit, else 1.
-void steim1_counts(const uint8_t* fits, std::size_t n, uint8_t* counts) {
+__attribute__((always_inline)) inline void steim1_counts(const uint8_t* fits, std::size_t n,
+                                                         uint8_t* counts) {
   for (std::size_t i = 0; i < n; ++i) {
     const uint8_t v = static_cast<uint8_t>((fits[i] | 0xF8) & (fits[i + 1] | 0xFC) &
                                            (fits[i + 2] | 0xFE) & (fits[i + 3] | 0xFE));
@@ -214,52 +233,260 @@ void steim1_counts(const uint8_t* fits, std::size_t n, uint8_t* counts) {
   }
 }
 
-}  // namespace
-
-// The differences and their word counts vectorize: on x86-64 Linux they are
-// built twice, for AVX2 and for any x86-64 processor, and the loader picks
-// the one the processor can run.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void form_differences(Scheme scheme, const int32_t* samples, std::size_t n, int32_t prev,
-                      int32_t* diffs, uint8_t* fits, uint8_t* counts) {
-  if (n > 0) {
-    if (scheme == Scheme::steim2) {
-      steim2_difference(samples[0], prev, &diffs[0], &fits[0]);
-      for (std::size_t i = 1; i < n; ++i) {
-        steim2_difference(samples[i], samples[i - 1], &diffs[i], &fits[i]);
-      }
+// Differences first .. n - 1 of a channel window (first >= 1).
+template <Scheme S>
+__attribute__((always_inline)) inline void differences(const int32_t* samples, std::size_t first,
+                                                       std::size_t n, int32_t* diffs,
+                                                       uint8_t* fits) {
+  for (std::size_t i = first; i < n; ++i) {
+    if (S == Scheme::steim2) {
+      steim2_difference(samples[i], samples[i - 1], &diffs[i], &fits[i]);
     } else {
-      steim1_difference(samples[0], prev, &diffs[0], &fits[0]);
-      for (std::size_t i = 1; i < n; ++i) {
-        steim1_difference(samples[i], samples[i - 1], &diffs[i], &fits[i]);
-      }
+      steim1_difference(samples[i], samples[i - 1], &diffs[i], &fits[i]);
     }
   }
+}
+
+__attribute__((always_inline)) inline void pad(std::size_t n, int32_t* diffs, uint8_t* fits,
+                                               uint8_t* counts) {
   for (std::size_t i = n; i < n + kPadding; ++i) {
     diffs[i] = 0;
     fits[i] = 0;
     counts[i] = 0;
   }
+}
+
+// The whole differencing step in plain C++: the compiler vectorizes the
+// loops for whatever instruction set the function is built for.
+__attribute__((always_inline)) inline void form_plain(Scheme scheme, const int32_t* samples,
+                                                      std::size_t n, int32_t prev, int32_t* diffs,
+                                                      uint8_t* fits, uint8_t* counts) {
+  if (n > 0) {
+    if (scheme == Scheme::steim2) {
+      steim2_difference(samples[0], prev, &diffs[0], &fits[0]);
+      differences<Scheme::steim2>(samples, 1, n, diffs, fits);
+    } else {
+      steim1_difference(samples[0], prev, &diffs[0], &fits[0]);
+      differences<Scheme::steim1>(samples, 1, n, diffs, fits);
+    }
+  }
+  pad(n, diffs, fits, counts);
   if (scheme == Scheme::steim2) {
-    steim2_counts(fits, n, counts);
+    steim2_counts(fits, 0, n, counts);
   } else {
     steim1_counts(fits, n, counts);
   }
 }
 
+void form_portable(Scheme scheme, const int32_t* samples, std::size_t n, int32_t prev,
+                   int32_t* diffs, uint8_t* fits, uint8_t* counts) {
+  form_plain(scheme, samples, n, prev, diffs, fits, counts);
+}
+
+template <Scheme S, int Order>
+FramesResult pack_portable(const int32_t* samples, const int32_t* diffs, const uint8_t* counts,
+                           std::size_t first, std::size_t n, unsigned char* out, int nframes) {
+  return pack_impl<S, Order, ScalarWords<Traits<S>::max_count>>(samples, diffs, counts, first, n,
+                                                                out, nframes);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define V0SEED_STEIM_AVX2 1
+
+// AVX2 build. Steim2 differences eight at a time, from position first on
+// while 32 remain; returns where it stopped. The fits byte comes from the
+// bit length of the magnitude, read off the exponent of its conversion to
+// float (exact below 2^24; any longer magnitude fits the 30-bit form or
+// none), through a 16-entry table.
+__attribute__((target("avx2"))) inline std::size_t steim2_differences_avx2(
+    const int32_t* samples, std::size_t first, std::size_t n, int32_t* diffs, uint8_t* fits) {
+  const __m256i int_max = _mm256_set1_epi32(std::numeric_limits<int32_t>::max());
+  const __m256i exponent_of_one = _mm256_set1_epi32(126);  // float exponent of 1, less 1
+  const __m256i longest = _mm256_set1_epi32(15);
+  const __m256i widest_30 = _mm256_set1_epi32((1 << 29) - 1);
+  const __m256i none = _mm256_set1_epi32(0x80);  // a table index that reads as 0
+  // Fits byte by bit length 0 .. 15 (15: 15 to 29 bits, the 30-bit form only).
+  const __m256i by_length =
+      _mm256_setr_epi8(0x7F, 0x7F, 0x7F, 0x7F, 0x7E, 0x7C, 0x78, 0x78, 0x70, 0x70, 0x60, 0x60, 0x60,
+                       0x60, 0x60, 0x40, 0x7F, 0x7F, 0x7F, 0x7F, 0x7E, 0x7C, 0x78, 0x78, 0x70, 0x70,
+                       0x60, 0x60, 0x60, 0x60, 0x60, 0x40);
+  // The packs leave the bytes of four vectors in lane order; this restores
+  // sample order.
+  const __m256i sample_order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  std::size_t i = first;
+  for (; i + 32 <= n; i += 32) {
+    __m256i index[4];
+    for (int k = 0; k < 4; ++k) {
+      const std::size_t j = i + 8 * static_cast<std::size_t>(k);
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + j));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + j - 1));
+      const __m256i d = _mm256_sub_epi32(a, b);
+      const __m256i overflow =
+          _mm256_srai_epi32(_mm256_and_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(a, d)), 31);
+      const __m256i clamped = _mm256_xor_si256(_mm256_srai_epi32(a, 31), int_max);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(diffs + j),
+                          _mm256_blendv_epi8(d, clamped, overflow));
+      const __m256i m = _mm256_xor_si256(d, _mm256_srai_epi32(d, 31));
+      const __m256i exponent = _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(m)), 23);
+      const __m256i length =
+          _mm256_min_epu16(_mm256_subs_epu16(exponent, exponent_of_one), longest);
+      const __m256i no_fit = _mm256_or_si256(overflow, _mm256_cmpgt_epi32(m, widest_30));
+      index[k] = _mm256_or_si256(length, _mm256_and_si256(no_fit, none));
+    }
+    const __m256i bytes =
+        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(_mm256_packus_epi32(index[0], index[1]),
+                                                        _mm256_packus_epi32(index[2], index[3])),
+                                    sample_order);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(fits + i),
+                        _mm256_shuffle_epi8(by_length, bytes));
+  }
+  return i;
+}
+
+// The fits bytes of 32 positions, with the bits of the forms that do not
+// reach them set.
+__attribute__((target("avx2"))) inline __m256i reach(const uint8_t* fits, int beyond) {
+  const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fits));
+  return _mm256_or_si256(f, _mm256_set1_epi8(static_cast<char>(beyond)));
+}
+
+// Steim2 word counts, 32 positions at a time while 32 remain (the fits bytes
+// are padded past n); returns where it stopped.
+__attribute__((target("avx2"))) inline std::size_t steim2_counts_avx2(const uint8_t* fits,
+                                                                      std::size_t n,
+                                                                      uint8_t* counts) {
+  const __m256i low_nibble = _mm256_set1_epi8(0x0F);
+  const __m256i low_three = _mm256_set1_epi8(0x07);
+  const __m256i bits_in_nibble = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0,
+                                                  1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i v = _mm256_and_si256(
+        _mm256_and_si256(_mm256_and_si256(reach(fits + i, 0x80), reach(fits + i + 1, 0xC0)),
+                         _mm256_and_si256(reach(fits + i + 2, 0xE0), reach(fits + i + 3, 0xF0))),
+        _mm256_and_si256(_mm256_and_si256(reach(fits + i + 4, 0xF8), reach(fits + i + 5, 0xFC)),
+                         reach(fits + i + 6, 0xFE)));
+    // Bits 0 .. 6 counted; bit 7 is set in every term.
+    const __m256i low = _mm256_and_si256(v, low_nibble);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), low_three);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(counts + i),
+                        _mm256_add_epi8(_mm256_shuffle_epi8(bits_in_nibble, low),
+                                        _mm256_shuffle_epi8(bits_in_nibble, high)));
+  }
+  return i;
+}
+
+__attribute__((target("avx2"), flatten)) void form_avx2(Scheme scheme, const int32_t* samples,
+                                                        std::size_t n, int32_t prev, int32_t* diffs,
+                                                        uint8_t* fits, uint8_t* counts) {
+  if (scheme != Scheme::steim2 || n == 0) {
+    form_plain(scheme, samples, n, prev, diffs, fits, counts);
+    return;
+  }
+  steim2_difference(samples[0], prev, &diffs[0], &fits[0]);
+  const std::size_t formed = steim2_differences_avx2(samples, 1, n, diffs, fits);
+  differences<Scheme::steim2>(samples, formed, n, diffs, fits);
+  pad(n, diffs, fits, counts);
+  steim2_counts(fits, steim2_counts_avx2(fits, n, counts), n, counts);
+}
+
+// The same word built from eight differences at once: mask, shift and OR
+// across the lanes.
+struct Avx2Words {
+  __attribute__((target("avx2"))) static inline uint32_t build(const Form& form, const int32_t* d) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(form.mask));
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(form.shift));
+    const __m256i t = _mm256_sllv_epi32(_mm256_and_si256(v, m), s);
+    __m128i o = _mm_or_si128(_mm256_castsi256_si128(t), _mm256_extracti128_si256(t, 1));
+    o = _mm_or_si128(o, _mm_shuffle_epi32(o, 0x4E));
+    o = _mm_or_si128(o, _mm_shuffle_epi32(o, 0xB1));
+    return form.head | static_cast<uint32_t>(_mm_cvtsi128_si32(o));
+  }
+};
+
+template <Scheme S, int Order>
+__attribute__((target("avx2"), flatten)) FramesResult pack_avx2(const int32_t* samples,
+                                                                const int32_t* diffs,
+                                                                const uint8_t* counts,
+                                                                std::size_t first, std::size_t n,
+                                                                unsigned char* out, int nframes) {
+  return pack_impl<S, Order, Avx2Words>(samples, diffs, counts, first, n, out, nframes);
+}
+
+#endif
+
+}  // namespace
+
+bool isa_available(Isa isa) {
+  switch (isa) {
+    case Isa::portable:
+      return true;
+    case Isa::avx2:
+#ifdef V0SEED_STEIM_AVX2
+      return __builtin_cpu_supports("avx2");
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+Isa fastest_isa() {
+  static const Isa fastest = isa_available(Isa::avx2) ? Isa::avx2 : Isa::portable;
+  return fastest;
+}
+
+void form_differences(Isa isa, Scheme scheme, const int32_t* samples, std::size_t n, int32_t prev,
+                      int32_t* diffs, uint8_t* fits, uint8_t* counts) {
+#ifdef V0SEED_STEIM_AVX2
+  if (isa == Isa::avx2) {
+    form_avx2(scheme, samples, n, prev, diffs, fits, counts);
+    return;
+  }
+#else
+  (void)isa;
+#endif
+  form_portable(scheme, samples, n, prev, diffs, fits, counts);
+}
+
+FramesResult pack_frames(Isa isa, Scheme scheme, const int32_t* samples, const int32_t* diffs,
+                         const uint8_t* counts, std::size_t first, std::size_t n,
+                         unsigned char* out, int nframes, int wordorder) {
+#ifdef V0SEED_STEIM_AVX2
+  if (isa == Isa::avx2) {
+    if (scheme == Scheme::steim2) {
+      return wordorder == 0
+                 ? pack_avx2<Scheme::steim2, 0>(samples, diffs, counts, first, n, out, nframes)
+                 : pack_avx2<Scheme::steim2, 1>(samples, diffs, counts, first, n, out, nframes);
+    }
+    return wordorder == 0
+               ? pack_avx2<Scheme::steim1, 0>(samples, diffs, counts, first, n, out, nframes)
+               : pack_avx2<Scheme::steim1, 1>(samples, diffs, counts, first, n, out, nframes);
+  }
+#else
+  (void)isa;
+#endif
+  if (scheme == Scheme::steim2) {
+    return wordorder == 0
+               ? pack_portable<Scheme::steim2, 0>(samples, diffs, counts, first, n, out, nframes)
+               : pack_portable<Scheme::steim2, 1>(samples, diffs, counts, first, n, out, nframes);
+  }
+  return wordorder == 0
+             ? pack_portable<Scheme::steim1, 0>(samples, diffs, counts, first, n, out, nframes)
+             : pack_portable<Scheme::steim1, 1>(samples, diffs, counts, first, n, out, nframes);
+}
+
+void form_differences(Scheme scheme, const int32_t* samples, std::size_t n, int32_t prev,
+                      int32_t* diffs, uint8_t* fits, uint8_t* counts) {
+  form_differences(fastest_isa(), scheme, samples, n, prev, diffs, fits, counts);
+}
+
 FramesResult pack_frames(Scheme scheme, const int32_t* samples, const int32_t* diffs,
                          const uint8_t* counts, std::size_t first, std::size_t n,
                          unsigned char* out, int nframes, int wordorder) {
-  if (scheme == Scheme::steim2) {
-    return wordorder == 0
-               ? pack_impl<Scheme::steim2, 0>(samples, diffs, counts, first, n, out, nframes)
-               : pack_impl<Scheme::steim2, 1>(samples, diffs, counts, first, n, out, nframes);
-  }
-  return wordorder == 0
-             ? pack_impl<Scheme::steim1, 0>(samples, diffs, counts, first, n, out, nframes)
-             : pack_impl<Scheme::steim1, 1>(samples, diffs, counts, first, n, out, nframes);
+  return pack_frames(fastest_isa(), scheme, samples, diffs, counts, first, n, out, nframes,
+                     wordorder);
 }
 
 }  // namespace steim

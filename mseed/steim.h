@@ -16,6 +16,16 @@ namespace steim {
 
 enum class Scheme { steim1, steim2 };
 
+// Instruction sets the differencing and packing loops are built for: any
+// processor (the x86-64 baseline there), and AVX2 on x86-64 processors that
+// have it. Both give the same bytes.
+enum class Isa { portable, avx2 };
+
+// True when the loops for isa are built in and this processor can run them.
+bool isa_available(Isa isa);
+// The fastest available set, which the functions without an Isa argument use.
+Isa fastest_isa();
+
 // Elements past the last difference that the packer may read: the lookahead
 // of one word (at most 7 differences) never reaches past this padding.
 constexpr std::size_t kPadding = 8;
@@ -34,6 +44,9 @@ constexpr int kFrameWords = 16;
 // per-difference work memory of that choice. Each of diffs, fits and counts
 // must hold n + kPadding elements; the padding is written as 0.
 void form_differences(Scheme scheme, const int32_t* samples, std::size_t n, int32_t prev,
+                      int32_t* diffs, uint8_t* fits, uint8_t* counts);
+// The same with the loops of a given instruction set (isa_available(isa)).
+void form_differences(Isa isa, Scheme scheme, const int32_t* samples, std::size_t n, int32_t prev,
                       int32_t* diffs, uint8_t* fits, uint8_t* counts);
 
 // Result of packing one record's frames.
@@ -54,6 +67,10 @@ struct FramesResult {
 // formed with all the differences they look at present: either n reaches
 // the channel's end, or n - first >= 7 * 16 * nframes + kPadding.
 FramesResult pack_frames(Scheme scheme, const int32_t* samples, const int32_t* diffs,
+                         const uint8_t* counts, std::size_t first, std::size_t n,
+                         unsigned char* out, int nframes, int wordorder);
+// The same with the loops of a given instruction set (isa_available(isa)).
+FramesResult pack_frames(Isa isa, Scheme scheme, const int32_t* samples, const int32_t* diffs,
                          const uint8_t* counts, std::size_t first, std::size_t n,
                          unsigned char* out, int nframes, int wordorder);
 

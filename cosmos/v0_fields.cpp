@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#define V0_FIELDS_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include "v0seed/large_block.h"
 
@@ -257,19 +261,15 @@ double v0_real(std::string_view s) {
   return std::strtod(buf, nullptr);
 }
 
-void v0_split_decimal(const char* line, std::size_t len, std::size_t w, std::size_t count,
-                      std::int32_t* out) {
-  std::size_t b = 0;
-  std::size_t j = 0;
+namespace {
+
+// Fields j .. count - 1, the first of them at column b: eight-column fields
+// two and one at a time, then any width with the plain conversion.
+__attribute__((noinline)) void split_decimal_rest(const char* line, std::size_t len, std::size_t w,
+                                                  std::size_t count, std::int32_t* out,
+                                                  std::size_t j, std::size_t b) {
   if (w == 8) {
 #if defined(__SSE2__)
-    for (; j + 4 <= count && b + 32 <= len; j += 4, b += 32) {
-      if (thirty_two_columns(line + b, out + j)) continue;
-      for (std::size_t k = 0; k < 4; ++k) {
-        const char* f = line + b + 8 * k;
-        if (!eight_columns(f, out + j + k)) out[j + k] = decimal(f, f + 8);
-      }
-    }
     for (; j + 2 <= count && b + 16 <= len; j += 2, b += 16) {
       if (sixteen_columns(line + b, out + j)) continue;
       for (std::size_t k = 0; k < 2; ++k) {
@@ -290,6 +290,130 @@ void v0_split_decimal(const char* line, std::size_t len, std::size_t w, std::siz
     const std::size_t e = (len - b < w) ? len : b + w;
     out[j] = decimal(line + b, line + e);
   }
+}
+
+// The splitting loop, with the conversion of four eight-column fields at a
+// time given by Four (false when one of them breaks the rule). One to three
+// fields left after the last four are converted with the three fields before
+// them, which get the same values again, so that a (10I8) line takes three
+// steps. Whatever the four-field steps leave goes to split_decimal_rest.
+template <typename Four>
+__attribute__((always_inline)) inline void split_decimal(const char* line, std::size_t len,
+                                                         std::size_t w, std::size_t count,
+                                                         std::int32_t* out) {
+  std::size_t j = 0;
+  std::size_t b = 0;
+  if (w == 8) {
+    for (; j + 4 <= count && b + 32 <= len; j += 4, b += 32) {
+      if (!Four::convert(line + b, out + j)) break;
+    }
+    const std::size_t left = count - j;
+    if (left > 0 && left < 4 && j >= 4 - left && b + 8 * left <= len &&
+        Four::convert(line + b - 8 * (4 - left), out + j - (4 - left))) {
+      return;
+    }
+  }
+  if (j < count) split_decimal_rest(line, len, w, count, out, j, b);
+}
+
+struct FourPortable {
+  static bool convert(const char* p, std::int32_t* out) {
+#if defined(__SSE2__)
+    return thirty_two_columns(p, out);
+#else
+    (void)p;
+    (void)out;
+    return false;
+#endif
+  }
+};
+
+void split_decimal_portable(const char* line, std::size_t len, std::size_t w, std::size_t count,
+                            std::int32_t* out) {
+  split_decimal<FourPortable>(line, len, w, count, out);
+}
+
+#ifdef V0_FIELDS_AVX2
+// Four eight-column fields (32 columns) in one AVX2 register, under the same
+// rule as the SSE2 conversion.
+struct FourAvx2 {
+  __attribute__((target("avx2"))) static bool convert(const char* p, std::int32_t* out) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i d = _mm256_sub_epi8(x, _mm256_set1_epi8('0'));
+    const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
+    const __m256i blank = _mm256_cmpeq_epi8(x, _mm256_set1_epi8(' '));
+    const __m256i minus = _mm256_cmpeq_epi8(x, _mm256_set1_epi8('-'));
+    const __m256i sign = _mm256_or_si256(minus, _mm256_cmpeq_epi8(x, _mm256_set1_epi8('+')));
+    // Each field is one 64-bit lane, as in the SSE2 conversion.
+    const __m256i next_digit = _mm256_srli_epi64(digit, 8);
+    const __m256i last_column = _mm256_set1_epi64x(static_cast<long long>(0xFF00000000000000u));
+    const __m256i other = _mm256_andnot_si256(_mm256_or_si256(_mm256_or_si256(blank, digit), sign),
+                                              _mm256_set1_epi8(-1));
+    const __m256i wrong = _mm256_or_si256(
+        _mm256_or_si256(other,
+                        _mm256_andnot_si256(_mm256_or_si256(next_digit, last_column), digit)),
+        _mm256_andnot_si256(next_digit, sign));
+    if (_mm256_movemask_epi8(wrong) != 0) return false;
+    // Digit pairs (10, 1), groups of four (100, 1), fields (10000, 1): per
+    // 128-bit lane the values of its two fields, twice.
+    const __m256i pairs =
+        _mm256_maddubs_epi16(_mm256_and_si256(d, digit), _mm256_set1_epi16(0x010A));
+    const __m256i quads = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
+    const __m256i fields =
+        _mm256_madd_epi16(_mm256_packs_epi32(quads, quads), _mm256_set1_epi32(0x00012710));
+    const __m128i magnitudes = _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(fields, _mm256_setr_epi32(0, 1, 4, 5, 0, 1, 4, 5)));
+    // Per field the sum of its minus flags.
+    const __m256i minus_sums = _mm256_sad_epu8(minus, _mm256_setzero_si256());
+    const __m128i minus_count = _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(minus_sums, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+    const __m128i negative = _mm_cmpgt_epi32(minus_count, _mm_setzero_si128());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_sub_epi32(_mm_xor_si128(magnitudes, negative), negative));
+    return true;
+  }
+};
+
+__attribute__((target("avx2"), flatten)) void split_decimal_avx2(const char* line, std::size_t len,
+                                                                 std::size_t w, std::size_t count,
+                                                                 std::int32_t* out) {
+  split_decimal<FourAvx2>(line, len, w, count, out);
+}
+#endif
+
+}  // namespace
+
+bool v0_isa_available(v0_isa isa) {
+  switch (isa) {
+    case v0_isa::portable:
+      return true;
+    case v0_isa::avx2:
+#ifdef V0_FIELDS_AVX2
+      return __builtin_cpu_supports("avx2");
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+void v0_split_decimal(v0_isa isa, const char* line, std::size_t len, std::size_t w,
+                      std::size_t count, std::int32_t* out) {
+#ifdef V0_FIELDS_AVX2
+  if (isa == v0_isa::avx2) {
+    split_decimal_avx2(line, len, w, count, out);
+    return;
+  }
+#else
+  (void)isa;
+#endif
+  split_decimal_portable(line, len, w, count, out);
+}
+
+void v0_split_decimal(const char* line, std::size_t len, std::size_t w, std::size_t count,
+                      std::int32_t* out) {
+  static const v0_isa fastest = v0_isa_available(v0_isa::avx2) ? v0_isa::avx2 : v0_isa::portable;
+  v0_split_decimal(fastest, line, len, w, count, out);
 }
 
 void v0_split_real(const char* line, std::size_t len, std::size_t w, std::size_t count,

@@ -94,6 +94,16 @@ double v0_real(std::string_view s);
 // fields 0 .. count-1 with v0_decimal into out. Requires w >= 1.
 void v0_split_decimal(const char* line, std::size_t len, std::size_t w, std::size_t count,
                       std::int32_t* out);
+
+// Instruction sets the field conversion is built for: any processor (the
+// x86-64 baseline there), and AVX2 on x86-64 processors that have it. Both
+// give the same values; v0_split_decimal above uses the fastest available.
+enum class v0_isa { portable, avx2 };
+// True when the conversion for isa is built in and this processor can run it.
+bool v0_isa_available(v0_isa isa);
+// v0_split_decimal with the conversion of a given instruction set.
+void v0_split_decimal(v0_isa isa, const char* line, std::size_t len, std::size_t w,
+                      std::size_t count, std::int32_t* out);
 // The same with v0_real.
 void v0_split_real(const char* line, std::size_t len, std::size_t w, std::size_t count,
                    double* out);

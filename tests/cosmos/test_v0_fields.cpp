@@ -165,6 +165,20 @@ TEST(V0LineReader, LeavesTheStreamAfterTheLastLineWhenReadingLineByLine) {
 
 namespace {
 
+// The conversions this build and processor can run: each must agree with
+// the plain one.
+std::vector<v0_isa> available_isas() {
+  std::vector<v0_isa> out;
+  for (v0_isa isa : {v0_isa::portable, v0_isa::avx2}) {
+    if (v0_isa_available(isa)) out.push_back(isa);
+  }
+  return out;
+}
+
+const char* isa_name(v0_isa isa) {
+  return isa == v0_isa::avx2 ? "avx2" : "portable";
+}
+
 // Eight-column fields take a faster road; it must agree with the plain
 // conversion on every kind of field, well-formed or not.
 TEST(V0SplitDecimal, EightColumnFieldsAgreeWithThePlainConversion) {
@@ -194,11 +208,14 @@ TEST(V0SplitDecimal, EightColumnFieldsAgreeWithThePlainConversion) {
         }
       }
     }
-    std::int32_t out[10];
-    v0_split_decimal(line, sizeof line, 8, 10, out);
-    for (int f = 0; f < 10; ++f) {
-      const std::string_view field(line + f * 8, 8);
-      ASSERT_EQ(out[f], v0_decimal(field)) << "field [" << std::string(field) << "]";
+    for (v0_isa isa : available_isas()) {
+      std::int32_t out[10];
+      v0_split_decimal(isa, line, sizeof line, 8, 10, out);
+      for (int f = 0; f < 10; ++f) {
+        const std::string_view field(line + f * 8, 8);
+        ASSERT_EQ(out[f], v0_decimal(field))
+            << isa_name(isa) << " field [" << std::string(field) << "]";
+      }
     }
   }
 }
@@ -239,15 +256,18 @@ TEST(V0SplitDecimal, EveryFieldCountAndLineLengthAgreesWithThePlainConversion) {
     }
     const std::size_t count = 1 + next() % 12;
     const std::size_t len = next() % 97;
-    std::int32_t out[12];
-    for (auto& v : out) v = 12345;
-    v0_split_decimal(buffer, len, 8, count, out);
-    for (std::size_t f = 0; f < count; ++f) {
-      const std::string_view field = v0_columns(buffer, len, f * 8, 8);
-      ASSERT_EQ(out[f], v0_decimal(field)) << "field " << f << " of " << count << ", line length "
-                                           << len << ": [" << std::string(field) << "]";
+    for (v0_isa isa : available_isas()) {
+      std::int32_t out[12];
+      for (auto& v : out) v = 12345;
+      v0_split_decimal(isa, buffer, len, 8, count, out);
+      for (std::size_t f = 0; f < count; ++f) {
+        const std::string_view field = v0_columns(buffer, len, f * 8, 8);
+        ASSERT_EQ(out[f], v0_decimal(field))
+            << isa_name(isa) << " field " << f << " of " << count << ", line length " << len
+            << ": [" << std::string(field) << "]";
+      }
+      for (std::size_t f = count; f < 12; ++f) ASSERT_EQ(out[f], 12345) << "written past count";
     }
-    for (std::size_t f = count; f < 12; ++f) ASSERT_EQ(out[f], 12345) << "written past count";
   }
 }
 

@@ -176,17 +176,13 @@ void v0_line_reader::free_deleter::operator()(char* p) const {
 
 v0_line_reader::v0_line_reader(std::FILE* f, std::size_t block_size) : f_(f) {
   // The block is a large block: a fresh one costs a single page fault where
-  // the system has huge pages, not one per 4 KiB page.
+  // the system has huge pages, not one per 4 KiB page. Past its capacity it
+  // keeps room for the line scan's last 16-byte load.
   const std::size_t want = block_size < 4096 ? 4096 : block_size;
   std::size_t got = 0;
-  block_.reset(static_cast<char*>(v0seed::large_block_alloc(want, &got)));
+  block_.reset(static_cast<char*>(v0seed::large_block_alloc(want + k_scan_width, &got)));
   if (!block_) throw std::bad_alloc();
   cap_ = want;
-}
-
-void v0_line_reader::find_nul() {
-  const void* z = std::memchr(block_.get() + pos_, '\0', end_ - pos_);
-  nul_ = z ? static_cast<std::size_t>(static_cast<const char*>(z) - block_.get()) : end_;
 }
 
 bool v0_line_reader::refill() {
@@ -198,9 +194,36 @@ bool v0_line_reader::refill() {
   const std::size_t got = std::fread(block_.get() + end_, 1, want, f_);
   end_ += got;
   if (got < want) eof_ = true;  // end of stream or read error: nothing more comes
-  find_nul();
+  // The scan may load bytes past the end; they are defined, and never counted.
+  std::memset(block_.get() + end_, 0, k_scan_width);
   return got > 0;
 }
+
+namespace {
+
+// Offset of the first newline or NUL byte among the n characters at s, n if
+// there is none. Up to 15 bytes past s + n are loaded but never counted.
+inline std::size_t newline_or_nul(const char* s, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i newline = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
+  for (std::size_t off = 0; off < n; off += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + off));
+    unsigned hits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, newline), _mm_cmpeq_epi8(x, zero))));
+    if (n - off < 16) hits &= (1u << (n - off)) - 1u;
+    if (hits != 0) return off + static_cast<std::size_t>(__builtin_ctz(hits));
+  }
+  return n;
+#else
+  for (std::size_t i = 0; i < n; ++i) {
+    if (s[i] == '\n' || s[i] == '\0') return i;
+  }
+  return n;
+#endif
+}
+
+}  // namespace
 
 bool v0_line_reader::next() {
   if (!block_) {
@@ -221,18 +244,21 @@ bool v0_line_reader::next() {
   }
   const char* s = block_.get() + pos_;
   const std::size_t avail = end_ - pos_ < V0_MAX_LINE_CHARS ? end_ - pos_ : V0_MAX_LINE_CHARS;
-  const void* nl = std::memchr(s, '\n', avail);
-  const std::size_t take =
-      nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - s) + 1 : avail;
-  const std::size_t start = pos_;
+  const std::size_t k = newline_or_nul(s, avail);
+  std::size_t take;
+  if (k == avail) {
+    take = len_ = avail;  // no newline within reach: a piece of a long line
+  } else if (s[k] == '\n') {
+    take = len_ = k + 1;
+  } else {
+    // A NUL byte ends the line's text, as it does for a line read by fgets;
+    // the line itself still runs to its newline.
+    const void* nl = std::memchr(s + k, '\n', avail - k);
+    take = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - s) + 1 : avail;
+    len_ = k;
+  }
   pos_ += take;
   line_ = s;
-  len_ = take;
-  // A NUL byte ends the line's text, as it does for a line read by fgets.
-  if (nul_ < pos_) {
-    len_ = nul_ - start;
-    find_nul();
-  }
   return true;
 }
 

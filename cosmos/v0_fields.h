@@ -47,7 +47,9 @@ class v0_line_reader {
 
  private:
   bool refill();
-  void find_nul();
+
+  // Bytes past the block's capacity that a line scan may load.
+  static constexpr std::size_t k_scan_width = 16;
 
   std::FILE* f_;
   const char* line_ = nullptr;
@@ -60,7 +62,6 @@ class v0_line_reader {
   std::size_t cap_ = 0;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
-  std::size_t nul_ = 0;  // first NUL byte at or after pos_ in the block, end_ if none
   bool eof_ = false;
 };
 

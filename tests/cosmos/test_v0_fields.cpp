@@ -145,6 +145,37 @@ TEST(V0LineReader, BlockReadingMatchesAcrossBlockBoundaries) {
   EXPECT_EQ(read_all(text, by_block), lines);
 }
 
+// NUL bytes and newlines anywhere: before, after and beside each other, at
+// the 255-character cut, at block ends and in a file's last bytes.
+TEST(V0LineReader, NulBytesAndNewlinesAnywhereGiveWhatFgetsGives) {
+  std::uint32_t state = 99;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  for (int round = 0; round < 60; ++round) {
+    std::string text;
+    const std::size_t size = next() % 12000;
+    const unsigned newline_odds = 2 + next() % 300;
+    const unsigned nul_odds = 2 + next() % 400;
+    for (std::size_t i = 0; i < size; ++i) {
+      const unsigned r = next();
+      text += r % newline_odds == 0 ? '\n' : r % nul_odds == 1 ? '\0' : 'a';
+    }
+    std::vector<std::string> expected;
+    {
+      FILE* f = std::tmpfile();
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::rewind(f);
+      char buf[256];
+      while (std::fgets(buf, sizeof buf, f)) expected.emplace_back(buf);
+      std::fclose(f);
+    }
+    ASSERT_EQ(read_all(text, by_block), expected) << "round " << round;
+    ASSERT_EQ(read_all(text, by_line), expected) << "round " << round;
+  }
+}
+
 TEST(V0LineReader, LeavesTheStreamAfterTheLastLineWhenReadingLineByLine) {
   FILE* f = std::tmpfile();
   std::fputs("one\ntwo\nthree\n", f);

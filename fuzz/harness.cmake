@@ -11,10 +11,12 @@ if(NOT TARGET v0seed_fuzz_harness)
   add_library(v0seed_fuzz_harness STATIC
     ${V0SEED_FUZZ_DIR}/scratch_dir.cpp          # private working directory, default table
     ${V0SEED_FUZZ_DIR}/v0_reader_harness.cpp    # V0 bytes through reader, encoder, converter
-    ${V0SEED_FUZZ_DIR}/leapseconds_harness.cpp) # leap-second file and date text
+    ${V0SEED_FUZZ_DIR}/leapseconds_harness.cpp  # leap-second file and date text
+    ${V0SEED_FUZZ_DIR}/isa_harness.cpp)         # vectorized loops against the plain ones
   target_include_directories(v0seed_fuzz_harness
     PUBLIC ${V0SEED_FUZZ_DIR}
-    PRIVATE ${V0SEED_FUZZ_LIBMSEED_INCLUDE_DIR})
+    PRIVATE ${V0SEED_FUZZ_LIBMSEED_INCLUDE_DIR}
+            ${PROJECT_SOURCE_DIR}/cosmos ${PROJECT_SOURCE_DIR}/mseed)
   target_link_libraries(v0seed_fuzz_harness PUBLIC v0seed_driver v0seed_mseed
     PRIVATE ${V0SEED_FUZZ_LIBMSEED_LIBRARY})
 endif()

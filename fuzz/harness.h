@@ -21,6 +21,12 @@
 // and compared with the samples) and the converter's own entry conversion.
 void fuzz_v0_reader_one(const std::uint8_t* data, std::size_t size);
 
+// The bytes as text lines through the field conversion of every instruction
+// set the processor offers, against the plain conversion, and as 32-bit
+// samples through the Steim differencing and packing of every such set,
+// against the portable loops. Part of the V0 reader target.
+void fuzz_isa_one(const std::uint8_t* data, std::size_t size);
+
 // The bytes as a leap-second file loaded through LEAPSECONDS into a fresh
 // table, a few conversions with that table, and the bytes as a date text
 // through parse_date. The table is forgotten again at the end.

@@ -220,4 +220,5 @@ void fuzz_v0_reader_one(const std::uint8_t* data, std::size_t size) {
     fuzz_check(false, "the input file written for the reader cannot be opened");
   }
   v0seed_fuzz::clean_scratch_dir();
+  fuzz_isa_one(data, size);
 }

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
+#include <string>
+#include <vector>
 
 char k_test_file_name[] = "test.v0";
 
@@ -125,8 +129,25 @@ std::unique_ptr<v0_cosmos> parse_ok(const EntryLayout& s) {
   return std::move(o.entry);
 }
 
+namespace {
+// The files written by this test process, removed when it ends. Their names
+// carry the process id, so test processes running at once (ctest -j, or two
+// checkouts) never share one.
+struct TempFiles {
+  std::vector<std::string> paths;
+  ~TempFiles() {
+    for (const std::string& p : paths) std::remove(p.c_str());
+  }
+};
+TempFiles& temp_files() {
+  static TempFiles files;
+  return files;
+}
+}  // namespace
+
 std::string write_temp_file(const std::string& name, const std::string& text) {
-  const std::string path = testing::TempDir() + name;
+  const std::string path = testing::TempDir() + "v0seed-" + std::to_string(::getpid()) + "-" + name;
   std::ofstream(path, std::ios::binary) << text;
+  temp_files().paths.push_back(path);
   return path;
 }

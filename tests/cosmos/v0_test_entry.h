@@ -58,7 +58,8 @@ ParseOutcome parse_text(const std::string& text);
 // Parses the entry of a layout; fails the test when it does not parse.
 std::unique_ptr<v0_cosmos> parse_ok(const EntryLayout& s);
 
-// Writes text into a fresh file under the test temporary directory.
+// Writes text into a file of this test process under the test temporary
+// directory (removed when the process ends); returns its path.
 std::string write_temp_file(const std::string& name, const std::string& text);
 
 #endif  // V0SEED_TESTS_V0_TEST_ENTRY_H

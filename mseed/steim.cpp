@@ -13,6 +13,12 @@
 // worked out for every position in one pass that vectorizes; the packer then
 // only follows the counts from word to word, and builds each word without
 // branches from a per-form table of masks and shifts, stored with a byte swap.
+//
+// The loops are built twice: in plain C++, which the compiler vectorizes for
+// the baseline instruction set, and for AVX2, where the Steim2 differences
+// and counts are written with AVX2 intrinsics (eight differences, 32 counts
+// a step) and each word is built from eight differences in one register.
+// Callers pick one by Isa; both give the same bytes.
 #include "steim.h"
 
 #include <cstring>

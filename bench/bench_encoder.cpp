@@ -1,7 +1,8 @@
 // Packing speed of the record encoder and of libmseed's msr_pack on the same
 // real strong-motion samples: the three channels of NCC031-n.711.v0c one
 // after another, Steim2, 512-byte big-endian records. Also the encoder on a
-// channel of the synthetic large file (a random walk of 1,000,000 samples).
+// channel of the synthetic large file (a random walk of 1,000,000 samples),
+// and the Steim2 loops alone on it for each instruction set.
 #include <benchmark/benchmark.h>
 #include <libmseed.h>
 
@@ -13,6 +14,7 @@
 
 #include "fixture_samples.h"
 #include "large_v0.h"
+#include "steim.h"
 #include "v0seed/mseed.h"
 #include "v0seed/timescale.h"
 
@@ -121,6 +123,46 @@ void BM_ms_pack_data_walk(benchmark::State& state) {
   state.counters["records"] = records;
 }
 BENCHMARK(BM_ms_pack_data_walk)->Unit(benchmark::kMillisecond);
+
+// The Steim2 differencing and frame packing alone on the same channel, with
+// the loops of the instruction set given by the argument: what a processor
+// without AVX2 gets, beside what AVX2 gives.
+void BM_steim2_frames_walk(benchmark::State& state) {
+  using v0seed::steim::Isa;
+  const Isa isa = static_cast<Isa>(state.range(0));
+  if (!v0seed::steim::isa_available(isa)) {
+    state.SkipWithError("instruction set not available here");
+    return;
+  }
+  const std::vector<int>& samples = walk_samples();
+  const std::size_t n = samples.size();
+  std::vector<std::int32_t> diffs(n + v0seed::steim::kPadding);
+  std::vector<std::uint8_t> fits(diffs.size());
+  std::vector<std::uint8_t> counts(diffs.size());
+  constexpr int kFrames = 7;  // a 512-byte record after its 64 header bytes
+  std::vector<unsigned char> out(kFrames * v0seed::steim::kFrameBytes);
+  for (auto _ : state) {
+    v0seed::steim::form_differences(isa, v0seed::steim::Scheme::steim2, samples.data(), n, 0,
+                                    diffs.data(), fits.data(), counts.data());
+    for (std::size_t done = 0; done < n;) {
+      const auto r =
+          v0seed::steim::pack_frames(isa, v0seed::steim::Scheme::steim2, samples.data(),
+                                     diffs.data(), counts.data(), done, n, out.data(), kFrames, 1);
+      if (r.too_wide || r.packed == 0) {
+        state.SkipWithError("packing failed");
+        return;
+      }
+      done += r.packed;
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
+}
+BENCHMARK(BM_steim2_frames_walk)
+    ->ArgName("isa")
+    ->Arg(static_cast<int>(v0seed::steim::Isa::portable))
+    ->Arg(static_cast<int>(v0seed::steim::Isa::avx2))
+    ->Unit(benchmark::kMillisecond);
 
 struct RecordSink {
   std::vector<char> records;

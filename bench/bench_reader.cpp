@@ -111,8 +111,16 @@ void BM_line_reader_large_file(benchmark::State& state) {
 }
 BENCHMARK(BM_line_reader_large_file)->Unit(benchmark::kMillisecond);
 
-// The (10I8) data lines of the first entry, converted in memory.
+// The (10I8) data lines of the first entry, converted in memory, with the
+// conversion of the fastest instruction set (as the reader does) or of the
+// one given by the benchmark's argument.
 void BM_split_decimal_10I8(benchmark::State& state) {
+  const bool fastest = state.range(0) < 0;
+  const v0_isa isa = static_cast<v0_isa>(fastest ? 0 : state.range(0));
+  if (!fastest && !v0_isa_available(isa)) {
+    state.SkipWithError("instruction set not available here");
+    return;
+  }
   const std::string& text = large_text();
   std::vector<std::pair<std::size_t, std::size_t>> lines;  // offset, length with newline
   for (std::size_t pos = 0; pos < text.size() && lines.size() < 100000;) {
@@ -125,14 +133,22 @@ void BM_split_decimal_10I8(benchmark::State& state) {
   std::vector<std::int32_t> out(10);
   for (auto _ : state) {
     for (const auto& l : lines) {
-      v0_split_decimal(text.data() + l.first, l.second, 8, 10, out.data());
+      if (fastest) {
+        v0_split_decimal(text.data() + l.first, l.second, 8, 10, out.data());
+      } else {
+        v0_split_decimal(isa, text.data() + l.first, l.second, 8, 10, out.data());
+      }
       benchmark::DoNotOptimize(out.data());
     }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()) * 10);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()) * 81);
 }
-BENCHMARK(BM_split_decimal_10I8);
+BENCHMARK(BM_split_decimal_10I8)
+    ->ArgName("isa")
+    ->Arg(-1)  // the fastest available
+    ->Arg(static_cast<int>(v0_isa::portable))
+    ->Arg(static_cast<int>(v0_isa::avx2));
 
 }  // namespace
 

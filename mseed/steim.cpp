@@ -456,31 +456,30 @@ void form_differences(Isa isa, Scheme scheme, const int32_t* samples, std::size_
   form_portable(scheme, samples, n, prev, diffs, fits, counts);
 }
 
+// The packers by instruction set, scheme (0 Steim1, 1 Steim2) and word
+// order (0 little-endian, 1 big-endian).
+using Packer = FramesResult (*)(const int32_t*, const int32_t*, const uint8_t*, std::size_t,
+                                std::size_t, unsigned char*, int);
+constexpr Packer kPortablePackers[2][2] = {
+    {pack_portable<Scheme::steim1, 0>, pack_portable<Scheme::steim1, 1>},
+    {pack_portable<Scheme::steim2, 0>, pack_portable<Scheme::steim2, 1>}};
+#ifdef V0SEED_STEIM_AVX2
+constexpr Packer kAvx2Packers[2][2] = {
+    {pack_avx2<Scheme::steim1, 0>, pack_avx2<Scheme::steim1, 1>},
+    {pack_avx2<Scheme::steim2, 0>, pack_avx2<Scheme::steim2, 1>}};
+#endif
+
 FramesResult pack_frames(Isa isa, Scheme scheme, const int32_t* samples, const int32_t* diffs,
                          const uint8_t* counts, std::size_t first, std::size_t n,
                          unsigned char* out, int nframes, int wordorder) {
+  const Packer(*packers)[2] = kPortablePackers;
 #ifdef V0SEED_STEIM_AVX2
-  if (isa == Isa::avx2) {
-    if (scheme == Scheme::steim2) {
-      return wordorder == 0
-                 ? pack_avx2<Scheme::steim2, 0>(samples, diffs, counts, first, n, out, nframes)
-                 : pack_avx2<Scheme::steim2, 1>(samples, diffs, counts, first, n, out, nframes);
-    }
-    return wordorder == 0
-               ? pack_avx2<Scheme::steim1, 0>(samples, diffs, counts, first, n, out, nframes)
-               : pack_avx2<Scheme::steim1, 1>(samples, diffs, counts, first, n, out, nframes);
-  }
+  if (isa == Isa::avx2) packers = kAvx2Packers;
 #else
   (void)isa;
 #endif
-  if (scheme == Scheme::steim2) {
-    return wordorder == 0
-               ? pack_portable<Scheme::steim2, 0>(samples, diffs, counts, first, n, out, nframes)
-               : pack_portable<Scheme::steim2, 1>(samples, diffs, counts, first, n, out, nframes);
-  }
-  return wordorder == 0
-             ? pack_portable<Scheme::steim1, 0>(samples, diffs, counts, first, n, out, nframes)
-             : pack_portable<Scheme::steim1, 1>(samples, diffs, counts, first, n, out, nframes);
+  const Packer pack = packers[scheme == Scheme::steim2 ? 1 : 0][wordorder != 0 ? 1 : 0];
+  return pack(samples, diffs, counts, first, n, out, nframes);
 }
 
 void form_differences(Scheme scheme, const int32_t* samples, std::size_t n, int32_t prev,

@@ -112,6 +112,19 @@ std::unique_ptr<v0_line_reader> by_block(FILE* f) {
   return std::make_unique<v0_line_reader>(f, 4096);
 }
 
+// The reference: the lines fgets hands out with a 256-byte buffer, each as
+// the C string it reads as.
+std::vector<std::string> fgets_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  FILE* f = std::tmpfile();
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::rewind(f);
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, f)) lines.emplace_back(buf);
+  std::fclose(f);
+  return lines;
+}
+
 TEST(V0LineReader, HandsOutWhatFgetsWithA256ByteBufferWould) {
   std::string text;
   text += "short\n";
@@ -120,16 +133,7 @@ TEST(V0LineReader, HandsOutWhatFgetsWithA256ByteBufferWould) {
   text += std::string("nul\0inside\n", 11);  // the text of a line ends at a NUL
   text += "\n";
   text += "last line without newline";
-  // Reference: fgets itself.
-  std::vector<std::string> expected;
-  {
-    FILE* f = std::tmpfile();
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::rewind(f);
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, f)) expected.emplace_back(buf);
-    std::fclose(f);
-  }
+  const std::vector<std::string> expected = fgets_lines(text);
   ASSERT_EQ(expected[1], std::string(255, 'a'));
   ASSERT_EQ(expected[2], "\n");
   EXPECT_EQ(read_all(text, by_line), expected);
@@ -162,15 +166,7 @@ TEST(V0LineReader, NulBytesAndNewlinesAnywhereGiveWhatFgetsGives) {
       const unsigned r = next();
       text += r % newline_odds == 0 ? '\n' : r % nul_odds == 1 ? '\0' : 'a';
     }
-    std::vector<std::string> expected;
-    {
-      FILE* f = std::tmpfile();
-      std::fwrite(text.data(), 1, text.size(), f);
-      std::rewind(f);
-      char buf[256];
-      while (std::fgets(buf, sizeof buf, f)) expected.emplace_back(buf);
-      std::fclose(f);
-    }
+    const std::vector<std::string> expected = fgets_lines(text);
     ASSERT_EQ(read_all(text, by_block), expected) << "round " << round;
     ASSERT_EQ(read_all(text, by_line), expected) << "round " << round;
   }

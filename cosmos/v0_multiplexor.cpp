@@ -21,18 +21,12 @@ v0_multiplexor::v0_multiplexor(char* fname) : file_name(fname), v0FileStarted(fa
   v0 = std::make_unique<v0_cosmos>();
   v0->setFilename(file_name);
   fptr.reset(std::fopen(file_name, "r"));
-  if (!fptr) {
-    v0.reset();
-    throw file_io_exception(k_read_problem);
-  }
+  if (!fptr) throw file_io_exception(k_read_problem);
   reader = std::make_unique<v0_line_reader>(fptr.get(), k_block_size);
 }
 
-v0_multiplexor::~v0_multiplexor() {
-  reader.reset();
-  fptr.reset();
-  v0.reset();
-}
+// The members go in reverse order: the line reader before the file it reads.
+v0_multiplexor::~v0_multiplexor() = default;
 
 v0_cosmos* v0_multiplexor::getNext() {
   if (v0FileStarted) {

@@ -172,6 +172,42 @@ void copy_field(char* dst, std::size_t cap, std::string_view field) {
   dst[n] = '\0';
 }
 
+// Reads one serial number ("s/n <serial>") out of its columns into dst. A
+// field without one is reported and leaves dst as it is; false when the
+// pattern could not be run.
+bool read_serial(const regex_t& re, std::string_view field, const char* missing,
+                 const char* exec_failed, char* dst, std::size_t dst_size) {
+  char text[24];
+  copy_field(text, std::min(sizeof text, field.size() + 1), field);
+  regmatch_t m[2];
+  const int rc = regexec(&re, text, 2, m, 0);
+  if (rc == REG_NOMATCH) {
+    report("%s", missing);
+  } else if (rc != 0) {
+    report_pattern(exec_failed, rc, &re);
+    return false;
+  } else {
+    copy_field(dst, dst_size, text + m[1].rm_so);
+  }
+  return true;
+}
+
+// Reads the n lines of a 100-value array, k values of width w to a line
+// (the last lines may hold fewer), into out.
+template <typename T>
+void read_array_lines(v0_line_reader& in, int n, const field_layout& l, T* out,
+                      const char* short_read,
+                      void (*split)(const char*, std::size_t, std::size_t, std::size_t, T*)) {
+  std::size_t filled = 0;
+  for (int i = 0; i < n; ++i) {
+    if (!in.next()) throw_fixed(short_read);
+    const std::size_t want =
+        l.k > 0 ? std::min(static_cast<std::size_t>(l.k), std::size_t{100} - filled) : 0;
+    split(in.text(), in.len(), static_cast<std::size_t>(l.w), want, out + filled);
+    filled += want;
+  }
+}
+
 }  // namespace
 
 bool v0_cosmos::parse(FILE* fptr) {
@@ -235,34 +271,18 @@ bool v0_cosmos::_parse_serials(const char* line, std::size_t len) {
     report_pattern(k_msg_serial_compile, p.rc, &p.re);
     return false;
   }
-  char tmpserial[24];
-  regmatch_t m[2];
-
-  copy_field(tmpserial, V0_CHAR_RECORDER_SERIAL_LEN + 1,
-             v0_columns(line, len, V0_CHAR_RECORDER_SERIAL_COL, V0_CHAR_RECORDER_SERIAL_LEN));
-  int rc = regexec(&p.re, tmpserial, 2, m, 0);
-  if (rc == REG_NOMATCH) {
-    report("%s", k_msg_recorder_missing);
-  } else if (rc != 0) {
-    report_pattern(k_msg_recorder_exec, rc, &p.re);
+  if (!read_serial(
+          p.re, v0_columns(line, len, V0_CHAR_RECORDER_SERIAL_COL, V0_CHAR_RECORDER_SERIAL_LEN),
+          k_msg_recorder_missing, k_msg_recorder_exec, loggerSerial, sizeof loggerSerial)) {
     return false;
-  } else {
-    copy_field(loggerSerial, sizeof loggerSerial, tmpserial + m[1].rm_so);
-    _trim(loggerSerial);
   }
-
-  copy_field(tmpserial, V0_CHAR_SENSOR_SERIAL_LEN + 1,
-             v0_columns(line, len, V0_CHAR_SENSOR_SERIAL_COL, V0_CHAR_SENSOR_SERIAL_LEN));
-  rc = regexec(&p.re, tmpserial, 2, m, 0);
-  if (rc == REG_NOMATCH) {
-    report("%s", k_msg_sensor_missing);
-  } else if (rc != 0) {
-    report_pattern(k_msg_sensor_exec, rc, &p.re);
+  _trim(loggerSerial);
+  if (!read_serial(p.re,
+                   v0_columns(line, len, V0_CHAR_SENSOR_SERIAL_COL, V0_CHAR_SENSOR_SERIAL_LEN),
+                   k_msg_sensor_missing, k_msg_sensor_exec, sensorSerial, sizeof sensorSerial)) {
     return false;
-  } else {
-    copy_field(sensorSerial, sizeof sensorSerial, tmpserial + m[1].rm_so);
-    _trim(sensorSerial);
   }
+  _trim(sensorSerial);
   return true;
 }
 
@@ -276,14 +296,7 @@ void v0_cosmos::_parse_integer_array(v0_line_reader& in) {
   const field_layout l =
       array_layout(what, n, have_letter, have_letter ? v0_decimal(tail.substr(letter + 1)) : 0);
 
-  std::size_t filled = 0;
-  for (int i = 0; i < n; ++i) {
-    if (!in.next()) throw_fixed(k_err_int_short);
-    const std::size_t want =
-        l.k > 0 ? std::min(static_cast<std::size_t>(l.k), std::size_t{100} - filled) : 0;
-    v0_split_decimal(in.text(), in.len(), static_cast<std::size_t>(l.w), want, integers + filled);
-    filled += want;
-  }
+  read_array_lines<std::int32_t>(in, n, l, integers, k_err_int_short, v0_split_decimal);
 }
 
 void v0_cosmos::_parse_real_array(v0_line_reader& in) {
@@ -317,14 +330,7 @@ void v0_cosmos::_parse_real_array(v0_line_reader& in) {
   }
   const field_layout l = array_layout(what, n, have_letter, letter_width);
 
-  std::size_t filled = 0;
-  for (int i = 0; i < n; ++i) {
-    if (!in.next()) throw_fixed(k_err_real_short);
-    const std::size_t want =
-        l.k > 0 ? std::min(static_cast<std::size_t>(l.k), std::size_t{100} - filled) : 0;
-    v0_split_real(in.text(), in.len(), static_cast<std::size_t>(l.w), want, reals + filled);
-    filled += want;
-  }
+  read_array_lines<double>(in, n, l, reals, k_err_real_short, v0_split_real);
 }
 
 bool v0_cosmos::_parse_comments(v0_line_reader& in) {

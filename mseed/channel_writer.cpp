@@ -158,8 +158,7 @@ int entry_to_mseed(v0_cosmos* entry, const char* file_name) {
 
   // Location: "--" (no SCNL tag) and two blanks both become the empty code.
   std::string location = text_or_empty(entry->getLocationCode());
-  if (location == "--") location = "  ";
-  if (location == "  ") location.clear();
+  if (location == "--" || location == "  ") location.clear();
 
   const char* station = text_or_empty(entry->getStationCode());
   const char* network = text_or_empty(entry->getNetworkCode());

@@ -10,6 +10,32 @@
 
 namespace {
 
+// The deterministic generator of the randomized tests.
+struct Lcg {
+  std::uint32_t state;
+  std::uint32_t operator()() {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  }
+};
+
+// Writes a well-formed eight-column field at p: blanks, an optional sign,
+// then up to eight digits reaching the field's end.
+void well_formed_field(char* p, Lcg& next) {
+  const int digits = static_cast<int>(next() % 9);
+  const int sign = static_cast<int>(next() % 3);
+  for (int c = 0; c < 8; ++c) {
+    const int from_end = 7 - c;
+    char ch = ' ';
+    if (from_end < digits) {
+      ch = static_cast<char>('0' + next() % 10);
+    } else if (from_end == digits && sign != 0) {
+      ch = sign == 1 ? '-' : '+';
+    }
+    p[c] = ch;
+  }
+}
+
 struct DecimalCase {
   const char* text;
   std::int32_t value;
@@ -152,11 +178,7 @@ TEST(V0LineReader, BlockReadingMatchesAcrossBlockBoundaries) {
 // NUL bytes and newlines anywhere: before, after and beside each other, at
 // the 255-character cut, at block ends and in a file's last bytes.
 TEST(V0LineReader, NulBytesAndNewlinesAnywhereGiveWhatFgetsGives) {
-  std::uint32_t state = 99;
-  auto next = [&state] {
-    state = state * 1103515245u + 12345u;
-    return state >> 8;
-  };
+  Lcg next{99};
   for (int round = 0; round < 60; ++round) {
     std::string text;
     const std::size_t size = next() % 12000;
@@ -210,30 +232,13 @@ const char* isa_name(v0_isa isa) {
 // conversion on every kind of field, well-formed or not.
 TEST(V0SplitDecimal, EightColumnFieldsAgreeWithThePlainConversion) {
   const char alphabet[] = "      --+0123456789\t\r\nx.";
-  std::uint32_t state = 12345;
-  auto next = [&state] {
-    state = state * 1103515245u + 12345u;
-    return state >> 8;
-  };
+  Lcg next{12345};
   for (int round = 0; round < 20000; ++round) {
     char line[80];
     for (char& c : line) c = alphabet[next() % (sizeof alphabet - 1)];
     if (round % 2 == 0) {
       // Mostly well-formed: blanks, a sign, digits.
-      for (int f = 0; f < 10; ++f) {
-        const int digits = static_cast<int>(next() % 9);
-        const int sign = static_cast<int>(next() % 3);
-        for (int c = 0; c < 8; ++c) {
-          const int from_end = 7 - c;
-          char ch = ' ';
-          if (from_end < digits) {
-            ch = static_cast<char>('0' + next() % 10);
-          } else if (from_end == digits && sign != 0) {
-            ch = sign == 1 ? '-' : '+';
-          }
-          line[f * 8 + c] = ch;
-        }
-      }
+      for (int f = 0; f < 10; ++f) well_formed_field(line + f * 8, next);
     }
     for (v0_isa isa : available_isas()) {
       std::int32_t out[10];
@@ -256,11 +261,7 @@ namespace {
 // plain conversion gives for the field as the line holds it.
 TEST(V0SplitDecimal, EveryFieldCountAndLineLengthAgreesWithThePlainConversion) {
   const char alphabet[] = "        -+0123456789\tx";
-  std::uint32_t state = 777;
-  auto next = [&state] {
-    state = state * 1103515245u + 12345u;
-    return state >> 8;
-  };
+  Lcg next{777};
   for (int round = 0; round < 3000; ++round) {
     char buffer[96];
     for (char& c : buffer) c = alphabet[next() % (sizeof alphabet - 1)];
@@ -268,18 +269,7 @@ TEST(V0SplitDecimal, EveryFieldCountAndLineLengthAgreesWithThePlainConversion) {
     // then one that breaks the rule anywhere in the line.
     for (int f = 0; f < 12; ++f) {
       if (next() % 8 == 0) continue;
-      const int digits = static_cast<int>(next() % 9);
-      const int sign = static_cast<int>(next() % 3);
-      for (int c = 0; c < 8; ++c) {
-        const int from_end = 7 - c;
-        char ch = ' ';
-        if (from_end < digits) {
-          ch = static_cast<char>('0' + next() % 10);
-        } else if (from_end == digits && sign != 0) {
-          ch = sign == 1 ? '-' : '+';
-        }
-        buffer[f * 8 + c] = ch;
-      }
+      well_formed_field(buffer + f * 8, next);
     }
     const std::size_t count = 1 + next() % 12;
     const std::size_t len = next() % 97;

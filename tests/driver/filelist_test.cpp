@@ -33,6 +33,13 @@ class TempDir {
   fs::path path_;
 };
 
+// A path as the mutable C string FileList takes.
+std::vector<char> c_name(const std::string& path) {
+  std::vector<char> name(path.begin(), path.end());
+  name.push_back('\0');
+  return name;
+}
+
 // Every name the list hands out, until the first null.
 std::vector<std::string> drain(FileList& list) {
   std::vector<std::string> names;
@@ -76,8 +83,7 @@ TEST_P(FileListLines, HandsOutEveryLineWhole) {
   const std::string path = (dir.path() / "list").string();
   std::ofstream(path, std::ios::binary) << c.content;
 
-  std::vector<char> name(path.begin(), path.end());
-  name.push_back('\0');
+  std::vector<char> name = c_name(path);
   FileList list(name.data());
   ::testing::internal::CaptureStderr();
   const std::vector<std::string> names = drain(list);
@@ -109,8 +115,7 @@ TEST(FileListFile, NameStaysValidUntilTheNextCall) {
   TempDir dir;
   const std::string path = (dir.path() / "list").string();
   std::ofstream(path) << "alpha\nbeta\n";
-  std::vector<char> name(path.begin(), path.end());
-  name.push_back('\0');
+  std::vector<char> name = c_name(path);
   FileList list(name.data());
   const char* first = list.getNextFile();
   ASSERT_NE(first, nullptr);
@@ -131,8 +136,7 @@ TEST(FileListFile, NoListNameGivesAnEmptyListWithoutFailure) {
 TEST(FileListFile, UnopenableListIsReportedWithTheReasonAndFails) {
   TempDir dir;
   const std::string path = (dir.path() / "no-such-list").string();
-  std::vector<char> name(path.begin(), path.end());
-  name.push_back('\0');
+  std::vector<char> name = c_name(path);
   ::testing::internal::CaptureStderr();
   FileList list(name.data());
   EXPECT_EQ(list.getNextFile(), nullptr);
@@ -145,8 +149,7 @@ TEST(FileListFile, ReadErrorIsReportedWithTheReasonAndFails) {
   // A directory opens for reading but cannot be read.
   TempDir dir;
   const std::string path = dir.path().string();
-  std::vector<char> name(path.begin(), path.end());
-  name.push_back('\0');
+  std::vector<char> name = c_name(path);
   ::testing::internal::CaptureStderr();
   FileList list(name.data());
   EXPECT_EQ(list.getNextFile(), nullptr);

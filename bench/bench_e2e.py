@@ -5,7 +5,7 @@ Usage: bench/bench_e2e.py [--build DIR] [--v0seed PATH] [--runs N] [--real-runs 
 
 Generates the large synthetic V0 file (three entries of 1,000,000 samples,
 (10I8) lines, about 24 MB) with DIR/bench/make_large_v0, then for the large
-file and for the real fixtures runs `wc -l` and v0seed alternately, N times
+file and for the real recordings (tests/fixtures/real/*.v0c) runs `wc -l` and v0seed alternately, N times
 each, and prints the median wall times, the V0 text throughput in MB/s
 (10^6 bytes per second), the ratio v0seed / wc -l and v0seed's peak resident
 memory. v0seed runs with LEAPSECONDS=/dev/null, writing into an empty
@@ -28,7 +28,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-REAL = os.path.normpath(os.path.join(ROOT, "..", "shared", "fixtures", "real"))
+REAL = os.path.join(ROOT, "tests", "fixtures", "real")
 
 
 def run_once(argv, cwd, env):
@@ -139,12 +139,11 @@ def main():
         outdir = os.path.join(work, "out")
         os.mkdir(outdir)
         measure("large synthetic file", v0seed, [large], args.runs, outdir)
-        real = sorted(os.path.join(REAL, n) for n in os.listdir(REAL)) if os.path.isdir(REAL) \
-            else []
-        if real:
-            measure("real fixtures", v0seed, real, args.real_runs, outdir)
-        else:
-            print("== real fixtures: %s not found, skipped" % REAL)
+        real = sorted(os.path.join(REAL, n) for n in os.listdir(REAL) if n.endswith(".v0c")) \
+            if os.path.isdir(REAL) else []
+        if not real:
+            sys.exit("no real recordings (*.v0c) in %s" % REAL)
+        measure("real fixtures", v0seed, real, args.real_runs, outdir)
     finally:
         if args.keep:
             print("temporary folder kept: %s" % work)

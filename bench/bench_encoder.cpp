@@ -24,7 +24,7 @@ const std::vector<int>& real_samples() {
   static const std::vector<int> samples = [] {
     std::vector<int> all;
     const auto entries =
-        v0seed_test::read_v0_samples(std::string(V0SEED_REAL_FIXTURES) + "/NCC031-n.711.v0c");
+        v0seed_test::read_v0_samples(v0seed_test::real_fixture("NCC031-n.711.v0c"));
     for (const auto& entry : entries) all.insert(all.end(), entry.begin(), entry.end());
     return all;
   }();

@@ -81,7 +81,7 @@ TEST(BoundedMemory, RealRecordingsConvertUnderA512MBAddressSpace) {
     e2e::TempDir dir;
     e2e::RunOptions o = limited();
     o.cwd = dir.path();
-    const e2e::RunResult r = e2e::run_v0seed({e2e::real_fixture(name)}, o);
+    const e2e::RunResult r = e2e::run_v0seed({e2e::require_fixture(e2e::real_fixture(name))}, o);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(e2e::files_in(dir.path()).size(), 3u);

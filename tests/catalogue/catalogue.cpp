@@ -6,15 +6,16 @@
 #include <cstdint>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "mseed_file.h"
 
 namespace catalogue {
 
 using e2e::fixture;
-using e2e::read_file;
 using e2e::real_fixture;
 using e2e::write_file;
+using v0seed_test::read_fixture;
 
 namespace {
 
@@ -65,9 +66,10 @@ std::string join(const Lines& ls, const std::string& eol = "\n") {
 // One well-formed entry of 51 lines: 13 text lines (0-12), the integer array
 // (count line 13), the real array (count line 24), two comments (count line
 // 45, SCNL tag DUP.HNZ.XX.00), the data header (48), three samples 21 22 23
-// (49) and End-of-data (50). It converts to kDup.
+// (49) and End-of-data (50). It converts to kDup. Read when a case runs, never
+// while the cases are listed.
 Lines base_entry() {
-  Lines ls = split_lines(read_file(fixture("duplicate_channel.v0")));
+  Lines ls = split_lines(read_fixture(fixture("duplicate_channel.v0")));
   ls.resize(51);
   if (ls[48].find("Format=(10I8)") == std::string::npos || ls[50].rfind("End-of-data", 0) != 0)
     throw std::runtime_error("duplicate_channel.v0 no longer has the expected layout");
@@ -103,7 +105,11 @@ Step write(const std::string& name, const std::string& content) {
   return [=](const fs::path& cwd) { write_file(cwd / name, content); };
 }
 Step copy_fixture(const std::string& name) {
-  return [=](const fs::path& cwd) { write_file(cwd / kIn, read_file(fixture(name))); };
+  return [=](const fs::path& cwd) { write_file(cwd / kIn, read_fixture(fixture(name))); };
+}
+// The base entry into in.v0 with line i (from 0) replaced by text.
+Step base_with_line(std::size_t i, const std::string& text) {
+  return [=](const fs::path& cwd) { write_file(cwd / kIn, join(with_line(i, text))); };
 }
 
 Step holds_samples(const std::string& name, const std::vector<int32_t>& expected) {
@@ -119,10 +125,9 @@ Step holds_samples(const std::string& name, const std::vector<int32_t>& expected
 
 // A malformed entry in in.v0: the format exception's lines, status 0, the
 // input alone left behind.
-BadInput malformed(const std::string& name, const Lines& entry, const std::string& text,
+BadInput malformed(const std::string& name, Step setup, const std::string& text,
                    bool absurd = false) {
-  return {name,  write(kIn, join(entry)), {kIn}, format_exception(kIn, text), 0, {kIn}, nullptr,
-          absurd};
+  return {name, std::move(setup), {kIn}, format_exception(kIn, text), 0, {kIn}, nullptr, absurd};
 }
 
 // Bytes that are neither digits, blanks nor signs: no number can be read
@@ -186,7 +191,7 @@ std::vector<BadInput> bad_inputs() {
       // line comes one late: text line 7 holds no serial numbers and the
       // integer count line read is the last text line, which gives no count.
       {"text_line_of_300_characters",
-       write(kIn, join(with_line(1, std::string(300, 'x')))),
+       base_with_line(1, std::string(300, 'x')),
        {kIn},
        Lines{"recorder serial number not found in char header line 7",
              "sensor serial number not found in char header line 7"} +
@@ -199,14 +204,14 @@ std::vector<BadInput> bad_inputs() {
       // A comment of 400 characters counts as two comment lines: the SCNL
       // tag is then read as the data header.
       {"comment_line_of_400_characters",
-       write(kIn, join(with_line(46, "| " + std::string(398, 'c')))),
+       base_with_line(46, "| " + std::string(398, 'c')),
        {kIn},
        kNoHeaderMatch,
        0,
        {kIn},
        nullptr},
       {"crlf_line_ends_convert",
-       write(kIn, join(base_entry(), "\r\n")),
+       [](const fs::path& cwd) { write_file(cwd / kIn, join(base_entry(), "\r\n")); },
        {kIn},
        {},
        0,
@@ -214,12 +219,12 @@ std::vector<BadInput> bad_inputs() {
        holds_samples(kDup, {21, 22, 23})},
 
       // Absurd counts in a small file.
-      malformed("text_lines_0", with_line(0, first_line("0")), first_line_error),
-      malformed("text_lines_negative", with_line(0, first_line("-13")), first_line_error),
-      malformed("text_lines_1000000", with_line(0, first_line("1000000")),
+      malformed("text_lines_0", base_with_line(0, first_line("0")), first_line_error),
+      malformed("text_lines_negative", base_with_line(0, first_line("-13")), first_line_error),
+      malformed("text_lines_1000000", base_with_line(0, first_line("1000000")),
                 "Error: Text Line# 52 of in.v0 was blank.", true),
       {"samples_0",
-       write(kIn, join(with_line(48, data_header_line("0")))),
+       base_with_line(48, data_header_line("0")),
        {kIn},
        // The message ends in a newline of its own: an empty line follows it.
        {"Format Exception Caught with file in.v0",
@@ -230,25 +235,25 @@ std::vector<BadInput> bad_inputs() {
        nullptr},
       // The pattern takes only digits for the count: a sign leaves no match.
       {"samples_negative",
-       write(kIn, join(with_line(48, data_header_line("-3")))),
+       base_with_line(48, data_header_line("-3")),
        {kIn},
        kNoHeaderMatch,
        0,
        {kIn},
        nullptr,
        true},
-      malformed("samples_2000000000", with_line(48, data_header_line("2000000000")),
+      malformed("samples_2000000000", base_with_line(48, data_header_line("2000000000")),
                 "Error: Problem reading Data Array, short read.", true),
-      malformed("integer_lines_2000000000", with_line(13, integer_count_line("2000000000")),
+      malformed("integer_lines_2000000000", base_with_line(13, integer_count_line("2000000000")),
                 "Error: Problem reading Integer Array, short read.", true),
-      malformed("real_lines_2000000000", with_line(24, real_count_line("2000000000")),
+      malformed("real_lines_2000000000", base_with_line(24, real_count_line("2000000000")),
                 "Error: Problem reading Real Array, short read.", true),
-      malformed("comment_lines_1000000", with_line(45, comment_count_line("1000000")),
+      malformed("comment_lines_1000000", base_with_line(45, comment_count_line("1000000")),
                 "Error: Problem comment lines; short read.", true),
       // No comment line is read: the first comment is taken for the data
       // header.
       {"comment_lines_negative",
-       write(kIn, join(with_line(45, comment_count_line("-2")))),
+       base_with_line(45, comment_count_line("-2")),
        {kIn},
        kNoHeaderMatch,
        0,
@@ -257,23 +262,24 @@ std::vector<BadInput> bad_inputs() {
        true},
 
       // Counts and widths whose fields do not fit a line.
-      malformed("integer_fields_do_not_fit", with_line(13, integer_count_line("10", "(10I30)")),
+      malformed("integer_fields_do_not_fit",
+                base_with_line(13, integer_count_line("10", "(10I30)")),
                 "Error: Integer array count line gives 10 fields of width 30, which do not fit a "
                 "line of 257 characters."),
-      malformed("integer_lines_0", with_line(13, integer_count_line("0")),
+      malformed("integer_lines_0", base_with_line(13, integer_count_line("0")),
                 "Error: Integer array count line declares 0 lines, which leaves no field "
                 "layout."),
-      malformed("data_fields_do_not_fit", with_line(48, data_header_line("3", "(10I80)")),
+      malformed("data_fields_do_not_fit", base_with_line(48, data_header_line("3", "(10I80)")),
                 "Error: Data header line gives 10 fields of width 80, which do not fit a line of "
                 "257 characters."),
-      malformed("data_width_0", with_line(48, data_header_line("3", "(10I0)")),
+      malformed("data_width_0", base_with_line(48, data_header_line("3", "(10I0)")),
                 "Error: Data header line gives a field width of 0; fields must be at least 1 "
                 "character wide."),
-      malformed("data_values_per_line_0", with_line(48, data_header_line("3", "(0I8)")),
+      malformed("data_values_per_line_0", base_with_line(48, data_header_line("3", "(0I8)")),
                 "Error: Data header line declares 0 values per line, which leaves no field "
                 "layout."),
       {"data_header_without_match",
-       write(kIn, join(with_line(48, "       3 raw accel.   pts, approx    1 secs, units=counts"))),
+       base_with_line(48, "       3 raw accel.   pts, approx    1 secs, units=counts"),
        {kIn},
        kNoHeaderMatch,
        0,
@@ -360,14 +366,36 @@ std::string ncc031_missing_line(std::size_t missing, const std::string& file) {
 // warning comes first.
 const std::string kNoSensorSerial = "sensor serial number not found in char header line 7";
 
+// The NCC031 recording and where each of its first 61 lines starts; read
+// once, by the first cut case that runs.
+struct Recording {
+  std::string text;
+  std::vector<std::size_t> line_start;
+};
+
+const Recording& ncc031() {
+  static const Recording r = [] {
+    const std::string path = real_fixture("NCC031-n.711.v0c");
+    Recording rec{read_fixture(path), {0}};
+    for (std::size_t i = 0; i < rec.text.size() && rec.line_start.size() <= 61; ++i)
+      if (rec.text[i] == '\n') rec.line_start.push_back(i + 1);
+    if (rec.line_start.size() <= 61) throw std::runtime_error(path + " has fewer than 61 lines");
+    return rec;
+  }();
+  return r;
+}
+
+// Writes the start of NCC031 into name, up to the offset that end gives.
+Step cut_ncc031(const std::string& name, std::function<std::size_t(const Recording&)> end) {
+  return [=](const fs::path& cwd) {
+    const Recording& r = ncc031();
+    write_file(cwd / name, r.text.substr(0, end(r)));
+  };
+}
+
 }  // namespace
 
 std::vector<BadInput> cut_recordings() {
-  const std::string whole = read_file(real_fixture("NCC031-n.711.v0c"));
-  std::vector<std::size_t> line_start = {0};
-  for (std::size_t i = 0; i < whole.size() && line_start.size() <= 61; ++i)
-    if (whole[i] == '\n') line_start.push_back(i + 1);
-  if (line_start.size() <= 61) throw std::runtime_error("NCC031 has fewer than 61 lines");
   const std::string cut = "cut.v0";
 
   std::vector<BadInput> cases;
@@ -376,7 +404,7 @@ std::vector<BadInput> cut_recordings() {
     Lines err = format_exception(cut, ncc031_missing_line(n, cut));
     if (n >= 7) err.insert(err.begin(), kNoSensorSerial);
     cases.push_back({"after_line_" + std::to_string(n),
-                     write(cut, whole.substr(0, line_start[n])),
+                     cut_ncc031(cut, [n](const Recording& r) { return r.line_start[n]; }),
                      {cut},
                      err,
                      0,
@@ -387,7 +415,6 @@ std::vector<BadInput> cut_recordings() {
     // Line m (from 0) cut in its middle: the half line is read as a line of
     // its own and the line after it is missing, except where the half line
     // lacks the number or format the reader needs.
-    const std::size_t len = line_start[m + 1] - 1 - line_start[m];
     Lines err;
     if (m == 0) {
       err = format_exception(cut,
@@ -408,7 +435,11 @@ std::vector<BadInput> cut_recordings() {
     }
     if (m >= 6) err.insert(err.begin(), kNoSensorSerial);
     cases.push_back({"in_the_middle_of_line_" + std::to_string(m + 1),
-                     write(cut, whole.substr(0, line_start[m] + len / 2)),
+                     cut_ncc031(cut,
+                                [m](const Recording& r) {
+                                  const std::size_t len = r.line_start[m + 1] - 1 - r.line_start[m];
+                                  return r.line_start[m] + len / 2;
+                                }),
                      {cut},
                      err,
                      0,

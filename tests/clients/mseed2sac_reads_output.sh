@@ -7,6 +7,10 @@ set -eu
 v0seed=$1 mseed2sac=$2 channels_awk=$3
 shift 3
 
+for f in "$@"; do
+  [ -f "$f" ] && [ -r "$f" ] || { echo "missing fixture: $f" >&2; exit 1; }
+done
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/v0seed-mseed2sac.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fixture_files.h"
 #include "v0_test_entry.h"
 #include "v0seed/v0_multiplexor.h"
 
@@ -20,7 +21,7 @@ struct ExpectedEntry {
 };
 
 std::vector<ExpectedEntry> read_expected(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(v0seed_test::require_fixture(path), std::ios::binary);
   std::vector<ExpectedEntry> entries;
   std::string line;
   bool in_data = false;
@@ -107,8 +108,6 @@ TEST_P(RealFiles, EveryEntryMatchesTheFileText) {
   testing::internal::GetCapturedStderr();
 }
 
-const std::string k_real = V0SEED_REAL_FIXTURES;
-
 INSTANTIATE_TEST_SUITE_P(Recordings, RealFiles,
                          testing::Values(FileFacts{V0SEED_REAL_FIXTURES "/NCC031-n.711.v0c",
                                                    36200,
@@ -145,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Recordings, RealFiles,
 // Counts that fill their whole (I8) field keep their minus sign. The first
 // line holding the pair -1341624-1341625 is found in the file text here.
 TEST(RealFiles, FullWidthNegativeSamplesOfNP1795KeepTheirSign) {
-  std::string path = k_real + "/NP1795-n.305.v0c";
-  std::ifstream in(path, std::ios::binary);
+  std::string path = v0seed_test::real_fixture("NP1795-n.305.v0c");
+  std::ifstream in(v0seed_test::require_fixture(path), std::ios::binary);
   std::string line;
   int entry = -1;
   long data_line = -1;
@@ -187,7 +186,7 @@ TEST(RealFiles, FullWidthNegativeSamplesOfNP1795KeepTheirSign) {
 // The stream-by-stream parser and the block-reading file reader see the same
 // entries.
 TEST(RealFiles, ParsingStreamByStreamMatchesTheFileReader) {
-  std::string path = k_real + "/NCC031-n.711.v0c";
+  std::string path = v0seed_test::require_fixture(v0seed_test::real_fixture("NCC031-n.711.v0c"));
   testing::internal::CaptureStderr();
   FILE* f = std::fopen(path.c_str(), "r");
   ASSERT_NE(f, nullptr);

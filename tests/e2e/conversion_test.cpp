@@ -106,7 +106,7 @@ class Conversion : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(Conversion, EveryChannelDecodesToTheEntry) {
   const ConversionCase& c = GetParam();
-  const std::vector<V0TextEntry> entries = slice_v0_text(c.input);
+  const std::vector<V0TextEntry> entries = slice_v0_text(require_fixture(c.input));
   TempDir cwd;
   const RunResult r = run_v0seed({c.input}, {cwd.path()});
   ASSERT_TRUE(r.exited);
@@ -183,8 +183,9 @@ TEST(ConversionFacts, OneSampleMakesOneRecordOf512Bytes) {
 
 TEST(ConversionFacts, BothRealFilesInOneRunGiveSixChannels) {
   TempDir cwd;
-  const RunResult r = run_v0seed(
-      {real_fixture("NCC031-n.711.v0c"), real_fixture("NP1795-n.305.v0c")}, {cwd.path()});
+  const RunResult r = run_v0seed({require_fixture(real_fixture("NCC031-n.711.v0c")),
+                                  require_fixture(real_fixture("NP1795-n.305.v0c"))},
+                                 {cwd.path()});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(files_in(cwd.path()),
             (std::set<std::string>{

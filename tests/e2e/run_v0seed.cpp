@@ -160,8 +160,4 @@ std::string fixture(const std::string& name) {
   return std::string(V0SEED_TEST_FIXTURES) + "/" + name;
 }
 
-std::string real_fixture(const std::string& name) {
-  return std::string(V0SEED_REAL_FIXTURES) + "/" + name;
-}
-
 }  // namespace e2e

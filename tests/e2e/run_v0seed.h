@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "fixture_files.h"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
@@ -66,9 +68,10 @@ std::set<std::string> files_in(const fs::path& dir);
 std::string read_file(const fs::path& path);
 void write_file(const fs::path& path, const std::string& content);
 
-// Paths of the fixtures.
-std::string fixture(const std::string& name);       // tests/fixtures/<name>
-std::string real_fixture(const std::string& name);  // ../shared/fixtures/real/<name>
+// Paths of the fixtures: tests/fixtures/<name> and tests/fixtures/real/<name>.
+std::string fixture(const std::string& name);
+using v0seed_test::real_fixture;
+using v0seed_test::require_fixture;
 
 }  // namespace e2e
 

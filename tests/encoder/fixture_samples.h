@@ -14,13 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "fixture_files.h"
+
 namespace v0seed_test {
 
-// The sample arrays of every entry of a V0 file, in file order; empty when
-// the file cannot be read.
+// The sample arrays of every entry of a V0 file, in file order. Throws
+// std::runtime_error naming the file when it cannot be opened.
 inline std::vector<std::vector<int32_t>> read_v0_samples(const std::string& path) {
   std::vector<std::vector<int32_t>> entries;
-  std::ifstream in(path);
+  std::ifstream in(require_fixture(path));
   std::string line;
   while (std::getline(in, line)) {
     if (line.find("pts") == std::string::npos || line.find("(10I8)") == std::string::npos) {

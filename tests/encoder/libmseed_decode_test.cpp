@@ -206,8 +206,7 @@ TEST_F(LibmseedDecode, RecordsBeforeAWideDifferenceAreComplete) {
 
 TEST_F(LibmseedDecode, RealRecordingsDecodeToTheirSamples) {
   for (const char* name : {"NCC031-n.711.v0c", "NP1795-n.305.v0c"}) {
-    const auto entries =
-        v0seed_test::read_v0_samples(std::string(V0SEED_REAL_FIXTURES) + "/" + name);
+    const auto entries = v0seed_test::read_v0_samples(v0seed_test::real_fixture(name));
     ASSERT_EQ(entries.size(), 3u) << name;
     for (const std::vector<int32_t>& entry : entries) {
       SCOPED_TRACE(name);
@@ -220,8 +219,7 @@ TEST_F(LibmseedDecode, RealRecordingsDecodeToTheirSamples) {
 }
 
 TEST(FixtureSlicer, ReadsFullWidthNegativeFields) {
-  const auto entries =
-      v0seed_test::read_v0_samples(std::string(V0SEED_REAL_FIXTURES) + "/NP1795-n.305.v0c");
+  const auto entries = v0seed_test::read_v0_samples(v0seed_test::real_fixture("NP1795-n.305.v0c"));
   ASSERT_EQ(entries.size(), 3u);
   ASSERT_EQ(entries[1].size(), 20000u);
   EXPECT_EQ(entries[1][0], -1341624);

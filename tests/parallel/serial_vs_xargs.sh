@@ -1,7 +1,7 @@
 #!/bin/sh
-# serial_vs_xargs.sh V0SEED INPUT_DIR WORK_DIR
+# serial_vs_xargs.sh V0SEED WORK_DIR V0_FILE...
 #
-# Converts every file of INPUT_DIR three ways and compares the results:
+# Converts the V0 files three ways and compares the results:
 #   serial/           one v0seed run over all the files;
 #   shared/           xargs -P 2, one file per job, all jobs in one folder;
 #   jobs/<file>/      xargs -P 2, one file per job, each job in its own folder.
@@ -10,8 +10,8 @@
 set -eu
 
 v0seed=$1
-inputs=$2
-work=$3
+work=$2
+shift 2
 
 fail() {
   echo "serial_vs_xargs: $*" >&2
@@ -19,7 +19,10 @@ fail() {
 }
 
 [ -x "$v0seed" ] || fail "no converter at $v0seed"
-[ -d "$inputs" ] || fail "no input folder $inputs"
+[ "$#" -gt 0 ] || fail "no V0 file given"
+for f in "$@"; do
+  [ -f "$f" ] && [ -r "$f" ] || fail "missing fixture: $f"
+done
 rm -rf "$work"
 mkdir -p "$work/serial" "$work/shared" "$work/jobs" "$work/gathered"
 # The same leap-second table for every run.
@@ -27,18 +30,18 @@ LEAPSECONDS=/dev/null
 export LEAPSECONDS
 
 # Serial: one process, all files.
-(cd "$work/serial" && "$v0seed" "$inputs"/*) 2>"$work/serial.log" ||
+(cd "$work/serial" && "$v0seed" "$@") 2>"$work/serial.log" ||
   fail "serial run failed: $(cat "$work/serial.log")"
 
 # Parallel, one shared folder: the files of different inputs have different names.
-(cd "$inputs" && find . -type f -print0 |
-  xargs -0 -n 1 -P 2 sh -c 'cd "$0" && exec "$1" "$2/$3"' "$work/shared" "$v0seed" "$inputs") \
+printf '%s\0' "$@" |
+  xargs -0 -n 1 -P 2 sh -c 'cd "$0" && exec "$1" "$2"' "$work/shared" "$v0seed" \
   2>"$work/shared.log" || fail "xargs run into one folder failed: $(cat "$work/shared.log")"
 
 # Parallel, a folder per input file: no two jobs can write the same name.
-(cd "$inputs" && find . -type f -print0 |
-  xargs -0 -n 1 -P 2 sh -c 'mkdir -p "$0/$3" && cd "$0/$3" && exec "$1" "$2/$3"' \
-    "$work/jobs" "$v0seed" "$inputs") \
+printf '%s\0' "$@" |
+  xargs -0 -n 1 -P 2 sh -c 'd="$0/$(basename "$2")" && mkdir -p "$d" && cd "$d" && exec "$1" "$2"' \
+    "$work/jobs" "$v0seed" \
   2>"$work/jobs.log" || fail "xargs run into a folder per file failed: $(cat "$work/jobs.log")"
 
 # The job folders gathered into one; a name written by two jobs is a failure.

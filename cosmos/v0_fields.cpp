@@ -54,14 +54,24 @@ inline std::int32_t decimal(const char* p, const char* e) {
   return v > 0x7FFFFFFFu ? INT32_MAX : static_cast<std::int32_t>(v);
 }
 
+// Eight bytes as one little-endian number, the first byte the lowest, on a
+// host of either byte order.
+inline std::uint64_t load_little_endian_64(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  return v;
+}
+
 // Eight-column fields, the width of (10I8) data lines, converted eight bytes
 // at a time: blanks, an optional sign, then digits up to the end of the
 // field. Anything else (other white space, text after the digits) is left to
 // decimal(); the result is the same either way.
 inline bool eight_columns(const char* p, std::int32_t* out) {
   constexpr std::uint64_t ones = 0x0101010101010101u;
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);  // first column in the lowest byte
+  std::uint64_t v = load_little_endian_64(p);  // first column in the lowest byte
   const std::uint64_t not_blank = v ^ (ones * ' ');
   if (not_blank == 0) {
     *out = 0;

@@ -1,12 +1,15 @@
-# Thin wrapper over CMake. `make run` converts the bundled example into out/;
-# `make test` installs what the tests need, builds and runs every test.
+# Thin wrapper over CMake. `make run` builds the converter alone (a C++17
+# compiler, CMake and make are all it needs) and converts the bundled example
+# into out/; `make test` installs what the tests need, builds with the tests
+# (-DV0SEED_BUILD_TESTS=ON) and runs every test.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 LEAPSECONDS ?= /usr/share/zoneinfo/leapseconds
 export LEAPSECONDS
 
-.PHONY: all build run test deps clean test-sanitize test-valgrind fuzz-smoke bench
+.PHONY: all build converter build-tests run test deps test-deps clean test-sanitize test-valgrind \
+	fuzz-smoke test-cross bench
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
 # the first report ends the test that made it.
@@ -21,11 +24,22 @@ VALGRIND ?= valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=
 
 all: build
 
+# Whatever the build folder is configured for (the converter alone, unless
+# V0SEED_BUILD_TESTS=ON was asked for).
 build:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The converter alone, also in a build folder configured with the tests.
+converter:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target v0seed
+
+build-tests: deps
+	cmake -S . -B $(BUILD) -DV0SEED_BUILD_TESTS=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: converter
 	rm -rf out && mkdir -p out
 	cd out && ../$(BUILD)/driver/v0seed ../examples/*.v0
 	@echo "miniSEED output in out/:" && ls -l out
@@ -33,16 +47,24 @@ run: build
 deps:
 	./scripts/install-test-deps.sh
 
-test: deps build
+# Every package make test needs, checked before anything is built: without
+# root or sudo, the missing ones are listed and make stops.
+test-deps:
+	./scripts/apt-ensure.sh $$(./scripts/install-test-deps.sh --list) \
+	  $$(./scripts/install-fuzz-deps.sh --list) $$(./scripts/install-cross-deps.sh --list)
+
+test: test-deps
+	$(MAKE) build-tests
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	$(MAKE) test-sanitize test-valgrind fuzz-smoke
+	$(MAKE) test-sanitize test-valgrind fuzz-smoke test-cross
 
 test-sanitize: deps
-	cmake -S . -B $(ASAN_BUILD) -DV0SEED_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
+	cmake -S . -B $(ASAN_BUILD) -DV0SEED_BUILD_TESTS=ON -DV0SEED_SANITIZE=ON \
+	  -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-test-valgrind: deps build
+test-valgrind: build-tests
 	V0SEED_E2E_WRAPPER="$(VALGRIND)" ctest --test-dir $(BUILD) -L e2e --output-on-failure -j $(JOBS)
 
 # The fuzz targets built with clang and the sanitizers, each run briefly on
@@ -66,5 +88,15 @@ bench: deps
 	build-rel/bench/bench_reader
 	build-rel/bench/bench_encoder
 
+# The converter cross-built for aarch64 (portable loops, no SSE2 or AVX2) and
+# for big-endian s390x, run under qemu-user on the real recordings, the example
+# and the small fixtures: every file written must be the native build's, byte
+# for byte (scripts/test-cross.sh; installs the cross compilers and qemu-user).
+CROSS_BUILD ?= build-cross
+
+test-cross: converter
+	./scripts/install-cross-deps.sh
+	./scripts/test-cross.sh $(BUILD)/driver/v0seed $(CROSS_BUILD) $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-rel out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(CROSS_BUILD) build-rel out

@@ -1,9 +1,13 @@
 #!/bin/sh
-# Installs the Debian packages the tests need when they are missing.
+# Installs the Debian packages the tests need when they are missing; with
+# --list, prints their names instead.
 # libmseed-dev: the independent miniSEED reader the tests check our records with.
 # mseed2sac: a user's tool that must read our output.
 # pkg-config: the install test builds a program through v0seed.pc.
 # groff-base, man-db: the man page test renders docs/v0seed.1.
 # valgrind: memcheck over the end-to-end runs (make test-valgrind).
-exec "$(dirname "$0")/apt-ensure.sh" libmseed-dev mseed2sac cmake g++ googletest libgtest-dev \
-  pkg-config groff-base man-db valgrind
+# git: the clone test builds a fresh clone of the checkout.
+packages="libmseed-dev mseed2sac cmake g++ googletest libgtest-dev pkg-config groff-base man-db
+  valgrind git"
+if [ "${1:-}" = --list ]; then echo $packages; exit 0; fi
+exec "$(dirname "$0")/apt-ensure.sh" $packages

@@ -67,9 +67,9 @@ convert_all() {
   while IFS= read -r f; do
     dir="$work/$1/$(basename "$f")"
     mkdir -p "$dir/out"
-    status=0
-    (cd "$dir/out" && run_converter "$1" "$f") </dev/null 2>"$dir/stderr" || status=$?
-    echo "$status" >"$dir/status"
+    rc=0
+    (cd "$dir/out" && run_converter "$1" "$f") </dev/null 2>"$dir/stderr" || rc=$?
+    echo "$rc" >"$dir/status"
   done <"$work/inputs"
 }
 
@@ -108,7 +108,7 @@ compare() {
 convert_all native
 [ -n "$(find "$work/native" -name '*.ms')" ] || fail "the native converter wrote nothing"
 
-status=0
+agree=yes
 for t in $targets; do
   dir="$build_root/$t"
   echo "test-cross: building the converter for $t in $dir"
@@ -117,6 +117,6 @@ for t in $targets; do
     { cat "$work/cmake-$t.log" >&2; fail "configuring for $t failed"; }
   cmake --build "$dir" -j "$jobs" --target v0seed
   convert_all "$t"
-  compare "$t" || status=1
+  compare "$t" || agree=no
 done
-exit "$status"
+[ "$agree" = yes ]

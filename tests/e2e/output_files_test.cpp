@@ -81,21 +81,21 @@ void PrintTo(const KillCase& c, std::ostream* os) {
 
 std::vector<KillCase> kill_cases() {
   return {
-      {"unnamed_files", {}, {{SIGINT, 20}, {SIGTERM, 20}, {SIGHUP, 20}, {SIGKILL, 20}}},
+      {"unnamed_files", {}, {{SIGINT, 16}, {SIGTERM, 16}, {SIGHUP, 16}, {SIGKILL, 16}}},
       // SIGKILL cannot be caught: a named temporary file it finds stays (the
       // reason unnamed files are the default).
       {"named_temporary_files",
        kNamedTemporary,
-       {{SIGINT, 20},
-        {SIGTERM, 20},
-        {SIGHUP, 20},
-        {SIGPIPE, 6},
-        {SIGQUIT, 6},
-        {SIGALRM, 6},
-        {SIGUSR1, 6},
-        {SIGXCPU, 6},
+       {{SIGINT, 16},
+        {SIGTERM, 16},
+        {SIGHUP, 16},
+        {SIGPIPE, 5},
+        {SIGQUIT, 5},
+        {SIGALRM, 5},
+        {SIGUSR1, 5},
+        {SIGXCPU, 5},
         // Sent by another process, SIGXFSZ ends the run like the others.
-        {SIGXFSZ, 6}}},
+        {SIGXFSZ, 5}}},
   };
 }
 

@@ -168,6 +168,33 @@ TEST_P(Interrupted, LeavesOnlyCompleteFilesAndEndsByTheSignal) {
   }
 }
 
+// Under nohup SIGHUP is ignored from the start: it stays ignored, and the
+// run ends normally with every file, whenever the signal comes.
+TEST(IgnoredFromTheStart, SIGHUPUnderNohupChangesNothing) {
+  if (wrapped()) GTEST_SKIP() << "the moments follow the plain run's pace (see Interrupted)";
+  TempDir input_dir;
+  const std::string input = (input_dir.path() / "large.v0").string();
+  write_file(input, v0seed_bench::make_large_v0(v0seed_bench::LargeV0Shape{}));
+  TempDir reference_dir;
+  const RunResult ref = run_v0seed({input}, {reference_dir.path()});
+  ASSERT_EQ(ref.status, 0) << ref.err;
+  const Files reference = files_of(reference_dir.path());
+  constexpr int kMoments = 5;
+  for (int k = 0; k < kMoments; ++k) {
+    TempDir cwd;
+    RunOptions options;
+    options.cwd = cwd.path();
+    options.ignored_signal = SIGHUP;
+    options.kill_signal = SIGHUP;
+    options.kill_after = ref.wall * k / kMoments;
+    const RunResult r = run_v0seed({input}, options);
+    SCOPED_TRACE("SIGHUP " + std::to_string(options.kill_after.count()) + " us after the start");
+    ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(files_of(cwd.path()) == reference) << compare_with(reference, cwd.path());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, Interrupted, ::testing::ValuesIn(kill_cases()),
                          [](const ::testing::TestParamInfo<KillCase>& info) {
                            return info.param.name;

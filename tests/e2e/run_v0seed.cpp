@@ -93,8 +93,15 @@ RunResult run_v0seed(const std::vector<std::string>& args, const RunOptions& opt
 
   const std::string cwd = options.cwd.string();
   const unsigned timeout = wrapper.empty() ? options.timeout_s : options.timeout_s * 20;
+  // A signal to be ignored is held back from the fork until the child
+  // ignores it, so that one sent at once cannot find its default action.
+  sigset_t held, saved_mask;
+  ::sigemptyset(&held);
+  if (options.ignored_signal != 0) ::sigaddset(&held, options.ignored_signal);
+  ::sigprocmask(SIG_BLOCK, &held, &saved_mask);
   const auto started = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
+  if (pid != 0) ::sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -114,6 +121,8 @@ RunResult run_v0seed(const std::vector<std::string>& args, const RunOptions& opt
       const struct rlimit limit = {options.file_size, options.file_size};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
+    if (options.ignored_signal != 0) ::signal(options.ignored_signal, SIG_IGN);
+    ::sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
     if (options.kill_signal != 0) {
       const struct rlimit none = {0, 0};
       if (::setrlimit(RLIMIT_CORE, &none) != 0) ::_exit(126);

@@ -38,7 +38,8 @@ struct RunOptions {
   std::vector<std::string> env = {};      // further NAME=value entries of the environment
   int kill_signal = 0;                    // sent to the run kill_after after it started
   std::chrono::microseconds kill_after{0};
-  bool wrap = true;  // honour V0SEED_E2E_WRAPPER
+  int ignored_signal = 0;  // ignored from the start (SIG_IGN across exec), as under nohup
+  bool wrap = true;        // honour V0SEED_E2E_WRAPPER
 };
 
 struct RunResult {

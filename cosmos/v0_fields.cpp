@@ -32,9 +32,9 @@ inline bool is_c_space(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The decimal conversion shared by the header integers and the samples. The
-// magnitude stops growing once it is past the 32-bit range, so it cannot
-// overflow, and the result is clamped to that range.
+// The decimal conversion of the header integers, and of samples in fields
+// too narrow to leave the 32-bit range. The magnitude stops growing once it
+// is past that range, so it cannot overflow, and the result is clamped to it.
 inline std::int32_t decimal(const char* p, const char* e) {
   while (p < e && is_c_space(*p)) ++p;
   bool neg = false;
@@ -63,6 +63,29 @@ inline std::uint64_t load_little_endian_64(const char* p) {
   v = __builtin_bswap64(v);
 #endif
   return v;
+}
+
+// The sample conversion: the same text as decimal(), read as a long integer
+// that saturates at LONG_MAX and LONG_MIN as strtol does, of which the low 32
+// bits are kept. The magnitude stops at the long range, so it cannot overflow.
+inline std::int32_t sample(const char* p, const char* e) {
+  while (p < e && is_c_space(*p)) ++p;
+  bool neg = false;
+  if (p < e && (*p == '-' || *p == '+')) {
+    neg = (*p == '-');
+    ++p;
+  }
+  constexpr std::uint64_t kLongMax = 0x7FFFFFFFFFFFFFFFu;
+  const std::uint64_t limit = neg ? kLongMax + 1 : kLongMax;  // magnitude of LONG_MIN, LONG_MAX
+  std::uint64_t v = 0;
+  for (; p < e; ++p) {
+    const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+    if (d > 9) break;
+    v = v > (limit - d) / 10 ? limit : v * 10 + d;
+  }
+  // The low 32 bits of the long, -v for a negative one.
+  const std::uint32_t low = static_cast<std::uint32_t>(v);
+  return static_cast<std::int32_t>(neg ? 0u - low : low);
 }
 
 // Eight-column fields, the width of (10I8) data lines, converted eight bytes
@@ -289,6 +312,10 @@ std::int32_t v0_decimal(std::string_view s) {
   return decimal(s.data(), s.data() + s.size());
 }
 
+std::int32_t v0_sample(std::string_view s) {
+  return sample(s.data(), s.data() + s.size());
+}
+
 double v0_real(std::string_view s) {
   char buf[V0_MAX_LINE_CHARS + 3];
   const std::size_t n = s.size() < sizeof buf - 1 ? s.size() : sizeof buf - 1;
@@ -450,6 +477,20 @@ void v0_split_decimal(const char* line, std::size_t len, std::size_t w, std::siz
                       std::int32_t* out) {
   static const v0_isa fastest = v0_isa_available(v0_isa::avx2) ? v0_isa::avx2 : v0_isa::portable;
   v0_split_decimal(fastest, line, len, w, count, out);
+}
+
+void v0_split_sample(const char* line, std::size_t len, std::size_t w, std::size_t count,
+                     std::int32_t* out) {
+  // Nine digits and a sign at most: within the 32-bit range, where both
+  // conversions agree.
+  if (w <= 9) {
+    v0_split_decimal(line, len, w, count, out);
+    return;
+  }
+  for (std::size_t j = 0; j < count; ++j) {
+    const std::string_view field = v0_columns(line, len, j * w, w);
+    out[j] = sample(field.data(), field.data() + field.size());
+  }
 }
 
 void v0_split_real(const char* line, std::size_t len, std::size_t w, std::size_t count,

@@ -86,6 +86,12 @@ inline std::int32_t v0_decimal(const char* b, const char* e) {
   return v0_decimal(std::string_view(b, static_cast<std::size_t>(e - b)));
 }
 
+// Sample value: the decimal integer read as a 64-bit long integer (strtol's
+// range: a value beyond it becomes LONG_MAX or LONG_MIN) and stored as its low
+// 32 bits, two's complement. 4294967301 reads as 5, -4294967306 as -10,
+// 2147483648 as -2147483648. Leading zeros are decimal, as in v0_decimal.
+std::int32_t v0_sample(std::string_view s);
+
 // Real number as the C library's atof reads it (0 for text that is no number).
 double v0_real(std::string_view s);
 
@@ -105,6 +111,10 @@ bool v0_isa_available(v0_isa isa);
 // v0_split_decimal with the conversion of a given instruction set.
 void v0_split_decimal(v0_isa isa, const char* line, std::size_t len, std::size_t w,
                       std::size_t count, std::int32_t* out);
+// The same with v0_sample, for the data array. Fields of up to nine columns
+// cannot leave the 32-bit range, so they take v0_split_decimal's fast road.
+void v0_split_sample(const char* line, std::size_t len, std::size_t w, std::size_t count,
+                     std::int32_t* out);
 // The same with v0_real.
 void v0_split_real(const char* line, std::size_t len, std::size_t w, std::size_t count,
                    double* out);

@@ -439,7 +439,7 @@ bool v0_cosmos::_parse_data(v0_line_reader& in) {
         return false;
       }
     }
-    v0_split_decimal(in.text(), in.len(), width, want, data.data() + filled);
+    v0_split_sample(in.text(), in.len(), width, want, data.data() + filled);
     filled += want;
   }
   return true;

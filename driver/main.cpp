@@ -14,6 +14,7 @@
 #include "convert_file.h"
 #include "filelist.h"
 #include "v0seed/mseed.h"
+#include "v0seed/output_file.h"
 #include "v0seed/timescale.h"
 
 // The name the program was started under, without its directory part.
@@ -49,6 +50,9 @@ int main(int argc, char** argv) {
   init_wavepack(1);
   set_hdr_wordorder(1);
   set_data_wordorder(1);
+  // How output files are made (V0SEED_NO_TMPFILE), and the handlers that keep
+  // a signal from leaving a temporary file behind.
+  v0seed::prepare_output_files();
 
   // GNU getopt: options may follow operands, which it moves behind the
   // options in their order. A letter outside the option string and -F

@@ -21,7 +21,8 @@ constexpr std::size_t kMaxLine = 255;
 constexpr int kFrames = 7;
 
 // Converts the line's eight-column and w-column fields with every available
-// instruction set and compares each field with v0_decimal on its columns.
+// instruction set and compares each field with v0_decimal on its columns, and
+// the same fields as samples with v0_sample.
 void check_line(const char* line, std::size_t len, std::size_t w) {
   constexpr std::size_t kMaxFields = 12;
   for (v0_isa isa : {v0_isa::portable, v0_isa::avx2}) {
@@ -36,6 +37,18 @@ void check_line(const char* line, std::size_t len, std::size_t w) {
       }
       fuzz_check(out[count] == 0x5A5A5A5A, "the field split wrote past its count");
     }
+  }
+  // The data array's split: the fast road for narrow fields must give what
+  // the sample conversion gives.
+  for (std::size_t count = 1; count <= kMaxFields; ++count) {
+    std::int32_t out[kMaxFields + 1];
+    std::fill(std::begin(out), std::end(out), 0x5A5A5A5A);
+    v0_split_sample(line, len, w, count, out);
+    for (std::size_t f = 0; f < count; ++f) {
+      fuzz_check(out[f] == v0_sample(v0_columns(line, len, f * w, w)),
+                 "a split sample differs from the sample conversion");
+    }
+    fuzz_check(out[count] == 0x5A5A5A5A, "the sample split wrote past its count");
   }
 }
 

@@ -1,14 +1,9 @@
 // The channel writer: names the output file after the entry's stream codes
 // and start time, fills a record header, has the encoder pack every sample
 // into 512-byte Steim2 records in one buffer, and writes that buffer through
-// a temporary file that replaces the final name only when complete.
+// an output file that takes the final name only when complete.
 #include "v0seed/channel_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -19,6 +14,7 @@
 
 #include "v0seed/large_block.h"
 #include "v0seed/mseed.h"
+#include "v0seed/output_file.h"
 #include "v0seed/timescale.h"
 
 namespace {
@@ -27,6 +23,9 @@ constexpr const char* kCannotOpen = "Can't open %s for writing\n";
 constexpr const char* kNoHeader = "Unable to alloc DATA_HDR\n";
 constexpr const char* kPackError = "Error packing data into miniSEED\n";
 constexpr const char* kWriteError = "Error writing MiniSEED data.\n";
+// The line after kCannotOpen and kWriteError: the output name and the
+// system's reason, such as "No space left on device" or "File too large".
+constexpr const char* kReason = "%s: %s\n";
 constexpr const char* kSlashInCode =
     "%s: %s code \"%s\" contains '/' and would place the output outside the working "
     "directory; channel not written\n";
@@ -79,64 +78,6 @@ std::string output_name(const char* sta, const char* net, const char* cha, const
   name.resize(static_cast<size_t>(len));
   return name;
 }
-
-// A temporary file beside the final name. It is removed when the guard goes
-// out of scope unless commit() has renamed it over the final name.
-class TempOutput {
- public:
-  explicit TempOutput(const std::string& final_name) {
-    path_ = "." + final_name + ".XXXXXX";
-    fd_ = ::mkstemp(&path_[0]);
-    if (fd_ < 0) {
-      path_.clear();
-      return;
-    }
-    // mkstemp creates the file private to its owner; give it the permissions
-    // any newly created file of this process would have.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
-  }
-  ~TempOutput() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  TempOutput(const TempOutput&) = delete;
-  TempOutput& operator=(const TempOutput&) = delete;
-
-  bool ok() const { return fd_ >= 0; }
-
-  // Writes all bytes, in as few calls as the system allows (normally one).
-  bool write_all(const char* p, size_t n) {
-    while (n > 0) {
-      const ssize_t done = ::write(fd_, p, n);
-      if (done < 0 && errno == EINTR) continue;
-      if (done <= 0) return false;
-      p += done;
-      n -= static_cast<size_t>(done);
-    }
-    return true;
-  }
-
-  // Closes the file; a failed close means the data may not have reached it.
-  bool close() {
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc == 0;
-  }
-
-  // Renames the closed file over final_name; on success it is no longer
-  // removed by the guard.
-  bool commit(const std::string& final_name) {
-    if (::rename(path_.c_str(), final_name.c_str()) != 0) return false;
-    path_.clear();
-    return true;
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
 
 // Writes one message line to standard error and flushes it at once.
 __attribute__((format(printf, 1, 2))) void say(const char* format, ...) {
@@ -192,9 +133,10 @@ int entry_to_mseed(v0_cosmos* entry, const char* file_name) {
       output_name(station, network, channel, location.c_str(), entry->getStartYear(),
                   entry->getStartYDay(), entry->getStartHour(), entry->getStartMin());
 
-  TempOutput out(filename);
+  v0seed::OutputFile out(filename);
   if (!out.ok()) {
     say(kCannotOpen, filename.c_str());
+    say(kReason, filename.c_str(), std::strerror(out.error()));
     return -1;
   }
 
@@ -267,14 +209,19 @@ int entry_to_mseed(v0_cosmos* entry, const char* file_name) {
   if (packed == lent && lent_capacity > store.capacity) store.capacity = lent_capacity;
 
   const size_t bytes = static_cast<size_t>(nblocks) * kRecordLength;
-  if (!out.write_all(store.buffer.get(), bytes) || !out.close()) {
+  const v0seed::OutputFile::Commit done = out.write_all(store.buffer.get(), bytes)
+                                              ? out.commit()
+                                              : v0seed::OutputFile::Commit::write_failed;
+  if (done == v0seed::OutputFile::Commit::write_failed) {
     say(kWriteError);
+    say(kReason, filename.c_str(), std::strerror(out.error()));
     return 1;
   }
-  if (!out.commit(filename)) {
+  if (done == v0seed::OutputFile::Commit::name_failed) {
     // The final name cannot take the file (a directory of that name, a
     // working directory that is gone): as for a file that cannot be opened.
     say(kCannotOpen, filename.c_str());
+    say(kReason, filename.c_str(), std::strerror(out.error()));
     return -1;
   }
   return 0;

@@ -65,6 +65,72 @@ TEST(V0Decimal, ReadsDecimalTextLikeAtoiButClamped) {
   for (const auto& c : cases) EXPECT_EQ(v0_decimal(std::string_view(c.text)), c.value) << c.text;
 }
 
+TEST(V0Sample, ReadsALongIntegerAndKeepsItsLow32Bits) {
+  const DecimalCase cases[] = {
+      {"  00000017", 17},  // decimal, as the header integers
+      {"    -12", -12},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"2147483648", INT32_MIN},  // 2^31 wraps to the bottom of the range
+      {"-2147483649", INT32_MAX},
+      {"  4294967301", 5},  // 2^32 + 5
+      {" -4294967306", -10},
+      {"  8589934692", 100},         // 2^33 + 100
+      {"-8589934592", 0},            // -2^33
+      {"4294967295", -1},            // 2^32 - 1
+      {"9223372036854775807", -1},   // LONG_MAX, low bits all ones
+      {"-9223372036854775808", 0},   // LONG_MIN
+      {"99999999999999999999", -1},  // beyond the long range: LONG_MAX
+      {"-99999999999999999999", 0},  // LONG_MIN
+      {"9223372036854775808", -1},   // one past LONG_MAX saturates
+      {"-9223372036854775809", 0},   // one past LONG_MIN saturates
+      {"12345678901x", -539222987},  // 12345678901 - 3 * 2^32, reading stops at the x
+      {"", 0},
+      {" - 5", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(v0_sample(std::string_view(c.text)), c.value) << c.text;
+}
+
+// (5I12) data: wide fields of both signs beside ordinary ones, a field cut by
+// the end of the line, and one beyond it.
+TEST(V0SplitSample, WideFieldsKeepTheirLow32BitsNextToOrdinaryOnes) {
+  const std::string line = "  4294967301          -3 -4294967306      123456  85899346\n";
+  std::int32_t out[6] = {7, 7, 7, 7, 7, 7};
+  v0_split_sample(line.data(), line.size(), 12, 6, out);
+  EXPECT_EQ(out[0], 5);
+  EXPECT_EQ(out[1], -3);
+  EXPECT_EQ(out[2], -10);
+  EXPECT_EQ(out[3], 123456);
+  EXPECT_EQ(out[4], 85899346);  // "  85899346\n": the line's end cuts the field
+  EXPECT_EQ(out[5], 0);
+  // The same text as header integers stays clamped.
+  v0_split_decimal(line.data(), line.size(), 12, 3, out);
+  EXPECT_EQ(out[0], INT32_MAX);
+  EXPECT_EQ(out[2], INT32_MIN);
+}
+
+// Fields of up to nine columns cannot leave the 32-bit range: the sample and
+// the header conversion agree on them, well-formed or not.
+TEST(V0SplitSample, NarrowFieldsAgreeWithTheHeaderConversion) {
+  const char alphabet[] = "      --+0123456789\tx";
+  Lcg next{4242};
+  for (int round = 0; round < 5000; ++round) {
+    char line[90];
+    for (char& c : line) c = alphabet[next() % (sizeof alphabet - 1)];
+    const std::size_t w = 1 + next() % 9;
+    const std::size_t len = next() % 91;
+    const std::size_t count = 1 + next() % 10;
+    std::int32_t samples[10];
+    std::int32_t integers[10];
+    v0_split_sample(line, len, w, count, samples);
+    v0_split_decimal(line, len, w, count, integers);
+    for (std::size_t f = 0; f < count; ++f) {
+      ASSERT_EQ(samples[f], integers[f]) << "width " << w << " field " << f << " ["
+                                         << std::string(v0_columns(line, len, f * w, w)) << "]";
+    }
+  }
+}
+
 TEST(V0Real, ReadsRealTextLikeAtof) {
   EXPECT_DOUBLE_EQ(v0_real("      37.746639"), 37.746639);
   EXPECT_DOUBLE_EQ(v0_real("   -999.000\r\n"), -999.0);

@@ -22,8 +22,9 @@ for page in "$source_page" "$installed_page"; do
   fi
 done
 
-# What a reader sees: the rendered text of the installed page.
-rendered=$(groff -man -Tascii -rLL=200n -P-cbou "$installed_page" 2>/dev/null)
+# What a reader sees: the rendered text of the installed page, with the
+# spaces that justify a line (placed left or right, line after line) squeezed.
+rendered=$(groff -man -Tascii -rLL=200n -P-cbou "$installed_page" 2>/dev/null | tr -s ' ')
 case $rendered in
   *"When unset, $default_path is read"*) ;;
   *) echo "installed page does not name the default path $default_path" >&2; status=1 ;;

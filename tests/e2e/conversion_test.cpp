@@ -181,6 +181,24 @@ TEST(ConversionFacts, OneSampleMakesOneRecordOf512Bytes) {
   EXPECT_EQ(fs::file_size(cwd.path() / "STA01.XX.HNE..D.2014.007.0405.ms"), 512u);
 }
 
+TEST(ConversionFacts, WideSamplesKeepTheirLow32Bits) {
+  // (5I12) samples beyond the 32-bit range beside ordinary ones, two of them
+  // filling their whole field: 4294967301 is 5, -4294967306 is -10,
+  // 8589934692 is 100, -8589934592 is 0, 996432413672 is 1000 and
+  // -98784247813 is -5.
+  TempDir cwd;
+  const RunResult r = run_v0seed({fixture("wide_samples_keep_low_32_bits.v0")}, {cwd.path()});
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const DecodedFile f =
+      decode_mseed_file((cwd.path() / "WID.XX.HNZ.00.D.2014.007.0405.ms").string());
+  EXPECT_EQ(f.problems, "");
+  ASSERT_EQ(f.records.size(), 1u);
+  EXPECT_EQ(f.records[0].samples,
+            (std::vector<int32_t>{5, -3, -10, 123456, 100, 0, 7, 1000, -5, 1}));
+}
+
 TEST(ConversionFacts, BothRealFilesInOneRunGiveSixChannels) {
   TempDir cwd;
   const RunResult r = run_v0seed({require_fixture(real_fixture("NCC031-n.711.v0c")),

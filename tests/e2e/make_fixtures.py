@@ -123,6 +123,12 @@ def main():
     # (I8) fields cannot hold such values, so these entries use (8I10).
     write("first_sample_overflows_30_bits.v0",
           entry([536870912, 1], scnl="OVF.HNZ.XX.00", per_line=8, width=10))
+    # Samples beyond the 32-bit range keep their low 32 bits: in (5I12) data
+    # 4294967301 (2^32 + 5) is 5 and -4294967306 is -10, beside ordinary values.
+    write("wide_samples_keep_low_32_bits.v0",
+          entry([4294967301, -3, -4294967306, 123456, 8589934692,
+                 -8589934592, 7, 996432413672, -98784247813, 1],
+                scnl="WID.HNZ.XX.00", per_line=5, width=12))
     write("duplicate_channel.v0",
           entry([21, 22, 23], scnl="DUP.HNZ.XX.00", second=1.0),
           entry([31, 32, 33, 34], scnl="DUP.HNZ.XX.00", second=30.0))

@@ -57,7 +57,7 @@ const std::string kOvf = "OVF.XX.HNZ.00.D.2014.007.0405.ms";
 using Step = std::function<void(const fs::path& cwd)>;
 
 struct RunCase {
-  const char* name;
+  std::string name;
   std::vector<std::string> args;
   Step setup;                   // before the run, in the working directory
   Lines err;                    // exact lines on standard error
@@ -67,6 +67,7 @@ struct RunCase {
   std::string leapseconds = "/dev/null";
   std::string argv0 = "v0seed";
   bool remove_cwd_first = false;
+  std::vector<std::string> env = {};  // further environment entries
 };
 
 Step write(const std::string& name, const std::string& content) {
@@ -303,7 +304,7 @@ std::vector<RunCase> run_cases() {
       {"name_taken_by_a_directory_cannot_be_opened",
        {dup},
        make_dir(kDup),
-       Lines{"Can't open " + kDup + " for writing"} + quitting(dup),
+       Lines{"Can't open " + kDup + " for writing", kDup + ": Is a directory"} + quitting(dup),
        1,
        {kDup},
        [](const fs::path& cwd) {
@@ -317,12 +318,28 @@ std::vector<RunCase> run_cases() {
   RunCase gone{"working_directory_gone_cannot_be_opened",
                {dup, "never-opened.v0"},
                nullptr,
-               Lines{"Can't open " + kDup + " for writing"} + quitting(dup),
+               Lines{"Can't open " + kDup + " for writing", kDup + ": No such file or directory"} +
+                   quitting(dup),
                1,
                {},
                nullptr};
   gone.remove_cwd_first = true;
   cases.push_back(gone);
+
+  // The cases that make, replace or refuse an output file once more with
+  // named temporary files, the way taken where the file system has no
+  // unnamed files: the same lines and the same files afterwards.
+  const std::set<std::string> file_cases = {"failed_channel_keeps_an_earlier_file_of_its_name",
+                                            "written_channel_replaces_an_earlier_file_of_its_name",
+                                            "name_taken_by_a_directory_cannot_be_opened",
+                                            "working_directory_gone_cannot_be_opened"};
+  for (size_t i = 0, n = cases.size(); i < n; ++i) {
+    if (file_cases.count(cases[i].name) == 0) continue;
+    RunCase named = cases[i];
+    named.name += "_named_temporary";
+    named.env = {"V0SEED_NO_TMPFILE=1"};
+    cases.push_back(named);
+  }
 
   // Sampling intervals that give no positive sample rate.
   const struct {
@@ -370,6 +387,7 @@ TEST_P(RunLoop, LinesStatusAndFiles) {
   options.leapseconds = c.leapseconds;
   options.argv0 = c.argv0;
   options.remove_cwd_first = c.remove_cwd_first;
+  options.env = c.env;
   const RunResult r = run_v0seed(c.args, options);
 
   ASSERT_TRUE(r.exited);

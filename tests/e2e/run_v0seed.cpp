@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -74,6 +75,7 @@ RunResult run_v0seed(const std::vector<std::string>& args, const RunOptions& opt
     env_strings.emplace_back(*e);
   }
   env_strings.push_back("LEAPSECONDS=" + options.leapseconds);
+  env_strings.insert(env_strings.end(), options.env.begin(), options.env.end());
   if (!wrapper.empty()) {
     const char* path = std::getenv("PATH");
     env_strings.push_back("PATH=" + link_dir.string() + (path ? ":" + std::string(path) : ""));
@@ -91,7 +93,15 @@ RunResult run_v0seed(const std::vector<std::string>& args, const RunOptions& opt
 
   const std::string cwd = options.cwd.string();
   const unsigned timeout = wrapper.empty() ? options.timeout_s : options.timeout_s * 20;
+  // A signal to be ignored is held back from the fork until the child
+  // ignores it, so that one sent at once cannot find its default action.
+  sigset_t held, saved_mask;
+  ::sigemptyset(&held);
+  if (options.ignored_signal != 0) ::sigaddset(&held, options.ignored_signal);
+  ::sigprocmask(SIG_BLOCK, &held, &saved_mask);
+  const auto started = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
+  if (pid != 0) ::sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -107,6 +117,16 @@ RunResult run_v0seed(const std::vector<std::string>& args, const RunOptions& opt
       const struct rlimit limit = {options.address_space, options.address_space};
       if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
     }
+    if (options.file_size != 0) {
+      const struct rlimit limit = {options.file_size, options.file_size};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
+    if (options.ignored_signal != 0) ::signal(options.ignored_signal, SIG_IGN);
+    ::sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
+    if (options.kill_signal != 0) {
+      const struct rlimit none = {0, 0};
+      if (::setrlimit(RLIMIT_CORE, &none) != 0) ::_exit(126);
+    }
     // A hang ends with SIGALRM, whose default action ends the process; the
     // alarm survives exec.
     ::signal(SIGALRM, SIG_DFL);
@@ -117,16 +137,24 @@ RunResult run_v0seed(const std::vector<std::string>& args, const RunOptions& opt
       ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
+  if (options.kill_signal != 0) {
+    // A run that ended already is a zombie until waited for: the signal then
+    // changes nothing.
+    std::this_thread::sleep_until(started + options.kill_after);
+    ::kill(pid, options.kill_signal);
+  }
   int wstatus = 0;
   struct rusage usage = {};
   while (::wait4(pid, &wstatus, 0, &usage) < 0) {
     if (errno != EINTR) throw std::runtime_error("wait4 failed");
   }
   RunResult result;
+  result.wall = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
   result.exited = WIFEXITED(wstatus);
   result.status = result.exited ? WEXITSTATUS(wstatus) : -1;
   result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
-  result.timed_out = result.signal == SIGALRM;
+  result.timed_out = result.signal == SIGALRM && options.kill_signal != SIGALRM;
   result.max_rss_kb = usage.ru_maxrss;
   result.err = read_file(err_path);
   result.out = read_file(out_path);

@@ -3,6 +3,7 @@
 #ifndef V0SEED_TESTS_E2E_RUN_V0SEED_H
 #define V0SEED_TESTS_E2E_RUN_V0SEED_H
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -35,17 +36,23 @@ struct RunOptions {
   bool remove_cwd_first = false;          // the working directory is gone before exec
   unsigned timeout_s = 60;                // the run is killed after this long
   unsigned long long address_space = 0;   // RLIMIT_AS of the run in bytes; 0: unlimited
-  bool wrap = true;                       // honour V0SEED_E2E_WRAPPER
+  unsigned long long file_size = 0;       // RLIMIT_FSIZE of the run in bytes; 0: unlimited
+  std::vector<std::string> env = {};      // further NAME=value entries of the environment
+  int kill_signal = 0;                    // sent to the run kill_after after it started
+  std::chrono::microseconds kill_after{0};
+  int ignored_signal = 0;  // ignored from the start (SIG_IGN across exec), as under nohup
+  bool wrap = true;        // honour V0SEED_E2E_WRAPPER
 };
 
 struct RunResult {
-  bool exited = false;     // ended by exit, not by a signal
-  int status = -1;         // exit status
-  std::string err;         // everything written to standard error
-  std::string out;         // everything written to standard output
-  int signal = 0;          // the signal that ended it, if one did
-  bool timed_out = false;  // killed because it ran past the timeout
-  long max_rss_kb = 0;     // peak resident set size of the run
+  bool exited = false;                // ended by exit, not by a signal
+  int status = -1;                    // exit status
+  std::string err;                    // everything written to standard error
+  std::string out;                    // everything written to standard output
+  int signal = 0;                     // the signal that ended it, if one did
+  bool timed_out = false;             // killed because it ran past the timeout
+  long max_rss_kb = 0;                // peak resident set size of the run
+  std::chrono::microseconds wall{0};  // from start to end, to place kill moments (never asserted)
 };
 
 // Runs v0seed with args (argv[1..]) and waits for it. The environment is the
@@ -54,6 +61,8 @@ struct RunResult {
 // When the environment variable V0SEED_E2E_WRAPPER holds a command line (words
 // separated by spaces, e.g. "valgrind -q --error-exitcode=99"), v0seed runs
 // under that command, found on PATH, with the timeout multiplied by 20.
+// A run given a kill_signal runs without core dumps (RLIMIT_CORE 0), so that
+// a signal that dumps core leaves no file of its own in the directory.
 RunResult run_v0seed(const std::vector<std::string>& args, const RunOptions& options);
 
 // Whether runs go through V0SEED_E2E_WRAPPER.

@@ -7,14 +7,16 @@
 // Writes the entry's samples as 512-byte Steim2 records to
 // STA.NET.CHA.LOC.D.YYYY.DDD.HHMM.ms. Returns 0 when the file was written
 // completely, -1 when the output file cannot be created ("Can't open %s for
-// writing": the temporary file cannot be made, or cannot be renamed to the
-// final name, as when a directory has that name), 1 on every other failure
-// (each after its message on standard error).
+// writing": the file cannot be made, or cannot take the final name, as when a
+// directory has that name), 1 on every other failure (each after its message
+// on standard error). "Can't open" and "Error writing MiniSEED data." are
+// followed by a line with the output name and the system's reason.
 //
-// The file is replaced atomically: the records go to a temporary file in the
-// working directory, which is renamed over the final name only after every
-// record was written and is removed on any failure. A failed channel thus
-// leaves no file of its own and an earlier file of the same name intact.
+// The file is replaced atomically (v0seed/output_file.h): the records go to a
+// file in the working directory that takes the final name only after every
+// record was written, and is removed on any failure and on any signal that
+// ends the process. A failed or interrupted channel thus leaves no file of
+// its own and an earlier file of the same name intact.
 // An entry whose station, network, channel or location code contains '/'
 // (the name would leave the working directory), or whose sampling interval
 // gives no positive sample rate, is refused before anything is created:

@@ -1,0 +1,291 @@
+// Output files that get their final name only when complete: unnamed files
+// linked into place, or hidden temporary files that a signal handler removes.
+#include "v0seed/output_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace v0seed {
+namespace {
+
+// The signals whose default action ends the process and that come from
+// outside it: a terminal (SIGHUP, SIGINT, SIGQUIT), a batch scheduler or
+// kill (SIGTERM, SIGUSR1, SIGUSR2, SIGALRM), a reader that went away
+// (SIGPIPE) and the resource limits (SIGXCPU, SIGXFSZ).
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGALRM,
+                                  SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
+
+// The temporary name the handler removes. It is written and cleared only
+// while every signal is held back (SignalsHeld), and published by
+// temp_registered, so the handler never sees half of it.
+char temp_path[PATH_MAX];
+volatile std::sig_atomic_t temp_registered = 0;
+
+bool prepared = false;
+// Unnamed files (O_TMPFILE) are used until the environment or the working
+// directory's file system says no.
+bool use_unnamed = true;
+
+// Holds every signal that can be held back (all but SIGKILL and SIGSTOP) for
+// its lifetime: a signal that comes meanwhile ends the process afterwards,
+// when the names are as they should be.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    ::sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &saved_);
+  }
+  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// The kernel sends SIGXFSZ for a write past the file-size limit as if this
+// process had sent it (or with no sender at all); kill from another process
+// names that process.
+bool from_file_size_limit(const siginfo_t* info) {
+  if (info == nullptr) return false;
+  if (info->si_code == SI_KERNEL) return true;
+  return info->si_code == SI_USER && (info->si_pid == 0 || info->si_pid == ::getpid());
+}
+
+// Only async-signal-safe calls: unlink, sigaction, raise, sigprocmask.
+extern "C" void end_by_signal(int sig, siginfo_t* info, void*) {
+  // Past the file-size limit the write fails with EFBIG, which the writer
+  // reports like any other write error; the run ends with status 1.
+  if (sig == SIGXFSZ && from_file_size_limit(info)) return;
+  if (temp_registered) ::unlink(temp_path);
+  struct sigaction dfl = {};
+  dfl.sa_handler = SIG_DFL;
+  ::sigemptyset(&dfl.sa_mask);
+  ::sigaction(sig, &dfl, nullptr);
+  ::raise(sig);  // held back while the handler runs ...
+  sigset_t just;
+  ::sigemptyset(&just);
+  ::sigaddset(&just, sig);
+  ::sigprocmask(SIG_UNBLOCK, &just, nullptr);  // ... and ends the process here
+}
+
+// O_TMPFILE is refused by file systems without unnamed files (EOPNOTSUPP),
+// and by kernels that predate it (EISDIR, or EINVAL for the flag).
+bool unnamed_refused(int err) {
+  return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
+}
+
+// Links the unnamed file open at fd to name: through its /proc/self/fd entry,
+// which anyone may do for a file made without O_EXCL, else with AT_EMPTY_PATH
+// (which some kernels allow only to privileged processes). errno tells why
+// not, EEXIST when the name is taken.
+bool link_unnamed(int fd, const char* name) {
+  char proc_path[40];
+  std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
+  if (::linkat(AT_FDCWD, proc_path, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != ENOENT) return false;
+  const int first = errno;
+  if (::linkat(fd, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0) return true;
+  if (errno == ENOENT || errno == EPERM) errno = first;
+  return false;
+}
+
+// Six characters of a temporary name, from a generator that differs from
+// process to process and from call to call.
+void random_suffix(char* out) {
+  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::uint64_t state = 0;
+  if (state == 0) {
+    struct timespec now = {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    state = (static_cast<std::uint64_t>(::getpid()) << 32) ^
+            static_cast<std::uint64_t>(now.tv_nsec) ^ static_cast<std::uint64_t>(now.tv_sec);
+    state |= 1;
+  }
+  for (int i = 0; i < 6; ++i) {
+    state ^= state >> 12;
+    state ^= state << 25;
+    state ^= state >> 27;
+    out[i] = kChars[((state * 0x2545F4914F6CDD1Dull) >> 33) % (sizeof kChars - 1)];
+  }
+}
+
+}  // namespace
+
+void prepare_output_files() {
+  if (prepared) return;
+  prepared = true;
+  // Any value but empty and "0" asks for named temporary files.
+  const char* no_tmpfile = std::getenv("V0SEED_NO_TMPFILE");
+  if (no_tmpfile != nullptr && no_tmpfile[0] != '\0' && std::strcmp(no_tmpfile, "0") != 0)
+    use_unnamed = false;
+#ifndef O_TMPFILE
+  use_unnamed = false;
+#endif
+  // An unnamed file is linked through /proc; without it, named files.
+  if (use_unnamed && ::access("/proc/self/fd", X_OK) != 0) use_unnamed = false;
+
+  struct sigaction sa = {};
+  sa.sa_sigaction = end_by_signal;
+  sa.sa_flags = SA_SIGINFO | SA_RESTART;
+  ::sigfillset(&sa.sa_mask);  // nothing interrupts the handler
+  for (int sig : kEndingSignals) {
+    struct sigaction old = {};
+    if (::sigaction(sig, nullptr, &old) != 0) continue;
+    // A signal ignored from the start (nohup, a background job's SIGINT) stays
+    // ignored; one with a handler of its own keeps it.
+    if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) continue;
+    ::sigaction(sig, &sa, nullptr);
+  }
+}
+
+OutputFile::OutputFile(const std::string& final_name) : final_name_(final_name) {
+  prepare_output_files();
+#ifdef O_TMPFILE
+  if (use_unnamed) {
+    // The mode is taken with the process's umask, as for any new file.
+    fd_ = ::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      unnamed_ = true;
+      return;
+    }
+    // The working directory stays the same for the run: where its file
+    // system has no unnamed files, named files from now on. Any other failure
+    // is tried once more the named way, whose reason reads more plainly
+    // (O_TMPFILE in a deleted directory fails with EPERM, mkstemp ENOENT).
+    if (unnamed_refused(errno)) use_unnamed = false;
+  }
+#endif
+  create_named();
+}
+
+void OutputFile::create_named() {
+  const std::string name = "." + final_name_ + ".XXXXXX";
+  if (name.size() >= sizeof temp_path) {
+    error_ = ENAMETOOLONG;
+    return;
+  }
+  if (temp_registered) {  // one output file at a time
+    error_ = EBUSY;
+    return;
+  }
+  {
+    SignalsHeld held;
+    std::memcpy(temp_path, name.c_str(), name.size() + 1);
+    fd_ = ::mkstemp(temp_path);
+    if (fd_ < 0) {
+      error_ = errno;
+      return;
+    }
+    temp_registered = 1;
+    named_ = true;
+  }
+  // mkstemp makes the file private to its owner; give it the permissions any
+  // newly created file of this process would have.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd_, 0666 & ~mask);
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) ::close(fd_);  // an unnamed file goes with its descriptor
+  discard_name();
+}
+
+bool OutputFile::write_all(const char* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t done = ::write(fd_, p, n);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      error_ = done < 0 ? errno : EIO;
+      return false;
+    }
+    p += done;
+    n -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
+OutputFile::Commit OutputFile::commit() {
+  return unnamed_ ? commit_unnamed() : commit_named();
+}
+
+OutputFile::Commit OutputFile::commit_unnamed() {
+  // From the first name made to the last one removed no signal is taken: the
+  // process ends, if it must, with the file named in full or not at all.
+  SignalsHeld held;
+  // A free final name takes the file at once; a taken one is replaced
+  // atomically by a temporary name renamed over it.
+  std::string temp;
+  if (!link_unnamed(fd_, final_name_.c_str())) {
+    if (errno != EEXIST) {
+      error_ = errno;
+      return Commit::name_failed;
+    }
+    for (int attempt = 0;; ++attempt) {
+      char suffix[6];
+      random_suffix(suffix);
+      temp = "." + final_name_ + "." + std::string(suffix, sizeof suffix);
+      if (link_unnamed(fd_, temp.c_str())) break;
+      if (errno != EEXIST || attempt == 100) {
+        error_ = errno;
+        return Commit::name_failed;
+      }
+    }
+  }
+  const int closed = ::close(fd_);
+  fd_ = -1;
+  const std::string& made = temp.empty() ? final_name_ : temp;
+  if (closed != 0) {
+    error_ = errno;
+    ::unlink(made.c_str());
+    return Commit::write_failed;
+  }
+  if (!temp.empty() && ::rename(temp.c_str(), final_name_.c_str()) != 0) {
+    error_ = errno;
+    ::unlink(temp.c_str());
+    return Commit::name_failed;
+  }
+  return Commit::done;
+}
+
+OutputFile::Commit OutputFile::commit_named() {
+  const int closed = ::close(fd_);
+  fd_ = -1;
+  if (closed != 0) {
+    error_ = errno;
+    discard_name();
+    return Commit::write_failed;
+  }
+  SignalsHeld held;
+  const bool renamed = ::rename(temp_path, final_name_.c_str()) == 0;
+  if (!renamed) {
+    error_ = errno;
+    ::unlink(temp_path);
+  }
+  temp_registered = 0;
+  named_ = false;
+  return renamed ? Commit::done : Commit::name_failed;
+}
+
+void OutputFile::discard_name() {
+  if (!named_) return;
+  SignalsHeld held;
+  ::unlink(temp_path);
+  temp_registered = 0;
+  named_ = false;
+}
+
+}  // namespace v0seed

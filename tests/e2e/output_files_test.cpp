@@ -1,0 +1,403 @@
+// What a run leaves in its folder when it does not end normally: ended by a
+// signal at any moment, out of space, or past its file-size limit. Only
+// complete output files, each byte for byte what an uninterrupted run
+// writes, and no other file, hidden or not. Both ways of making files are
+// run: unnamed files linked into place (the default on Linux) and named
+// temporary files (where the file system has no unnamed files; forced here
+// with V0SEED_NO_TMPFILE).
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "large_v0.h"
+#include "run_v0seed.h"
+
+namespace e2e {
+namespace {
+
+using Lines = std::vector<std::string>;
+using Files = std::map<std::string, std::string>;  // name -> bytes
+
+const std::vector<std::string> kNamedTemporary = {"V0SEED_NO_TMPFILE=1"};
+
+Files files_of(const fs::path& dir) {
+  Files files;
+  for (const auto& name : files_in(dir)) files[name] = read_file(dir / name);
+  return files;
+}
+
+// What is wrong with a folder that may hold only some of the reference files,
+// each whole; empty when nothing is.
+std::string compare_with(const Files& reference, const fs::path& dir) {
+  std::string wrong;
+  for (const auto& name : files_in(dir)) {
+    const auto ref = reference.find(name);
+    if (ref == reference.end()) {
+      wrong += "a file no uninterrupted run writes: " + name + "\n";
+      continue;
+    }
+    const std::string bytes = read_file(dir / name);
+    if (bytes != ref->second) {
+      wrong += name + " differs from the uninterrupted run's: " + std::to_string(bytes.size()) +
+               " bytes, not " + std::to_string(ref->second.size()) + "\n";
+    }
+  }
+  return wrong;
+}
+
+std::string signal_name(int sig) {
+  const char* abbrev = sigabbrev_np(sig);
+  return abbrev != nullptr ? std::string("SIG") + abbrev : std::to_string(sig);
+}
+
+// Signals sent to a conversion of the benchmarks' large file (three entries
+// of 1,000,000 samples, 24 MB of V0 text) at evenly spread moments from its
+// start to half again the time an uninterrupted run takes: before the
+// first output file, while one is packed or written, while it takes its
+// name, between files, and after the end.
+struct KillCase {
+  std::string name;
+  std::vector<std::string> env;
+  std::vector<std::pair<int, int>> signals;  // signal, number of moments
+};
+
+void PrintTo(const KillCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::vector<KillCase> kill_cases() {
+  return {
+      {"unnamed_files", {}, {{SIGINT, 16}, {SIGTERM, 16}, {SIGHUP, 16}, {SIGKILL, 16}}},
+      // SIGKILL cannot be caught: a named temporary file it finds stays (the
+      // reason unnamed files are the default).
+      {"named_temporary_files",
+       kNamedTemporary,
+       {{SIGINT, 16},
+        {SIGTERM, 16},
+        {SIGHUP, 16},
+        {SIGPIPE, 5},
+        {SIGQUIT, 5},
+        {SIGALRM, 5},
+        {SIGUSR1, 5},
+        {SIGXCPU, 5},
+        // Sent by another process, SIGXFSZ ends the run like the others.
+        {SIGXFSZ, 5}}},
+  };
+}
+
+class Interrupted : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(Interrupted, LeavesOnlyCompleteFilesAndEndsByTheSignal) {
+  if (wrapped())
+    GTEST_SKIP() << "the kill moments follow the plain run's pace; under V0SEED_E2E_WRAPPER "
+                    "(valgrind) a run takes many times as long and the signal would reach the "
+                    "wrapper's start-up";
+  const KillCase& c = GetParam();
+  TempDir input_dir;
+  const std::string input = (input_dir.path() / "large.v0").string();
+  write_file(input, v0seed_bench::make_large_v0(v0seed_bench::LargeV0Shape{}));
+
+  // Two uninterrupted runs: the same files, and the shorter time of the two
+  // (the first may pay for a cold cache) to spread the moments over.
+  RunOptions plain;
+  plain.env = c.env;
+  Files reference;
+  std::chrono::microseconds wall = std::chrono::microseconds::max();
+  for (int i = 0; i < 2; ++i) {
+    TempDir dir;
+    plain.cwd = dir.path();
+    const RunResult ref = run_v0seed({input}, plain);
+    ASSERT_TRUE(ref.exited);
+    ASSERT_EQ(ref.status, 0) << ref.err;
+    const Files files = files_of(dir.path());
+    ASSERT_EQ(files.size(), 3u);
+    if (i > 0) {
+      ASSERT_TRUE(files == reference) << "two uninterrupted runs differ";
+    }
+    reference = files;
+    wall = std::min(wall, ref.wall);
+  }
+  const auto span = wall + wall / 2;
+
+  for (const auto& [sig, moments] : c.signals) {
+    SCOPED_TRACE(signal_name(sig));
+    int left[4] = {};  // runs ended by the signal, by the number of files they left
+    int complete_runs = 0;
+    for (int k = 0; k < moments; ++k) {
+      const auto after = span * k / (moments - 1);
+      TempDir cwd;
+      RunOptions options = plain;
+      options.cwd = cwd.path();
+      options.kill_signal = sig;
+      options.kill_after = after;
+      const RunResult r = run_v0seed({input}, options);
+      SCOPED_TRACE("killed " + std::to_string(after.count()) + " us after the start");
+      ASSERT_FALSE(r.timed_out);
+      const std::string wrong = compare_with(reference, cwd.path());
+      EXPECT_EQ(wrong, "");
+      if (r.exited) {
+        // The signal came after the run's end.
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(files_in(cwd.path()).size(), reference.size());
+        ++complete_runs;
+      } else {
+        EXPECT_EQ(r.signal, sig) << "the status reports the signal that ended the run";
+        ++left[std::min<size_t>(files_in(cwd.path()).size(), 3)];
+      }
+      if (!wrong.empty() || ::testing::Test::HasFailure()) return;
+    }
+    // What the moments met, for whoever reads the log; not a check.
+    std::cout << signal_name(sig) << ": ended by the signal with 0, 1, 2, 3 files: " << left[0]
+              << ", " << left[1] << ", " << left[2] << ", " << left[3]
+              << "; ended before it: " << complete_runs << " (uninterrupted run " << wall.count()
+              << " us)\n";
+  }
+}
+
+// Under nohup SIGHUP is ignored from the start: it stays ignored, and the
+// run ends normally with every file, whenever the signal comes.
+TEST(IgnoredFromTheStart, SIGHUPUnderNohupChangesNothing) {
+  if (wrapped()) GTEST_SKIP() << "the moments follow the plain run's pace (see Interrupted)";
+  TempDir input_dir;
+  const std::string input = (input_dir.path() / "large.v0").string();
+  write_file(input, v0seed_bench::make_large_v0(v0seed_bench::LargeV0Shape{}));
+  TempDir reference_dir;
+  const RunResult ref = run_v0seed({input}, {reference_dir.path()});
+  ASSERT_EQ(ref.status, 0) << ref.err;
+  const Files reference = files_of(reference_dir.path());
+  constexpr int kMoments = 5;
+  for (int k = 0; k < kMoments; ++k) {
+    TempDir cwd;
+    RunOptions options;
+    options.cwd = cwd.path();
+    options.ignored_signal = SIGHUP;
+    options.kill_signal = SIGHUP;
+    options.kill_after = ref.wall * k / kMoments;
+    const RunResult r = run_v0seed({input}, options);
+    SCOPED_TRACE("SIGHUP " + std::to_string(options.kill_after.count()) + " us after the start");
+    ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(files_of(cwd.path()) == reference) << compare_with(reference, cwd.path());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Interrupted, ::testing::ValuesIn(kill_cases()),
+                         [](const ::testing::TestParamInfo<KillCase>& info) {
+                           return info.param.name;
+                         });
+
+// A tmpfs of a few pages mounted on a directory, in a mount namespace of this
+// test process's own when it may make one (so that it goes away with the
+// process and no one else sees it), else in the system's.
+class SmallTmpfs {
+ public:
+  SmallTmpfs(const fs::path& dir, const std::string& size) : dir_(dir) {
+    if (::unshare(CLONE_NEWNS) == 0 &&
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      failure_ = std::string("mount --make-rprivate /: ") + std::strerror(errno);
+      return;
+    }
+    const std::string data = "size=" + size;
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, data.c_str()) != 0) {
+      failure_ = std::string("mount -t tmpfs: ") + std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+  }
+  ~SmallTmpfs() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+  }
+  SmallTmpfs(const SmallTmpfs&) = delete;
+  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+  const std::string& failure() const { return failure_; }
+
+ private:
+  fs::path dir_;
+  bool mounted_ = false;
+  std::string failure_;
+};
+
+// A run that meets a full file system or its file-size limit writing its
+// first channel (50688 bytes): a file of that name is there from before.
+struct LimitCase {
+  std::string name;
+  bool full_file_system;  // a tmpfs of 32 KiB; else RLIMIT_FSIZE of 16 KiB
+  std::vector<std::string> env;
+  std::string reason;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class OutOfRoom : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(OutOfRoom, StatusOneWithTheReasonAndTheEarlierFileUntouched) {
+  const LimitCase& c = GetParam();
+  const std::string input = real_fixture("NCC031-n.711.v0c");
+  const std::string first = "C031.NC.HNE.01.D.2014.236.1020.ms";
+  TempDir root;
+  const fs::path cwd = root.path() / "work";
+  fs::create_directory(cwd);
+  std::unique_ptr<SmallTmpfs> tmpfs;
+  if (c.full_file_system) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    tmpfs = std::make_unique<SmallTmpfs>(cwd, "32k");
+    if (!tmpfs->failure().empty()) GTEST_SKIP() << "no small tmpfs to fill: " << tmpfs->failure();
+  }
+  write_file(cwd / first, "an earlier file\n");
+
+  RunOptions options;
+  options.cwd = cwd;
+  options.env = c.env;
+  if (!c.full_file_system) options.file_size = 16384;
+  const RunResult r = run_v0seed({input}, options);
+
+  ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, lines({"sensor serial number not found in char header line 7",
+                          "Error writing MiniSEED data.", first + ": " + c.reason,
+                          "error handling " + input + "; quitting"}));
+  EXPECT_EQ(files_in(cwd), std::set<std::string>{first}) << "no temporary file stays";
+  EXPECT_EQ(read_file(cwd / first), "an earlier file\n");
+  EXPECT_EQ(files_in(root.path()), std::set<std::string>{"work"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, OutOfRoom,
+    ::testing::Values(
+        LimitCase{"full_file_system_unnamed_files", true, {}, "No space left on device"},
+        LimitCase{"full_file_system_named_temporary_files", true, kNamedTemporary,
+                  "No space left on device"},
+        LimitCase{"file_size_limit_unnamed_files", false, {}, "File too large"},
+        LimitCase{"file_size_limit_named_temporary_files", false, kNamedTemporary,
+                  "File too large"}),
+    [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+
+// The names that appear in the folder while a run writes, as inotify reports
+// them: which way of making files was taken, and that a temporary name is
+// there only while an existing file is replaced or a named temporary file is
+// written. A temporary name .FINAL.XXXXXX is shown with its six characters as
+// XXXXXX.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const fs::path& dir) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0 && ::inotify_add_watch(fd_, dir.c_str(),
+                                        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO) < 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~FolderWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+  bool ok() const { return fd_ >= 0; }
+
+  // The events so far, one "kind name" each.
+  Lines events() {
+    Lines out;
+    alignas(struct inotify_event) char buf[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buf, sizeof buf);
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const struct inotify_event*>(buf + at);
+        std::string name = e->len > 0 ? std::string(e->name) : std::string();
+        if (name.size() > 7 && name[0] == '.' && name[name.size() - 7] == '.')
+          name.replace(name.size() - 6, 6, "XXXXXX");
+        const char* kind = (e->mask & IN_CREATE)       ? "create "
+                           : (e->mask & IN_DELETE)     ? "delete "
+                           : (e->mask & IN_MOVED_FROM) ? "moved_from "
+                                                       : "moved_to ";
+        out.push_back(kind + name);
+        at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
+      }
+    }
+    return out;
+  }
+
+ private:
+  int fd_;
+};
+
+struct NamesCase {
+  std::string name;
+  std::string input;
+  std::vector<std::string> env;
+  unsigned long long file_size;  // RLIMIT_FSIZE; 0: none
+  Lines events;
+};
+
+void PrintTo(const NamesCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::vector<NamesCase> names_cases() {
+  // Two entries of one name: the second replaces the file the first wrote.
+  const std::string dup = fixture("duplicate_channel.v0");
+  const std::string d = "DUP.XX.HNZ.00.D.2014.007.0405.ms";
+  const std::string dt = "." + d + ".XXXXXX";
+  const std::string real = real_fixture("NCC031-n.711.v0c");
+  const std::string c = "C031.NC.HNE.01.D.2014.236.1020.ms";
+  const std::string ct = "." + c + ".XXXXXX";
+  return {
+      {"unnamed_files_take_a_free_name_directly_and_replace_through_a_temporary_one",
+       dup,
+       {},
+       0,
+       {"create " + d, "create " + dt, "moved_from " + dt, "moved_to " + d}},
+      {"named_temporary_files_are_renamed_into_place",
+       dup,
+       kNamedTemporary,
+       0,
+       {"create " + dt, "moved_from " + dt, "moved_to " + d, "create " + dt, "moved_from " + dt,
+        "moved_to " + d}},
+      {"unnamed_file_past_the_size_limit_never_has_a_name", real, {}, 16384, {}},
+      {"named_temporary_file_past_the_size_limit_is_removed",
+       real,
+       kNamedTemporary,
+       16384,
+       {"create " + ct, "delete " + ct}},
+  };
+}
+
+class FolderNames : public ::testing::TestWithParam<NamesCase> {};
+
+TEST_P(FolderNames, AreOnlyTheOnesOfTheWayTaken) {
+  const NamesCase& c = GetParam();
+  TempDir cwd;
+  FolderWatch watch(cwd.path());
+  ASSERT_TRUE(watch.ok()) << "inotify: " << std::strerror(errno);
+  RunOptions options;
+  options.cwd = cwd.path();
+  options.env = c.env;
+  options.file_size = c.file_size;
+  const RunResult r = run_v0seed({c.input}, options);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, c.file_size != 0 ? 1 : 0) << r.err;
+  EXPECT_EQ(watch.events(), c.events);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FolderNames, ::testing::ValuesIn(names_cases()),
+                         [](const ::testing::TestParamInfo<NamesCase>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
+}  // namespace e2e

@@ -82,8 +82,11 @@ Equipment equipment(const char* type_text, const char* serial_text) {
       }
     }
   }
-  const std::string_view serial = trim(serial_text != nullptr ? serial_text : "");
-  if (serial.find_first_not_of("? ") != std::string_view::npos) eq.serial_number = serial;
+  // The first word of the serial text: text line 7 may go on after it, as
+  // in "s/n 1234 ( 3 Chns".
+  std::string_view serial = trim(serial_text != nullptr ? serial_text : "");
+  serial = serial.substr(0, serial.find(' '));
+  if (serial.find_first_not_of('?') != std::string_view::npos) eq.serial_number = serial;
   return eq;
 }
 

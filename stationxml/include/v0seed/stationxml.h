@@ -125,8 +125,9 @@ std::string channel_id(const ChannelDescription& c);
 // Equipment from a type-table text "Model, Maker" and a serial text: the
 // text is the description, the part before ", " the model and the part
 // after it the manufacturer (underscores as blanks). "Code not found" is no
-// equipment; "Other" and "Other, ..." give the description alone. A serial
-// that is empty or holds only '?' and blanks is not known.
+// equipment; "Other" and "Other, ..." give the description alone. The serial
+// number is the first word of the serial text; one that is empty or holds
+// only '?' is not known.
 Equipment equipment(const char* type_text, const char* serial_text);
 
 // Describes the channel that v0seed writes for the entry (an entry with

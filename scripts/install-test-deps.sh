@@ -5,5 +5,6 @@
 # pkg-config: the install test builds a program through v0seed.pc.
 # groff-base, man-db: the man page test renders docs/v0seed.1.
 # valgrind: memcheck over the end-to-end runs (make test-valgrind).
+# python3: its XML reader checks the documents of v0stationxml.
 exec "$(dirname "$0")/apt-ensure.sh" libmseed-dev mseed2sac cmake g++ googletest libgtest-dev \
-  pkg-config groff-base man-db valgrind
+  pkg-config groff-base man-db valgrind python3

@@ -290,6 +290,31 @@ TEST(SameWalkAsTheConverter, RefusedChannelsAreLeftOut) {
   }
 }
 
+// The bundled example's three entries split over two files: one Station with
+// the three channels, the very document of the whole file; the same file
+// given twice describes each channel once.
+TEST(Grouping, TwoFilesOfOneStationAndTheSameFileTwice) {
+  TempDir dir;
+  const std::string text = e2e::read_file(kExample);
+  const size_t first_end = text.find('\n', text.find("End-of-data")) + 1;
+  e2e::write_file(dir.path() / "first.v0", text.substr(0, first_end));
+  e2e::write_file(dir.path() / "rest.v0", text.substr(first_end));
+
+  const e2e::RunResult whole = run_stationxml({kExample}, dir.path());
+  const e2e::RunResult split = run_stationxml({"rest.v0", "first.v0"}, dir.path());
+  const e2e::RunResult twice = run_stationxml({kExample, kExample}, dir.path());
+  ASSERT_EQ(whole.status, 0);
+  EXPECT_EQ(split.status, 0);
+  EXPECT_EQ(twice.status, 0);
+  const Document doc = read_document(split.out);
+  ASSERT_TRUE(doc.parsed) << doc.problems;
+  EXPECT_EQ(doc.stations(), std::vector<std::string>{"CE.EX01"});
+  EXPECT_EQ(doc.channels().size(), 3u);
+  EXPECT_EQ(split.out, whole.out);
+  EXPECT_EQ(twice.out, whole.out);
+  EXPECT_EQ(twice.err, "") << "an identical channel again is no news";
+}
+
 // ---------------------------------------------------------------------------
 // Reproducible bytes and the output file.
 

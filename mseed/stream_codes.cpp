@@ -2,9 +2,9 @@
 // normalised, the refusals, the start time and the file name.
 #include "v0seed/stream_codes.h"
 
-#include <cstdarg>
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -17,15 +17,6 @@ constexpr const char* kNoSampleRate =
 
 const char* text_or_empty(const char* s) {
   return s != nullptr ? s : "";
-}
-
-// Writes one message line to standard error and flushes it at once.
-__attribute__((format(printf, 1, 2))) void say(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
-  std::fflush(stderr);
 }
 
 // The output name, whatever the length of the numbers in it.
@@ -62,7 +53,8 @@ bool stream_codes(v0_cosmos* entry, const char* input_name, StreamCodes* codes) 
                {"location", c.location}};
   for (const auto& n : named) {
     if (n.code.find('/') != std::string::npos) {
-      say(kSlashInCode, input_name, n.kind, n.code.c_str());
+      std::fprintf(stderr, kSlashInCode, input_name, n.kind, n.code.c_str());
+      std::fflush(stderr);
       return false;
     }
   }
@@ -72,7 +64,9 @@ bool stream_codes(v0_cosmos* entry, const char* input_name, StreamCodes* codes) 
   // header could not carry it.
   c.samples_per_second = entry->getSampleRate();
   if (c.samples_per_second <= 0) {
-    say(kNoSampleRate, input_name, entry->getSampleInterval(), c.samples_per_second);
+    std::fprintf(stderr, kNoSampleRate, input_name, entry->getSampleInterval(),
+                 c.samples_per_second);
+    std::fflush(stderr);
     return false;
   }
 

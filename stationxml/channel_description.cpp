@@ -2,11 +2,11 @@
 // of its miniSEED file, where the sensor stands and how it points, the
 // instruments, and the response.
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
+#include "report.h"
 #include "v0seed/stationxml.h"
 #include "v0seed/stream_codes.h"
 #include "xml_text.h"
@@ -26,14 +26,6 @@ constexpr char kCodeNotFound[] = "Code not found";
 constexpr char kAcceleration[] = "Acceleration";
 // The COSMOS marker of a missing value, also when a file declares another one.
 constexpr double kCosmosUnknown = -999.0;
-
-__attribute__((format(printf, 1, 2))) void say(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
-  std::fflush(stderr);
-}
 
 // A real of the header that holds a value: finite and neither the entry's
 // marker of a missing value nor -999.
@@ -133,7 +125,7 @@ bool describe_channel(v0_cosmos* entry, const char* file_name, ChannelDescriptio
   const double volts_per_g = e.getSensorSensitivity();
   const double lsb = e.getDataloggerDigitizerLSB();
   if (quantity != kAcceleration && quantity != kCodeNotFound) {
-    say(kNotAcceleration, file_name, id.c_str(), quantity.c_str());
+    stationxml_report(kNotAcceleration, file_name, id.c_str(), quantity.c_str());
   } else if (!known_positive(e, volts_per_g) || !known_positive(e, lsb)) {
     std::string missing;
     if (!known_positive(e, volts_per_g)) missing = kSensitivityName;
@@ -141,7 +133,7 @@ bool describe_channel(v0_cosmos* entry, const char* file_name, ChannelDescriptio
       if (!missing.empty()) missing += " and ";
       missing += kLsbName;
     }
-    say(kNoResponse, file_name, id.c_str(), missing.c_str());
+    stationxml_report(kNoResponse, file_name, id.c_str(), missing.c_str());
   } else {
     const double gain = known_positive(e, e.getSensorGain()) ? e.getSensorGain() : 1.0;
     const double fn = e.getSensorNaturalFrequency();

@@ -1,7 +1,7 @@
 // The channel epochs of a document: one per codes and start time, sorted.
-#include <cstdarg>
 #include <cstdio>
 
+#include "report.h"
 #include "v0seed/stationxml.h"
 #include "xml_text.h"
 
@@ -10,14 +10,6 @@ namespace {
 constexpr const char* kReplaced =
     "%s: channel %s starting %s was described before with other values; this description "
     "replaces it\n";
-
-__attribute__((format(printf, 1, 2))) void say(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
-  std::fflush(stderr);
-}
 
 bool same_time(const INT_TIME& a, const INT_TIME& b) {
   return a.year == b.year && a.second == b.second && a.usec == b.usec;
@@ -68,7 +60,7 @@ int describe_entry(v0_cosmos* entry, const char* file_name, Inventory* inventory
   ChannelDescription c;
   if (!describe_channel(entry, file_name, &c)) return 0;
   if (inventory->add(c) == Inventory::Added::kReplaced) {
-    say(kReplaced, file_name, channel_id(c).c_str(), xml_date(c.start).c_str());
+    stationxml_report(kReplaced, file_name, channel_id(c).c_str(), xml_date(c.start).c_str());
   }
   return 0;
 }

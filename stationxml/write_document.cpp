@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "report.h"
 #include "v0seed/stationxml.h"
 
 namespace {
@@ -15,8 +16,7 @@ namespace {
 constexpr const char* kCannotWrite = "Can't write the StationXML document to %s: %s\n";
 
 void cannot_write(const char* where, int err) {
-  std::fprintf(stderr, kCannotWrite, where, std::strerror(err));
-  std::fflush(stderr);
+  stationxml_report(kCannotWrite, where, std::strerror(err));
 }
 
 bool write_all(int fd, const char* p, size_t n) {

@@ -2,15 +2,13 @@
 // holds, numbers that read back exactly, and dates on the leap-second scale.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
 
+#include "encoder_test_support.h"
 #include "xml_text.h"
 
 namespace {
@@ -63,47 +61,22 @@ TEST(XmlNumber, ShortestTextThatReadsBackExactly) {
   EXPECT_EQ(xml_number(-std::numeric_limits<double>::infinity()), "-INF");
 }
 
-// Dates with and without a leap-second table. The table is process-wide:
-// each test loads its own and leaves the empty one behind.
+// Dates on the encoder tests' time scale: a table of our own whose one leap
+// second ends 2016. It is process-wide: each test leaves the empty one behind.
 class XmlDate : public testing::Test {
  protected:
-  void SetUp() override {
-    wavepack_op_mode = 1;
-    reset_leap_second_table();
-  }
+  void SetUp() override { v0seed_test::use_test_time_scale(); }
   void TearDown() override {
     reset_leap_second_table();
     setenv("LEAPSECONDS", "/dev/null", 1);
-    testing::internal::CaptureStderr();
     init_leap_second_table();
-    testing::internal::GetCapturedStderr();
-    if (!file_.empty()) std::filesystem::remove(file_);
-  }
-  void load(const std::string& table) {
-    file_ = (std::filesystem::temp_directory_path() /
-             ("v0stationxml-leap-" + std::to_string(::getpid())))
-                .string();
-    std::ofstream(file_) << table;
-    setenv("LEAPSECONDS", file_.c_str(), 1);
-    testing::internal::CaptureStderr();
-    init_leap_second_table();
-    testing::internal::GetCapturedStderr();
   }
   static INT_TIME at(int year, int doy, int hour, int minute, int second, int usec) {
-    EXT_TIME e{};
-    e.year = year;
-    e.doy = doy;
-    e.hour = hour;
-    e.minute = minute;
-    e.second = second;
-    e.usec = usec;
-    return ext_to_int(e);
+    return v0seed_test::make_time(year, doy, hour, minute, second, usec);
   }
-  std::string file_;
 };
 
 TEST_F(XmlDate, CalendarDateWithMilliseconds) {
-  load("");
   EXPECT_EQ(xml_date(at(2014, 236, 10, 20, 21, 187000)), "2014-08-24T10:20:21.187Z");
   EXPECT_EQ(xml_date(at(2019, 125, 6, 47, 39, 932999)), "2019-05-05T06:47:39.932Z");
   EXPECT_EQ(xml_date(at(2024, 366, 23, 59, 59, 999000)), "2024-12-31T23:59:59.999Z");
@@ -112,7 +85,6 @@ TEST_F(XmlDate, CalendarDateWithMilliseconds) {
 }
 
 TEST_F(XmlDate, InsideALeapSecondIsTheSameFractionOfTheNextSecond) {
-  load("Leap\t2016\tDec\t31\t23:59:60\t+\tS\n");
   const INT_TIME leap = at(2016, 366, 23, 59, 60, 250000);
   EXPECT_EQ(int_to_ext(leap).second, 60) << "the table knows the leap second";
   EXPECT_EQ(xml_date(leap), "2017-01-01T00:00:00.250Z");
@@ -122,7 +94,6 @@ TEST_F(XmlDate, InsideALeapSecondIsTheSameFractionOfTheNextSecond) {
 }
 
 TEST_F(XmlDate, CeilingToAWholeMillisecond) {
-  load("");
   const INT_TIME t = at(2024, 75, 8, 31, 7, 250000);
   EXPECT_EQ(xml_date(ceil_to_millisecond(add_time(t, 0, 333333))), "2024-03-15T08:31:07.584Z");
   EXPECT_EQ(xml_date(ceil_to_millisecond(add_time(t, 0, 333000))), "2024-03-15T08:31:07.583Z");

@@ -45,6 +45,23 @@ bool write_document(const std::string& text, const char* path) {
     return true;
   }
 
+  // Only a regular file, or a new name, is replaced. A symbolic link, a
+  // device or a pipe (as /dev/stdout, a link into /proc) is written through
+  // in place: replacing it would put a file where the link or device was.
+  struct stat st;
+  if (::lstat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    const int fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
+    int err = 0;
+    if (fd < 0) {
+      err = errno;
+    } else {
+      if (!write_all(fd, text.data(), text.size())) err = errno;
+      if (::close(fd) != 0 && err == 0) err = errno;
+    }
+    if (err != 0) cannot_write(path, err);
+    return err == 0;
+  }
+
   // A hidden temporary file in the target's own folder, so that the rename
   // stays within one file system and replaces the name in one step.
   const std::string target(path);

@@ -354,6 +354,25 @@ TEST(OutputFile, WrittenWholeInPlaceOfAnEarlierFileAndNothingLeftBeside) {
   EXPECT_EQ(dash.out, to_stdout.out);
 }
 
+// A link is written through, never replaced: /dev/stdout, or a link to a file.
+TEST(OutputFile, LinksAreWrittenThroughInPlace) {
+  TempDir dir;
+  const std::string input = real_fixture("NCC031-n.711.v0c");
+  const e2e::RunResult to_stdout = run_stationxml({input}, dir.path());
+  const e2e::RunResult dev_stdout = run_stationxml({"-o", "/dev/stdout", input}, dir.path());
+  EXPECT_EQ(dev_stdout.status, 0) << dev_stdout.err;
+  EXPECT_EQ(dev_stdout.out, to_stdout.out);
+  EXPECT_TRUE(e2e::fs::is_symlink("/dev/stdout"));
+
+  e2e::write_file(dir.path() / "stations.xml", "an earlier document");
+  e2e::fs::create_symlink("stations.xml", dir.path() / "link.xml");
+  const e2e::RunResult through = run_stationxml({"-o", "link.xml", input}, dir.path());
+  EXPECT_EQ(through.status, 0) << through.err;
+  EXPECT_TRUE(e2e::fs::is_symlink(dir.path() / "link.xml"));
+  EXPECT_EQ(e2e::read_file(dir.path() / "stations.xml"), to_stdout.out);
+  EXPECT_EQ(e2e::files_in(dir.path()), (std::set<std::string>{"stations.xml", "link.xml"}));
+}
+
 TEST(OutputFile, ADocumentThatCannotBeWrittenLeavesEverythingAsItWas) {
   TempDir dir;
   const std::string input = real_fixture("NCC031-n.711.v0c");

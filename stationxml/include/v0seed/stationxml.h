@@ -180,8 +180,9 @@ bool document_creation_time(INT_TIME* created);
 // Writes the document to standard output when path is null or "-", otherwise
 // to the file path, atomically: into a temporary file beside it, renamed over
 // path when complete (an earlier file of that name stays intact until then,
-// and nothing is left behind on failure). False after a message on standard
-// error when it cannot be written.
+// and nothing is left behind on failure). A path that names a symbolic link,
+// a device or a pipe is written through in place instead. False after a
+// message on standard error when it cannot be written.
 bool write_document(const std::string& text, const char* path);
 
 #endif  // V0SEED_STATIONXML_H

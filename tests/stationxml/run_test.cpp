@@ -354,15 +354,18 @@ TEST(OutputFile, WrittenWholeInPlaceOfAnEarlierFileAndNothingLeftBeside) {
   EXPECT_EQ(dash.out, to_stdout.out);
 }
 
-// A link is written through, never replaced: /dev/stdout, or a link to a file.
+// A link is written through, never replaced: a link to /dev/stdout (the
+// test's own, so that a fault cannot replace the system's), or to a file.
 TEST(OutputFile, LinksAreWrittenThroughInPlace) {
   TempDir dir;
   const std::string input = real_fixture("NCC031-n.711.v0c");
   const e2e::RunResult to_stdout = run_stationxml({input}, dir.path());
-  const e2e::RunResult dev_stdout = run_stationxml({"-o", "/dev/stdout", input}, dir.path());
+  e2e::fs::create_symlink("/dev/stdout", dir.path() / "stdout.xml");
+  const e2e::RunResult dev_stdout = run_stationxml({"-o", "stdout.xml", input}, dir.path());
   EXPECT_EQ(dev_stdout.status, 0) << dev_stdout.err;
   EXPECT_EQ(dev_stdout.out, to_stdout.out);
-  EXPECT_TRUE(e2e::fs::is_symlink("/dev/stdout"));
+  EXPECT_TRUE(e2e::fs::is_symlink(dir.path() / "stdout.xml"));
+  e2e::fs::remove(dir.path() / "stdout.xml");
 
   e2e::write_file(dir.path() / "stations.xml", "an earlier document");
   e2e::fs::create_symlink("stations.xml", dir.path() / "link.xml");

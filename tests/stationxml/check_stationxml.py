@@ -82,8 +82,8 @@ def check_order(e, where):
         if children:
             problems.append("%s: element %s has children %s" % (where, name, children))
         return
-    spec = ORDER[name]
-    names = [s.rstrip("!+*") for s in spec]
+    sequence = ORDER[name]
+    names = [s.rstrip("!+*") for s in sequence]
     last = -1
     for i, child in enumerate(children):
         if child not in names:
@@ -92,10 +92,10 @@ def check_order(e, where):
         k = names.index(child)
         if k < last:
             problems.append("%s: %s comes after %s in %s" % (where, child, children[i - 1], name))
-        elif k == last and not spec[k].endswith(("*", "+")):
+        elif k == last and not sequence[k].endswith(("*", "+")):
             problems.append("%s: %s repeated in %s" % (where, child, name))
         last = max(last, k)
-    for s in spec:
+    for s in sequence:
         if s.endswith(("!", "+")) and s[:-1] not in children:
             problems.append("%s: %s lacks %s" % (where, name, s[:-1]))
     if name == "Stage" and sum(1 for c in children if c in FILTERS) != 1:

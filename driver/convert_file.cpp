@@ -1,71 +1,15 @@
 // One input file through the V0 reader and the channel writer.
 #include "convert_file.h"
 
-#include <cstdio>
-#include <memory>
-
 #include "v0seed/channel_writer.h"
-#include "v0seed/v0_multiplexor.h"
-
-namespace {
-
-constexpr const char* kDataless = "%s is dataless\n";
-constexpr const char* kNotStageV0 = "Could not process %s COSMOS, not a stage V0 file\n";
-constexpr const char* kNoData = "Could not get data from %s\n";
-constexpr const char* kQuitting = "error handling %s; quitting\n";
-constexpr const char* kFormatException = "Format Exception Caught with file %s\n";
-constexpr const char* kReadProblem = "Problem attempting to read from file %s\n";
-constexpr const char* kSkipping = "Skipping this file.\n";
-
-void say(const char* format, const char* file_name) {
-  std::fprintf(stderr, format, file_name);
-  std::fflush(stderr);
-}
-
-}  // namespace
+#include "walk_file.h"
 
 int convert_entry(v0_cosmos* entry, char* file_name) {
-  if (entry->isDataless()) {
-    say(kDataless, file_name);
-    return 0;
-  }
-  if (entry->getStageIndex() != 0) {
-    say(kNotStageV0, file_name);
-    return 0;
-  }
-  if (entry->getData() == nullptr) {
-    say(kNoData, file_name);
-    return 0;
-  }
+  if (!entry_has_samples(entry, file_name)) return 0;
   return entry_to_mseed(entry, file_name);
 }
 
 int convert_file(char* file_name) {
-  // The reader borrows file_name, and so does every entry it creates: it is
-  // destroyed before the caller asks its list for the next name.
-  std::unique_ptr<v0_multiplexor> vmx;
-  try {
-    vmx = std::make_unique<v0_multiplexor>(file_name);
-    try {
-      while (v0_cosmos* entry = vmx->getNext()) {
-        const int status = convert_entry(entry, file_name);
-        if (status != 0) {
-          say(kQuitting, file_name);
-          return status;
-        }
-      }
-    } catch (const v0_cosmos::format_exception& e) {
-      // The rest of this file is not read; the next file follows.
-      say(kFormatException, file_name);
-      e.display();
-      std::fputs(kSkipping, stderr);
-      std::fflush(stderr);
-    }
-  } catch (const v0_multiplexor::file_io_exception&) {
-    // The exception has written its own line when it was made.
-    say(kReadProblem, file_name);
-    std::fputs(kSkipping, stderr);
-    std::fflush(stderr);
-  }
-  return 0;
+  return walk_file(file_name,
+                   [](v0_cosmos* entry, char* name) { return entry_to_mseed(entry, name); });
 }

@@ -15,6 +15,7 @@
 #include "v0seed/large_block.h"
 #include "v0seed/mseed.h"
 #include "v0seed/output_file.h"
+#include "v0seed/stream_codes.h"
 #include "v0seed/timescale.h"
 
 namespace {
@@ -26,12 +27,6 @@ constexpr const char* kWriteError = "Error writing MiniSEED data.\n";
 // The line after kCannotOpen and kWriteError: the output name and the
 // system's reason, such as "No space left on device" or "File too large".
 constexpr const char* kReason = "%s: %s\n";
-constexpr const char* kSlashInCode =
-    "%s: %s code \"%s\" contains '/' and would place the output outside the working "
-    "directory; channel not written\n";
-constexpr const char* kNoSampleRate =
-    "%s: sampling interval %g s gives %d samples per second, no positive sample rate; "
-    "channel not written\n";
 constexpr const char* kUnnamedInput = "(unnamed input)";
 
 constexpr int kRecordLength = 512;
@@ -54,10 +49,6 @@ RecordStore& record_store() {
   return store;
 }
 
-const char* text_or_empty(const char* s) {
-  return s != nullptr ? s : "";
-}
-
 // Copies at most n characters of src into a zeroed header field of n + 1 bytes.
 template <size_t N>
 void copy_code(char (&field)[N], const char* src, size_t n) {
@@ -65,18 +56,6 @@ void copy_code(char (&field)[N], const char* src, size_t n) {
   if (n > N - 1) n = N - 1;
   const size_t len = ::strnlen(src, n);
   std::memcpy(field, src, len);
-}
-
-// The output name, whatever the length of the numbers in it.
-std::string output_name(const char* sta, const char* net, const char* cha, const char* loc,
-                        int year, int doy, int hour, int minute) {
-  static constexpr const char* kFormat = "%s.%s.%s.%s.D.%4d.%03d.%02d%02d.ms";
-  const int len = std::snprintf(nullptr, 0, kFormat, sta, net, cha, loc, year, doy, hour, minute);
-  if (len < 0) return std::string();
-  std::string name(static_cast<size_t>(len) + 1, '\0');
-  std::snprintf(&name[0], name.size(), kFormat, sta, net, cha, loc, year, doy, hour, minute);
-  name.resize(static_cast<size_t>(len));
-  return name;
 }
 
 // Writes one message line to standard error and flushes it at once.
@@ -97,41 +76,16 @@ int entry_to_mseed(v0_cosmos* entry) {
 int entry_to_mseed(v0_cosmos* entry, const char* file_name) {
   const char* input = file_name != nullptr ? file_name : kUnnamedInput;
 
-  // Location: "--" (no SCNL tag) and two blanks both become the empty code.
-  std::string location = text_or_empty(entry->getLocationCode());
-  if (location == "--" || location == "  ") location.clear();
-
-  const char* station = text_or_empty(entry->getStationCode());
-  const char* network = text_or_empty(entry->getNetworkCode());
-  const char* channel = text_or_empty(entry->getChannelCode());
-
-  // The name is made of the codes: a '/' in any of them would make it a path.
-  const struct {
-    const char* kind;
-    const char* code;
-  } codes[] = {{"station", station},
-               {"network", network},
-               {"channel", channel},
-               {"location", location.c_str()}};
-  for (const auto& c : codes) {
-    if (std::strchr(c.code, '/') != nullptr) {
-      say(kSlashInCode, input, c.kind, c.code);
-      return 1;
-    }
-  }
-
-  // The sample rate is the whole number of samples per second; an interval
-  // above one second, zero, negative or missing gives none, and the record
-  // header could not carry it.
-  const int samples_per_second = entry->getSampleRate();
-  if (samples_per_second <= 0) {
-    say(kNoSampleRate, input, entry->getSampleInterval(), samples_per_second);
-    return 1;
-  }
-
-  const std::string filename =
-      output_name(station, network, channel, location.c_str(), entry->getStartYear(),
-                  entry->getStartYDay(), entry->getStartHour(), entry->getStartMin());
+  // Codes, sample rate, start time and file name; a refused channel has
+  // been reported.
+  StreamCodes name;
+  if (!stream_codes(entry, input, &name)) return 1;
+  const char* station = name.station.c_str();
+  const char* network = name.network.c_str();
+  const char* channel = name.channel.c_str();
+  const std::string& location = name.location;
+  const int samples_per_second = name.samples_per_second;
+  const std::string& filename = name.file_name;
 
   v0seed::OutputFile out(filename);
   if (!out.ok()) {
@@ -153,14 +107,7 @@ int entry_to_mseed(v0_cosmos* entry, const char* file_name) {
   hdr->sample_rate = rate < 2147483648.0f ? roundoff(rate) : INT_MAX;
   hdr->sample_rate_mult = 1;
 
-  EXT_TIME begin{};
-  begin.year = entry->getStartYear();
-  begin.doy = entry->getStartYDay();
-  begin.hour = entry->getStartHour();
-  begin.minute = entry->getStartMin();
-  begin.second = entry->getStartSecs();
-  begin.usec = entry->getStartMsecs() * 1000;
-  hdr->begtime = ext_to_int(begin);
+  hdr->begtime = name.start;
   hdr->hdrtime = hdr->begtime;
 
   copy_code(hdr->station_id, station, 5);

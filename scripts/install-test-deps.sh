@@ -7,7 +7,8 @@
 # groff-base, man-db: the man page test renders docs/v0seed.1.
 # valgrind: memcheck over the end-to-end runs (make test-valgrind).
 # git: the clone test builds a fresh clone of the checkout.
+# python3: its XML reader checks the documents of v0stationxml.
 packages="libmseed-dev mseed2sac cmake g++ googletest libgtest-dev pkg-config groff-base man-db
-  valgrind git"
+  valgrind git python3"
 if [ "${1:-}" = --list ]; then echo $packages; exit 0; fi
 exec "$(dirname "$0")/apt-ensure.sh" $packages

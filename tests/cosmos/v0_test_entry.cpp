@@ -40,7 +40,7 @@ std::vector<std::string> entry_lines(const EntryLayout& s) {
   l.push_back("Processed: 2024/03/15 09:00:00 UTC (test)");
   for (int i = 0; i < s.extra_text_lines; ++i) l.push_back("Extra text line");
   l.push_back("No filtering!");
-  l.push_back("Values used when parameter of data value is unknown/unspecified:  -999, -999.000");
+  l.push_back(s.unknown_line);
   l.push_back(s.int_count);
   for (int r = 0; r < 10; ++r) {
     std::string line;

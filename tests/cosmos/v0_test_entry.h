@@ -20,7 +20,9 @@ struct EntryLayout {
   std::string line5 = "Statn No: 05-024601 Code:CE-EX01  CGS   Test Hill Array";
   std::string line7 =
       "Recorder: K2  s/n 1234 ( 3 Chns of   3 at Sta) Sensor: Episensor s/n 5678     ";
-  int extra_text_lines = 0;          // text lines beyond 13 (line 1 must say so)
+  int extra_text_lines = 0;   // text lines beyond 13 (line 1 must say so)
+  std::string unknown_line =  // the missing-value markers
+      "Values used when parameter of data value is unknown/unspecified:  -999, -999.000";
   std::map<int, int> ints;           // integer-array slots that differ from -999
   std::map<int, std::string> reals;  // real-array slots as text, others -999.0
   std::string int_count = " 100 Integer-header values follow on  10 lines, Format = (10I8)";

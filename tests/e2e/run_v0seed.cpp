@@ -55,6 +55,7 @@ RunResult run_v0seed(const std::vector<std::string>& args, const RunOptions& opt
   const std::string err_path = (capture.path() / "stderr").string();
   const std::string out_path = (capture.path() / "stdout").string();
 
+  const std::string program = options.program.empty() ? V0SEED_BINARY : options.program;
   std::vector<std::string> wrapper = options.wrap ? wrapper_words() : std::vector<std::string>{};
   // Under a wrapper the program is named by argv[0] alone and found on PATH
   // through a link of that name, so that it sees the same argv[0] as when it
@@ -64,7 +65,7 @@ RunResult run_v0seed(const std::vector<std::string>& args, const RunOptions& opt
     if (options.argv0.find('/') != std::string::npos)
       throw std::runtime_error("a wrapped run takes an argv[0] without '/'");
     fs::create_directory(link_dir);
-    fs::create_symlink(V0SEED_BINARY, link_dir / options.argv0);
+    fs::create_symlink(program, link_dir / options.argv0);
   }
 
   std::vector<std::string> env_strings;
@@ -132,7 +133,7 @@ RunResult run_v0seed(const std::vector<std::string>& args, const RunOptions& opt
     ::signal(SIGALRM, SIG_DFL);
     ::alarm(timeout);
     if (wrapper.empty())
-      ::execve(V0SEED_BINARY, argv.data(), envp.data());
+      ::execve(program.c_str(), argv.data(), envp.data());
     else
       ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);

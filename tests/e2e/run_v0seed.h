@@ -33,6 +33,7 @@ struct RunOptions {
   fs::path cwd;                           // working directory of the run
   std::string leapseconds = "/dev/null";  // value of LEAPSECONDS (an empty table)
   std::string argv0 = "v0seed";           // argv[0] as the program sees it
+  std::string program{};                  // the program run; empty: the built v0seed
   bool remove_cwd_first = false;          // the working directory is gone before exec
   unsigned timeout_s = 60;                // the run is killed after this long
   unsigned long long address_space = 0;   // RLIMIT_AS of the run in bytes; 0: unlimited
@@ -55,7 +56,7 @@ struct RunResult {
   std::chrono::microseconds wall{0};  // from start to end, to place kill moments (never asserted)
 };
 
-// Runs v0seed with args (argv[1..]) and waits for it. The environment is the
+// Runs v0seed (or options.program) with args (argv[1..]) and waits for it. The environment is the
 // test's own without POSIXLY_CORRECT, and LEAPSECONDS set as given.
 //
 // When the environment variable V0SEED_E2E_WRAPPER holds a command line (words

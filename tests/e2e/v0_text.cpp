@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace e2e {
@@ -48,14 +49,22 @@ std::vector<V0TextEntry> slice_v0_text(const std::string& path) {
   while (in.next(first)) {
     V0TextEntry e;
     const long long text_lines = std::max(8LL, number_at(first, 46, 3));
-    e.dataless = in.must("line 2").rfind("Dataless", 0) == 0;
-    for (long long i = 2; i < text_lines; ++i) in.must("text line");
+    e.text.push_back(first);
+    e.text.push_back(in.must("line 2"));
+    e.dataless = e.text.back().rfind("Dataless", 0) == 0;
+    for (long long i = 2; i < text_lines; ++i) e.text.push_back(in.must("text line"));
     const long long int_lines = number_at(in.must("integer count"), 37, 3);
-    for (long long i = 0; i < int_lines; ++i) in.must("integer line");
+    for (long long i = 0; i < int_lines; ++i) {
+      std::istringstream values(in.must("integer line"));
+      for (long long v; values >> v;) e.integers.push_back(v);
+    }
     const long long real_lines = number_at(in.must("real count"), 34, 3);
-    for (long long i = 0; i < real_lines; ++i) in.must("real line");
+    for (long long i = 0; i < real_lines; ++i) {
+      std::istringstream values(in.must("real line"));
+      for (double v; values >> v;) e.reals.push_back(v);
+    }
     const long long comments = number_at(in.must("comment count"), 0, 4);
-    for (long long i = 0; i < comments; ++i) in.must("comment line");
+    for (long long i = 0; i < comments; ++i) e.comments.push_back(in.must("comment line"));
     const std::string header = in.must("data header");
     if (!e.dataless) {
       const long long n = number_at(header, 0, header.find_first_not_of(" 0123456789"));

@@ -13,6 +13,12 @@ namespace e2e {
 struct V0TextEntry {
   bool dataless = false;
   std::vector<int32_t> samples;
+  // The header as written: text lines, the integer and real arrays (values
+  // split at blanks), and the comment lines.
+  std::vector<std::string> text;
+  std::vector<long long> integers;
+  std::vector<double> reals;
+  std::vector<std::string> comments;
 };
 
 // Walks the entries of a well-formed V0 file; throws std::runtime_error on

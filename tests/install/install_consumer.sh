@@ -14,7 +14,7 @@ prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log"
 
 status=0
-for f in bin/v0seed share/man/man1/v0seed.1 \
+for f in bin/v0seed share/man/man1/v0seed.1 bin/v0stationxml share/man/man1/v0stationxml.1 \
          lib/libv0seed_cosmos.a lib/libv0seed_mseed.a \
          include/v0seed/v0_cosmos.h include/v0seed/v0_multiplexor.h \
          include/v0seed/mseed.h include/v0seed/timescale.h \
@@ -25,7 +25,9 @@ for f in bin/v0seed share/man/man1/v0seed.1 \
     status=1
   fi
 done
-[ -x "$prefix/bin/v0seed" ] || { echo "bin/v0seed is not executable" >&2; status=1; }
+for p in v0seed v0stationxml; do
+  [ -x "$prefix/bin/$p" ] || { echo "bin/$p is not executable" >&2; status=1; }
+done
 [ "$status" -eq 0 ] || exit 1
 
 # Each public header compiles alone with only the installed include folder.

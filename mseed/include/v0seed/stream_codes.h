@@ -1,0 +1,38 @@
+// The identity under which a V0 entry's channel is written: its four stream
+// codes as the records carry them, its sample rate, the time of its first
+// sample and the name of its miniSEED file. The channel writer and the
+// StationXML description both name a channel through this one rule, so that
+// metadata and waveforms always agree.
+#ifndef V0SEED_STREAM_CODES_H
+#define V0SEED_STREAM_CODES_H
+
+#include <string>
+
+#include "v0seed/timescale.h"
+#include "v0seed/v0_cosmos.h"
+
+struct StreamCodes {
+  std::string station;
+  std::string network;
+  std::string channel;
+  // The entry's location code; "--" (an entry without SCNL tag) and two
+  // blanks both become the empty location.
+  std::string location;
+  // Whole samples per second, at least 1.
+  int samples_per_second = 0;
+  // The first sample: year, day of year, hour, minute, whole seconds and
+  // milliseconds of the entry, on the leap-second-aware time scale.
+  INT_TIME start{};
+  // STA.NET.CHA.LOC.D.YYYY.DDD.HHMM.ms, without a directory part.
+  std::string file_name;
+};
+
+// Names the entry's channel. Returns true with *codes filled. Returns false,
+// after one line on standard error naming input_name, for a channel that is
+// not written: a code that contains '/' (its file name would leave the
+// working directory), or a sampling interval that gives no positive whole
+// sample rate (above one second, zero, negative or missing). The start time
+// needs the leap-second table, which is loaded here if nobody has.
+bool stream_codes(v0_cosmos* entry, const char* input_name, StreamCodes* codes);
+
+#endif  // V0SEED_STREAM_CODES_H

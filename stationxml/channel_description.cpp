@@ -1,0 +1,147 @@
+// One channel described from its V0 entry: the codes, times and sample rate
+// of its miniSEED file, where the sensor stands and how it points, the
+// instruments, and the response.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "report.h"
+#include "v0seed/stationxml.h"
+#include "v0seed/stream_codes.h"
+#include "xml_text.h"
+
+namespace {
+
+constexpr const char* kNoResponse =
+    "%s: %s: the V0 header gives no %s; channel described without Response\n";
+constexpr const char* kNotAcceleration =
+    "%s: %s: parameter type %s is not acceleration; channel described without Response\n";
+
+// What a missing value is called in kNoResponse.
+constexpr char kSensitivityName[] = "sensor sensitivity (V/g, real header value 41)";
+constexpr char kLsbName[] = "digitizer least significant bit (microvolts, real header value 21)";
+// The lookups' text for a code without a table row, and the quantity with a response.
+constexpr char kCodeNotFound[] = "Code not found";
+constexpr char kAcceleration[] = "Acceleration";
+// The COSMOS marker of a missing value, also when a file declares another one.
+constexpr double kCosmosUnknown = -999.0;
+
+// A real of the header that holds a value: finite and neither the entry's
+// marker of a missing value nor -999.
+bool known(const v0_cosmos& e, double v) {
+  return std::isfinite(v) && v != e.getUnknownRealVal() && v != kCosmosUnknown;
+}
+
+std::optional<double> known_in(const v0_cosmos& e, double v, double lo, double hi) {
+  if (!known(e, v) || v < lo || v > hi) return std::nullopt;
+  return v;
+}
+
+bool known_positive(const v0_cosmos& e, double v) {
+  return known(e, v) && v > 0.0;
+}
+
+std::string_view trim(std::string_view s) {
+  const size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  const size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+std::string text_of(const char* s) {
+  return s != nullptr ? std::string(s) : std::string();
+}
+
+}  // namespace
+
+std::string channel_id(const ChannelDescription& c) {
+  return c.network + "." + c.station + "." + c.location + "." + c.channel;
+}
+
+Equipment equipment(const char* type_text, const char* serial_text) {
+  Equipment eq;
+  const std::string_view type = trim(type_text != nullptr ? type_text : "");
+  if (!type.empty() && type != kCodeNotFound) {
+    eq.description = std::string(type);
+    const size_t comma = type.find(", ");
+    const std::string_view model = type.substr(0, comma);
+    if (comma != std::string_view::npos && model != "Other") {
+      eq.model = std::string(trim(model));
+      eq.manufacturer = std::string(trim(type.substr(comma + 2)));
+      for (char& ch : eq.manufacturer) {
+        if (ch == '_') ch = ' ';
+      }
+    }
+  }
+  // The first word of the serial text: text line 7 may go on after it, as
+  // in "s/n 1234 ( 3 Chns".
+  std::string_view serial = trim(serial_text != nullptr ? serial_text : "");
+  serial = serial.substr(0, serial.find(' '));
+  if (serial.find_first_not_of('?') != std::string_view::npos) eq.serial_number = serial;
+  return eq;
+}
+
+bool describe_channel(v0_cosmos* entry, const char* file_name, ChannelDescription* out) {
+  StreamCodes codes;
+  if (!stream_codes(entry, file_name, &codes)) return false;
+  const v0_cosmos& e = *entry;
+
+  ChannelDescription c;
+  c.network = codes.network;
+  c.station = codes.station;
+  c.location = codes.location;
+  c.channel = codes.channel;
+  c.sample_rate = codes.samples_per_second;
+  c.start = codes.start;
+  // The time after the last sample, as the records count it, on a whole
+  // millisecond at or after it so that the epoch holds every sample.
+  int seconds = 0;
+  int usecs = 0;
+  time_interval2(e.getNumSamples(), codes.samples_per_second, 1, &seconds, &usecs);
+  c.end = ceil_to_millisecond(add_time(codes.start, seconds, usecs));
+
+  c.latitude = known_in(e, e.getStationLatitude(), -90.0, 90.0);
+  c.longitude = known_in(e, e.getStationLongitude(), -180.0, 180.0);
+  c.elevation = known_in(e, e.getStationElevation(), -HUGE_VAL, HUGE_VAL);
+
+  // The instrument operations give azimuth 0 and dip 0 for every orientation
+  // that is no direction (unknown, 0, other codes): such a channel gets
+  // neither. North is 0, never 360.
+  const int azimuth = e.getSensorAzimuth();
+  const int dip = e.getSensorDip();
+  if (azimuth != 0 || dip != 0) {
+    c.azimuth = azimuth % 360;
+    c.dip = dip;
+  }
+
+  // The lookups return process-wide buffers: each text is copied at once.
+  c.sensor = equipment(e.getSensorType(), e.getSensorSerial());
+  c.datalogger = equipment(e.getDataloggerType(), e.getDataloggerSerial());
+  c.site_name = std::string(trim(text_of(e.getStationDescription())));
+
+  const std::string id = channel_id(c);
+  const std::string quantity = text_of(e.getParameterType());
+  const double volts_per_g = e.getSensorSensitivity();
+  const double lsb = e.getDataloggerDigitizerLSB();
+  if (quantity != kAcceleration && quantity != kCodeNotFound) {
+    stationxml_report(kNotAcceleration, file_name, id.c_str(), quantity.c_str());
+  } else if (!known_positive(e, volts_per_g) || !known_positive(e, lsb)) {
+    std::string missing;
+    if (!known_positive(e, volts_per_g)) missing = kSensitivityName;
+    if (!known_positive(e, lsb)) {
+      if (!missing.empty()) missing += " and ";
+      missing += kLsbName;
+    }
+    stationxml_report(kNoResponse, file_name, id.c_str(), missing.c_str());
+  } else {
+    const double gain = known_positive(e, e.getSensorGain()) ? e.getSensorGain() : 1.0;
+    const double fn = e.getSensorNaturalFrequency();
+    const double h = e.getSensorDamping();
+    c.response = accelerometer_response(known(e, fn) ? fn : 0.0, known(e, h) ? h : 0.0, volts_per_g,
+                                        gain, lsb, c.sample_rate);
+  }
+
+  *out = std::move(c);
+  return true;
+}

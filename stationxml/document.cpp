@@ -1,0 +1,293 @@
+// The StationXML document: channels grouped into stations and networks, and
+// every element in the order the schema's sequences demand.
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+#include <utility>
+
+#include "report.h"
+#include "v0seed/stationxml.h"
+#include "xml_text.h"
+
+#ifndef V0SEED_VERSION
+#define V0SEED_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr const char* kBadEpoch =
+    "SOURCE_DATE_EPOCH \"%s\" is not a whole number of seconds since 1970; no document "
+    "written\n";
+
+constexpr char kNamespace[] = "http://www.fdsn.org/xml/station/1";
+constexpr char kSource[] = "v0seed";
+constexpr char kModule[] = "v0stationxml " V0SEED_VERSION;
+constexpr char kAccelerationUnit[] = "m/s**2";
+constexpr char kVoltUnit[] = "V";
+constexpr char kCountUnit[] = "count";
+
+using Attributes = std::vector<std::pair<const char*, std::string>>;
+
+// Element text built with two blanks of indentation per level. Attribute
+// values and element content are escaped by the caller's choice of
+// function: text() and attribute values take raw text.
+class XmlText {
+ public:
+  void open(const char* tag, const Attributes& attributes = {}) {
+    start_tag(tag, attributes);
+    out_ += ">\n";
+    ++depth_;
+  }
+  void close(const char* tag) {
+    --depth_;
+    indent();
+    out_ += "</";
+    out_ += tag;
+    out_ += ">\n";
+  }
+  void leaf(const char* tag, std::string_view text, const Attributes& attributes = {}) {
+    start_tag(tag, attributes);
+    out_ += '>';
+    out_ += xml_escape(text);
+    out_ += "</";
+    out_ += tag;
+    out_ += ">\n";
+  }
+  void number(const char* tag, double value) { leaf(tag, xml_number(value)); }
+  void raw(std::string_view text) { out_ += text; }
+  std::string take() { return std::move(out_); }
+
+ private:
+  void indent() { out_.append(static_cast<size_t>(2 * depth_), ' '); }
+  void start_tag(const char* tag, const Attributes& attributes) {
+    indent();
+    out_ += '<';
+    out_ += tag;
+    for (const auto& [name, value] : attributes) {
+      out_ += ' ';
+      out_ += name;
+      out_ += "=\"";
+      out_ += xml_escape(value);
+      out_ += '"';
+    }
+  }
+
+  std::string out_;
+  int depth_ = 0;
+};
+
+bool before(const INT_TIME& a, const INT_TIME& b) {
+  const INT_TIME x = normalize_time(a);
+  const INT_TIME y = normalize_time(b);
+  if (x.year != y.year) return x.year < y.year;
+  if (x.second != y.second) return x.second < y.second;
+  return x.usec < y.usec;
+}
+
+using Channels = std::vector<const ChannelDescription*>;
+using Range = std::pair<Channels::const_iterator, Channels::const_iterator>;
+
+// Code, startDate and endDate of a node whose channels are [first, last).
+Attributes epoch_attributes(const std::string& code, Range r) {
+  INT_TIME start = (*r.first)->start;
+  INT_TIME end = (*r.first)->end;
+  for (auto it = r.first; it != r.second; ++it) {
+    if (before((*it)->start, start)) start = (*it)->start;
+    if (before(end, (*it)->end)) end = (*it)->end;
+  }
+  return {{"code", code}, {"startDate", xml_date(start)}, {"endDate", xml_date(end)}};
+}
+
+// Latitude, Longitude and Elevation, each 0 when unknown, after a Comment
+// that names the unknown ones (the schema requires all three).
+void coordinates(XmlText& x, const ChannelDescription& c) {
+  const std::pair<const char*, const std::optional<double>*> values[] = {
+      {"latitude", &c.latitude}, {"longitude", &c.longitude}, {"elevation", &c.elevation}};
+  std::vector<const char*> unknown;
+  for (const auto& v : values) {
+    if (!v.second->has_value()) unknown.push_back(v.first);
+  }
+  if (!unknown.empty()) {
+    std::string names;
+    for (size_t i = 0; i < unknown.size(); ++i) {
+      if (i > 0) names += i + 1 == unknown.size() ? " and " : ", ";
+      names += unknown[i];
+    }
+    x.open("Comment");
+    x.leaf("Value", "The V0 header leaves the " + names + " unknown; written as 0.");
+    x.close("Comment");
+  }
+  x.number("Latitude", c.latitude.value_or(0.0));
+  x.number("Longitude", c.longitude.value_or(0.0));
+  x.number("Elevation", c.elevation.value_or(0.0));
+}
+
+void units(XmlText& x, const char* tag, const char* name) {
+  x.open(tag);
+  x.leaf("Name", name);
+  x.close(tag);
+}
+
+void stage_gain(XmlText& x, double value, double frequency) {
+  x.open("StageGain");
+  x.number("Value", value);
+  x.number("Frequency", frequency);
+  x.close("StageGain");
+}
+
+void equipment_element(XmlText& x, const char* tag, const Equipment& eq) {
+  if (eq.empty()) return;
+  x.open(tag);
+  if (!eq.description.empty()) x.leaf("Description", eq.description);
+  if (!eq.manufacturer.empty()) x.leaf("Manufacturer", eq.manufacturer);
+  if (!eq.model.empty()) x.leaf("Model", eq.model);
+  if (!eq.serial_number.empty()) x.leaf("SerialNumber", eq.serial_number);
+  x.close(tag);
+}
+
+void response_element(XmlText& x, const AccelerometerResponse& r) {
+  const double f0 = r.normalization_frequency;
+  x.open("Response");
+  x.open("InstrumentSensitivity");
+  x.number("Value", r.sensitivity());
+  x.number("Frequency", f0);
+  units(x, "InputUnits", kAccelerationUnit);
+  units(x, "OutputUnits", kCountUnit);
+  x.close("InstrumentSensitivity");
+
+  x.open("Stage", {{"number", "1"}});
+  x.open("PolesZeros");
+  units(x, "InputUnits", kAccelerationUnit);
+  units(x, "OutputUnits", kVoltUnit);
+  x.leaf("PzTransferFunctionType", "LAPLACE (RADIANS/SECOND)");
+  x.number("NormalizationFactor", r.normalization_factor);
+  x.number("NormalizationFrequency", f0);
+  for (size_t i = 0; i < r.poles.size(); ++i) {
+    x.open("Pole", {{"number", std::to_string(i)}});
+    x.number("Real", r.poles[i].real());
+    x.number("Imaginary", r.poles[i].imag());
+    x.close("Pole");
+  }
+  x.close("PolesZeros");
+  stage_gain(x, r.sensor_gain, f0);
+  x.close("Stage");
+
+  x.open("Stage", {{"number", "2"}});
+  x.open("Coefficients");
+  units(x, "InputUnits", kVoltUnit);
+  units(x, "OutputUnits", kCountUnit);
+  x.leaf("CfTransferFunctionType", "DIGITAL");
+  x.close("Coefficients");
+  x.open("Decimation");
+  x.number("InputSampleRate", r.sample_rate);
+  x.leaf("Factor", "1");
+  x.leaf("Offset", "0");
+  x.number("Delay", 0.0);
+  x.number("Correction", 0.0);
+  x.close("Decimation");
+  stage_gain(x, r.digitizer_gain, f0);
+  x.close("Stage");
+  x.close("Response");
+}
+
+void channel_element(XmlText& x, const ChannelDescription& c) {
+  x.open("Channel", {{"code", c.channel},
+                     {"locationCode", c.location},
+                     {"startDate", xml_date(c.start)},
+                     {"endDate", xml_date(c.end)}});
+  coordinates(x, c);
+  x.number("Depth", 0.0);
+  if (c.azimuth) x.number("Azimuth", *c.azimuth);
+  if (c.dip) x.number("Dip", *c.dip);
+  x.number("SampleRate", c.sample_rate);
+  equipment_element(x, "Sensor", c.sensor);
+  equipment_element(x, "DataLogger", c.datalogger);
+  if (c.response) response_element(x, *c.response);
+  x.close("Channel");
+}
+
+// A station: coordinates of its first channel that knows all three (else of
+// its first channel), site name from its first channel that has one (else
+// the station code), then its channels.
+void station_element(XmlText& x, Range r) {
+  const ChannelDescription& first = **r.first;
+  const ChannelDescription* located = &first;
+  const ChannelDescription* named = nullptr;
+  for (auto it = r.first; it != r.second; ++it) {
+    const ChannelDescription& c = **it;
+    if (located == &first && !(first.latitude && first.longitude && first.elevation) &&
+        c.latitude && c.longitude && c.elevation) {
+      located = &c;
+    }
+    if (named == nullptr && !c.site_name.empty()) named = &c;
+  }
+  x.open("Station", epoch_attributes(first.station, r));
+  coordinates(x, *located);
+  x.open("Site");
+  x.leaf("Name", named != nullptr ? named->site_name : first.station);
+  x.close("Site");
+  for (auto it = r.first; it != r.second; ++it) channel_element(x, **it);
+  x.close("Station");
+}
+
+// The end of the run of channels from `from` whose field equals from's.
+template <typename Field>
+Channels::const_iterator run_end(Channels::const_iterator from, Channels::const_iterator end,
+                                 Field field) {
+  auto it = from;
+  while (it != end && field(**it) == field(**from)) ++it;
+  return it;
+}
+
+}  // namespace
+
+std::string stationxml_document(const Inventory& inventory, INT_TIME created) {
+  const Channels channels = inventory.channels();
+  XmlText x;
+  x.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+  x.open("FDSNStationXML", {{"xmlns", kNamespace}, {"schemaVersion", "1.2"}});
+  x.leaf("Source", kSource);
+  x.leaf("Module", kModule);
+  x.leaf("Created", xml_date(created));
+  const auto network_of = [](const ChannelDescription& c) -> const std::string& {
+    return c.network;
+  };
+  const auto station_of = [](const ChannelDescription& c) -> const std::string& {
+    return c.station;
+  };
+  for (auto net = channels.begin(); net != channels.end();) {
+    const auto net_end = run_end(net, channels.end(), network_of);
+    x.open("Network", epoch_attributes((*net)->network, {net, net_end}));
+    for (auto sta = net; sta != net_end;) {
+      const auto sta_end = run_end(sta, net_end, station_of);
+      station_element(x, {sta, sta_end});
+      sta = sta_end;
+    }
+    x.close("Network");
+    net = net_end;
+  }
+  x.close("FDSNStationXML");
+  return x.take();
+}
+
+bool document_creation_time(INT_TIME* created) {
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (epoch == nullptr || epoch[0] == '\0') {
+    *created = nepoch_to_int(static_cast<double>(std::time(nullptr)));
+    return true;
+  }
+  // Digits with an optional minus sign, nothing else: the form of date +%s.
+  long long seconds = 0;
+  const char* end = epoch + std::strlen(epoch);
+  const auto r = std::from_chars(epoch, end, seconds);
+  if (r.ec != std::errc() || r.ptr != end || *epoch == '+') {
+    stationxml_report(kBadEpoch, epoch);
+    return false;
+  }
+  *created = nepoch_to_int(static_cast<double>(seconds));
+  return true;
+}

@@ -1,0 +1,188 @@
+// Station metadata from the headers of COSMOS V0 entries, written as one FDSN
+// StationXML 1.2 document: where each channel is, how it is oriented, which
+// instruments recorded it and its response, so that the counts of v0seed's
+// miniSEED files can be turned into ground acceleration.
+//
+// Three parts, each usable alone:
+// - the response of a force-balance accelerometer and its digitizer, as pure
+//   functions of the header values;
+// - ChannelDescription: one channel, named exactly as v0seed names its file
+//   (stream_codes), filled from a parsed entry;
+// - Inventory and stationxml_document: channels grouped by network, station
+//   and epoch, sorted by code, and written as the document text.
+//
+// Everything here runs on one thread: the entry's lookups and the time scale
+// use process-wide buffers.
+#ifndef V0SEED_STATIONXML_H
+#define V0SEED_STATIONXML_H
+
+#include <complex>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "v0seed/timescale.h"
+#include "v0seed/v0_cosmos.h"
+
+// ---------------------------------------------------------------------------
+// The accelerometer's response.
+
+// Standard gravity, m/s^2 per g.
+constexpr double kStandardGravity = 9.80665;
+
+// Poles (rad/s) of a second-order accelerometer with natural frequency
+// natural_frequency (Hz) and damping (fraction of critical), w0 = 2 pi fn:
+// below critical damping the pair -h w0 +- i w0 sqrt(1 - h^2), the one with
+// the positive imaginary part first; at or above it the two real poles
+// -h w0 + w0 sqrt(h^2 - 1) and -h w0 - w0 sqrt(h^2 - 1), in that order. Empty
+// when either value is not a positive finite number (the sensor is then
+// described by its gain alone).
+std::vector<std::complex<double>> accelerometer_poles(double natural_frequency, double damping);
+
+// The factor A0 that makes |A0 H(i 2 pi f0)| = 1 at f0 = frequency (Hz), for
+// H(s) = 1 / prod(s - p) without zeros: A0 = |prod(i 2 pi f0 - p)|; 1 without poles.
+double normalization_factor(const std::vector<std::complex<double>>& poles, double frequency);
+
+// The frequency (Hz) at which gains and sensitivity are given: 1 Hz, well
+// inside an accelerometer's flat band, unless a tenth of the natural
+// frequency or a quarter of the sample rate is lower (then that). Values that
+// are not positive and finite play no part.
+double normalization_frequency(double natural_frequency, double sample_rate);
+
+// The sensor stage's gain in V per m/s^2: volts_per_g x gain / standard gravity.
+double sensor_gain(double volts_per_g, double gain);
+
+// The digitizer stage's gain in counts per V of a least significant bit of
+// lsb_microvolts microvolts: 1e6 / lsb_microvolts.
+double digitizer_gain(double lsb_microvolts);
+
+// The two stages of a channel: sensor (m/s**2 to V, poles and zeros) and
+// digitizer (V to count, factor-1 decimation at the sample rate).
+struct AccelerometerResponse {
+  double normalization_frequency = 1.0;     // Hz; every gain is given there
+  std::vector<std::complex<double>> poles;  // rad/s; empty without fn or damping
+  double normalization_factor = 1.0;        // A0 of the poles at that frequency
+  double sensor_gain = 0.0;                 // stage 1, V per m/s**2
+  double digitizer_gain = 0.0;              // stage 2, count per V
+  double sample_rate = 0.0;                 // samples per second of the digitizer's output
+  // The overall sensitivity, counts per m/s**2: the product of the stage gains.
+  double sensitivity() const { return sensor_gain * digitizer_gain; }
+};
+
+// The response of an accelerometer of the given natural frequency (Hz),
+// damping, sensitivity (V/g) and gain, recorded by a digitizer of the given
+// least significant bit (microvolts) at sample_rate samples per second.
+// Natural frequency and damping that are not positive and finite give a
+// sensor stage without poles.
+AccelerometerResponse accelerometer_response(double natural_frequency, double damping,
+                                             double volts_per_g, double gain, double lsb_microvolts,
+                                             double sample_rate);
+
+// ---------------------------------------------------------------------------
+// One channel.
+
+// A sensor or a datalogger; an empty text is not known and not written.
+struct Equipment {
+  std::string description;
+  std::string manufacturer;
+  std::string model;
+  std::string serial_number;
+  bool empty() const {
+    return description.empty() && manufacturer.empty() && model.empty() && serial_number.empty();
+  }
+};
+
+struct ChannelDescription {
+  // The codes of the channel's miniSEED file; location "--" is empty.
+  std::string network;
+  std::string station;
+  std::string location;
+  std::string channel;
+  INT_TIME start{};  // the first sample, to the millisecond, as in the records
+  INT_TIME end{};    // the time after the last sample: start + samples / rate
+  // Absent when the V0 header leaves the value unknown (or out of range).
+  std::optional<double> latitude;   // degrees north
+  std::optional<double> longitude;  // degrees east
+  std::optional<double> elevation;  // metres
+  // Absent when the orientation is no direction (unknown, 0, or a code
+  // other than 1 to 360 degrees and the vertical codes 400 to 402).
+  std::optional<double> azimuth;  // degrees east of north, 0 <= azimuth < 360
+  std::optional<double> dip;      // degrees down from horizontal: -90 up, 90 down
+  int sample_rate = 0;            // samples per second, as in the records
+  Equipment sensor;
+  Equipment datalogger;
+  std::string site_name;  // the station description of text line 5, may be empty
+  // Absent without a sensor sensitivity or a digitizer least significant
+  // bit, or for a quantity other than acceleration.
+  std::optional<AccelerometerResponse> response;
+};
+
+// The SEED identifier NET.STA.LOC.CHA of the channel (as "NP.1795..HNE").
+std::string channel_id(const ChannelDescription& c);
+
+// Equipment from a type-table text "Model, Maker" and a serial text: the
+// text is the description, the part before ", " the model and the part
+// after it the manufacturer (underscores as blanks). "Code not found" is no
+// equipment; "Other" and "Other, ..." give the description alone. The serial
+// number is the first word of the serial text; one that is empty or holds
+// only '?' is not known.
+Equipment equipment(const char* type_text, const char* serial_text);
+
+// Describes the channel that v0seed writes for the entry (an entry with
+// samples of stage V0), read from file_name. Returns false, after the channel
+// writer's refusal message, for a channel that v0seed refuses. A channel
+// whose response cannot be given is described without it, after one line on
+// standard error naming the channel and what is missing.
+bool describe_channel(v0_cosmos* entry, const char* file_name, ChannelDescription* out);
+
+// ---------------------------------------------------------------------------
+// The document.
+
+// The channels of a document, one per epoch: the same codes with the same
+// start time are one channel epoch.
+class Inventory {
+ public:
+  enum class Added {
+    kNew,       // a channel epoch not seen before
+    kSame,      // the same epoch again with the same description: kept once
+    kReplaced,  // the same epoch with another description: the later replaces it
+  };
+  Added add(const ChannelDescription& channel);
+  bool empty() const { return channels_.empty(); }
+  // Every channel epoch, sorted by network, station, location and channel
+  // code, then start time.
+  std::vector<const ChannelDescription*> channels() const;
+
+ private:
+  using Key = std::tuple<std::string, std::string, std::string, std::string, int, int, int>;
+  std::map<Key, ChannelDescription> channels_;
+};
+
+// Describes the entry's channel into the inventory: describe_channel, then
+// add, reporting on standard error an epoch that replaces an earlier one.
+// Always 0: a channel that cannot be described is skipped, never fatal (the
+// form of an action of the file walk).
+int describe_entry(v0_cosmos* entry, const char* file_name, Inventory* inventory);
+
+// The FDSN StationXML 1.2 document of the inventory, created at `created`:
+// one Network per network code, one Station per station code in it, one
+// Channel per epoch, each node with the dates its channels span.
+std::string stationxml_document(const Inventory& inventory, INT_TIME created);
+
+// The time the document is created: the seconds since 1970 (UTC, without
+// leap seconds) that the environment variable SOURCE_DATE_EPOCH holds when it
+// is set and not empty, else the current time. False, after a message on
+// standard error, when SOURCE_DATE_EPOCH is not a whole number of seconds.
+bool document_creation_time(INT_TIME* created);
+
+// Writes the document to standard output when path is null or "-", otherwise
+// to the file path, atomically: into a temporary file beside it, renamed over
+// path when complete (an earlier file of that name stays intact until then,
+// and nothing is left behind on failure). A path that names a symbolic link,
+// a device or a pipe is written through in place instead. False after a
+// message on standard error when it cannot be written.
+bool write_document(const std::string& text, const char* path);
+
+#endif  // V0SEED_STATIONXML_H

@@ -1,0 +1,487 @@
+// v0stationxml run as a process: the real recordings described with the
+// values of their headers (read here from the file text and computed
+// independently), the same channels as v0seed writes, the same walk messages,
+// reproducible bytes, atomic output and the exit statuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_v0seed.h"
+#include "stationxml_run.h"
+#include "v0_text.h"
+
+namespace stationxml_test {
+namespace {
+
+using e2e::fixture;
+using e2e::real_fixture;
+using e2e::TempDir;
+using e2e::fs::path;
+
+constexpr double kPi = 3.14159265358979323846;
+const std::string kExample = std::string(V0SEED_EXAMPLES) + "/example.v0";
+const std::string kNoSensorSerial = "sensor serial number not found in char header line 7";
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+std::string trim(const std::string& s) {
+  const size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// Relative difference, for values computed along different roads.
+double rel(double got, double want) {
+  return std::abs(got - want) / std::max(std::abs(want), 1e-300);
+}
+
+// ---------------------------------------------------------------------------
+// The real recordings.
+
+struct RealFile {
+  const char* name;
+  // What the type tables say of the header's sensor and recorder codes.
+  const char* sensor;
+  const char* datalogger;
+};
+
+class RealRecording : public testing::TestWithParam<RealFile> {};
+
+// Every channel of the file, each value as the header text gives it.
+TEST_P(RealRecording, EveryChannelCarriesItsHeaderValues) {
+  const RealFile& f = GetParam();
+  const std::string input = real_fixture(f.name);
+  const std::vector<e2e::V0TextEntry> entries = e2e::slice_v0_text(input);
+  ASSERT_EQ(entries.size(), 3u);
+
+  TempDir dir;
+  const e2e::RunResult run = run_stationxml({input}, dir.path());
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.status, 0);
+  // Only the reader's warnings: every channel has its response.
+  EXPECT_EQ(run.err, e2e::lines({kNoSensorSerial, kNoSensorSerial, kNoSensorSerial}));
+  const Document doc = read_document(run.out);
+  ASSERT_TRUE(doc.parsed) << doc.problems;
+
+  std::set<std::string> expected_channels;
+  for (const auto& e : entries) {
+    ASSERT_EQ(e.integers.size(), 100u);
+    ASSERT_EQ(e.reals.size(), 100u);
+    // Codes from the SCNL tag STA.CHA.NET.LOC; "--" is the empty location.
+    std::string tag;
+    for (const auto& c : e.comments) {
+      const size_t at = c.find("<SCNL>");
+      if (at != std::string::npos) tag = c.substr(at + 6, c.find(' ', at) - at - 6);
+    }
+    std::vector<std::string> scnl;
+    std::istringstream parts(tag);
+    for (std::string p; std::getline(parts, p, '.');) scnl.push_back(p);
+    ASSERT_EQ(scnl.size(), 4u) << tag;
+    const std::string loc = scnl[3] == "--" ? "" : scnl[3];
+
+    // Start: the second with its fraction to the microsecond, then whole
+    // milliseconds, as the records carry it. End: after the last sample.
+    const double secs = e.reals[29];
+    const long long start_ms =
+        ms_since_1970(static_cast<int>(e.integers[39]), static_cast<int>(e.integers[40]),
+                      static_cast<int>(e.integers[43]), static_cast<int>(e.integers[44]),
+                      std::llround(secs * 1e6) / 1000);
+    const int rate = static_cast<int>(1.0 / e.reals[33]);
+    const long long end_ms = start_ms + static_cast<long long>(e.samples.size()) * 1000 / rate;
+    const std::string node =
+        scnl[2] + "." + scnl[0] + "." + loc + "." + scnl[1] + "@" + iso_date(start_ms);
+    expected_channels.insert(node);
+    SCOPED_TRACE(node);
+
+    EXPECT_EQ(doc.at(node, "@code"), scnl[1]);
+    EXPECT_EQ(doc.at(node, "@locationCode"), loc);
+    EXPECT_EQ(doc.at(node, "@endDate"), iso_date(end_ms));
+    EXPECT_LT(rel(doc.number(node, "Latitude"), e.reals[0]), 1e-12);
+    EXPECT_LT(rel(doc.number(node, "Longitude"), e.reals[1]), 1e-12);
+    EXPECT_LT(rel(doc.number(node, "Elevation"), e.reals[2]), 1e-12);
+    EXPECT_EQ(doc.at(node, "Depth"), "0");
+    EXPECT_EQ(doc.number(node, "SampleRate"), rate);
+
+    // Orientation 90 and 360 (north: azimuth 0), and 400 (up: dip -90).
+    const long long o = e.integers[53];
+    if (o == 400) {
+      EXPECT_EQ(doc.at(node, "Azimuth"), "0");
+      EXPECT_EQ(doc.at(node, "Dip"), "-90");
+    } else {
+      EXPECT_EQ(doc.number(node, "Azimuth"), o == 360 ? 0 : o);
+      EXPECT_EQ(doc.at(node, "Dip"), "0");
+    }
+
+    EXPECT_EQ(doc.at(node, "Sensor/Description"), f.sensor);
+    EXPECT_EQ(doc.at(node, "DataLogger/Description"), f.datalogger);
+    EXPECT_FALSE(doc.has(node, "Sensor/SerialNumber")) << "s/n ? is no serial number";
+    EXPECT_FALSE(doc.has(node, "DataLogger/SerialNumber"));
+
+    // The response: two poles from the natural frequency (real 39) and
+    // damping (real 40), the sensor's V/g (41) and gain (46), the
+    // digitizer's LSB in microvolts (21); all at 1 Hz.
+    const double fn = e.reals[39], h = e.reals[40], vpg = e.reals[41], gain = e.reals[46];
+    const double lsb = e.reals[21];
+    const double w0 = 2 * kPi * fn;
+    const std::complex<double> p0(-h * w0, w0 * std::sqrt(1 - h * h));
+    const std::string pz = "Response/Stage[1]/PolesZeros/";
+    for (int i = 0; i < 2; ++i) {
+      const std::string pole = pz + "Pole[" + std::to_string(i) + "]/";
+      const std::complex<double> got(doc.number(node, pole + "Real"),
+                                     doc.number(node, pole + "Imaginary"));
+      const std::complex<double> want = i == 0 ? p0 : std::conj(p0);
+      EXPECT_LT(std::abs(got - want) / std::abs(want), 1e-6) << pole;
+    }
+    EXPECT_FALSE(doc.has(node, pz + "Pole[2]/Real"));
+    EXPECT_FALSE(doc.has(node, pz + "Zero[0]/Real"));
+    // |H(i w)| of the normalised two-pole low-pass is 1 at 1 Hz.
+    const double w = 2 * kPi;
+    const double a0 = std::sqrt(std::pow(w0 * w0 - w * w, 2) + std::pow(2 * h * w0 * w, 2));
+    EXPECT_LT(rel(doc.number(node, pz + "NormalizationFactor"), a0), 1e-9);
+    EXPECT_EQ(doc.at(node, pz + "NormalizationFrequency"), "1");
+    const double g1 = vpg * gain / 9.80665;
+    const double g2 = 1e6 / lsb;
+    EXPECT_LT(rel(doc.number(node, "Response/Stage[1]/StageGain/Value"), g1), 1e-12);
+    EXPECT_LT(rel(doc.number(node, "Response/Stage[2]/StageGain/Value"), g2), 1e-12);
+    EXPECT_LT(rel(doc.number(node, "Response/InstrumentSensitivity/Value"), g1 * g2), 1e-12);
+    EXPECT_EQ(doc.at(node, "Response/InstrumentSensitivity/Frequency"), "1");
+    EXPECT_EQ(doc.number(node, "Response/Stage[2]/Decimation/InputSampleRate"), rate);
+    EXPECT_EQ(doc.at(node, "Response/Stage[2]/Decimation/Factor"), "1");
+  }
+  const std::vector<std::string> channels = doc.channels();
+  EXPECT_EQ(std::set<std::string>(channels.begin(), channels.end()), expected_channels);
+
+  // One station, at the first channel's place, named after text line 5.
+  ASSERT_EQ(doc.stations().size(), 1u);
+  const std::string station = doc.stations()[0];
+  EXPECT_EQ(doc.at(station, "Site/Name"), trim(entries[0].text[4].substr(40)));
+  EXPECT_LT(rel(doc.number(station, "Latitude"), entries[0].reals[0]), 1e-12);
+  EXPECT_LT(rel(doc.number(station, "Longitude"), entries[0].reals[1]), 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, RealRecording,
+    testing::Values(RealFile{"NCC031-n.711.v0c", "AC63, Geosig", "GRS-18, Geosig"},
+                    RealFile{"NP1795-n.305.v0c", "131A-02/3INT, Reftek", "130-01, Reftek"}),
+    [](const testing::TestParamInfo<RealFile>& i) {
+      return std::string(i.param.name).substr(0, 6);
+    });
+
+// The figure a user can check by hand: 3.3333 V/g, gain 1, 1.324547 uV per count.
+TEST(RealRecordingSensitivity, NCC031HNEIsAbout2566e5CountsPerMetrePerSecondSquared) {
+  TempDir dir;
+  const e2e::RunResult run = run_stationxml({real_fixture("NCC031-n.711.v0c")}, dir.path());
+  const Document doc = read_document(run.out);
+  const double s =
+      doc.number("NC.C031.01.HNE@2014-08-24T10:20:21.187Z", "Response/InstrumentSensitivity/Value");
+  EXPECT_NEAR(s, 2.566e5, 0.001 * 2.566e5);
+}
+
+// ---------------------------------------------------------------------------
+// The same channels as the converter, and the same walk.
+
+// Every file v0seed writes is one channel of the document, with the codes and
+// start minute of its name, and nothing else is.
+TEST(SameChannelsAsTheConverter, CodesAndStartMinutesOfTheWrittenFiles) {
+  const std::vector<std::string> inputs = {real_fixture("NCC031-n.711.v0c"),
+                                           real_fixture("NP1795-n.305.v0c"),
+                                           kExample,
+                                           fixture("small_two_channels.v0"),
+                                           fixture("start_year_below_1000.v0"),
+                                           fixture("duplicate_channel.v0")};
+  TempDir converted, described;
+  const e2e::RunResult conversion = run_converter(inputs, converted.path());
+  ASSERT_EQ(conversion.status, 0) << conversion.err;
+  std::set<std::string> from_files;
+  for (const std::string& name : e2e::files_in(converted.path())) {
+    // STA.NET.CHA.LOC.D.YYYY.DDD.HHMM.ms; a year below 1000 is blank-padded.
+    std::vector<std::string> f;
+    std::istringstream parts(name);
+    for (std::string p; std::getline(parts, p, '.');) f.push_back(p);
+    ASSERT_EQ(f.size(), 9u) << name;
+    char when[32];
+    std::snprintf(when, sizeof when, "%04d.%s.%s", std::stoi(f[5]), f[6].c_str(), f[7].c_str());
+    from_files.insert(f[1] + "." + f[0] + "." + f[3] + "." + f[2] + " " + when);
+  }
+
+  const e2e::RunResult run = run_stationxml(inputs, described.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Document doc = read_document(run.out);
+  ASSERT_TRUE(doc.parsed) << doc.problems;
+  std::set<std::string> from_document;
+  for (const std::string& node : doc.channels()) {
+    const size_t at = node.find('@');
+    from_document.insert(node.substr(0, at) + " " + year_doy_hhmm(node.substr(at + 1)));
+  }
+  EXPECT_EQ(from_document, from_files);
+  // Two entries of duplicate_channel.v0 start in the same minute: one file,
+  // but two epochs (seconds 1 and 30) of one channel.
+  EXPECT_TRUE(doc.has("XX.DUP.00.HNZ@2014-01-07T04:05:01.000Z", "@code"));
+  EXPECT_TRUE(doc.has("XX.DUP.00.HNZ@2014-01-07T04:05:30.000Z", "@code"));
+  EXPECT_TRUE(e2e::files_in(described.path()).empty()) << "nothing but standard output";
+}
+
+// A malformed file among good ones, a file that cannot be opened, dataless
+// and other-stage entries: the converter's lines, word for word and in the
+// same order, and every other channel described.
+TEST(SameWalkAsTheConverter, SkipsAreReportedInTheSameWordsAndTheRestIsDescribed) {
+  const std::vector<std::string> inputs = {kExample, fixture("second_entry_malformed.v0"),
+                                           "no_such_file.v0", fixture("dataless_then_valid.v0"),
+                                           fixture("other_stage_then_valid.v0")};
+  TempDir converted, described;
+  const e2e::RunResult conversion = run_converter(inputs, converted.path());
+  const e2e::RunResult run = run_stationxml(inputs, described.path());
+  ASSERT_EQ(run.status, 0);
+
+  // The fixtures' channels have no sensitivity and no LSB: one line each.
+  std::vector<std::string> walk_lines;
+  std::vector<std::string> response_lines;
+  for (const std::string& l : split_lines(run.err)) {
+    (l.find("channel described without Response") != std::string::npos ? response_lines
+                                                                       : walk_lines)
+        .push_back(l);
+  }
+  EXPECT_EQ(e2e::lines(walk_lines), conversion.err);
+  EXPECT_NE(conversion.err.find("Format Exception Caught with file"), std::string::npos);
+  EXPECT_NE(conversion.err.find("is dataless"), std::string::npos);
+  EXPECT_NE(conversion.err.find("not a stage V0 file"), std::string::npos);
+  EXPECT_NE(conversion.err.find("Problem attempting to read from file no_such_file.v0"),
+            std::string::npos);
+  EXPECT_EQ(response_lines.size(), 3u);
+  EXPECT_EQ(response_lines.front(),
+            fixture("second_entry_malformed.v0") +
+                ": XX.MF1.00.HNZ: the V0 header gives no sensor sensitivity (V/g, real header "
+                "value 41) and digitizer least significant bit (microvolts, real header value "
+                "21); channel described without Response");
+
+  const Document doc = read_document(run.out);
+  ASSERT_TRUE(doc.parsed) << doc.problems;
+  std::set<std::string> stations;
+  for (const auto& s : doc.stations()) stations.insert(s);
+  EXPECT_EQ(stations, (std::set<std::string>{"CE.EX01", "XX.MF1", "XX.DL2", "XX.ST2"}));
+  EXPECT_EQ(doc.channels().size(), 6u);
+  EXPECT_FALSE(doc.has("XX.MF1.00.HNZ@2014-01-07T04:05:06.500Z", "Response/Stage[1]/@number"));
+}
+
+// A channel the converter refuses is reported in its words and left out; the
+// run goes on and succeeds.
+TEST(SameWalkAsTheConverter, RefusedChannelsAreLeftOut) {
+  for (const char* refused : {"station_code_with_slash.v0", "sample_interval_zero.v0"}) {
+    SCOPED_TRACE(refused);
+    TempDir converted, described;
+    const e2e::RunResult conversion = run_converter({fixture(refused)}, converted.path());
+    ASSERT_EQ(conversion.status, 1);
+    const std::string refusal = split_lines(conversion.err).front();
+    const e2e::RunResult run = run_stationxml({fixture(refused), kExample}, described.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(split_lines(run.err).front(), refusal);
+    const Document doc = read_document(run.out);
+    EXPECT_EQ(doc.stations(), std::vector<std::string>{"CE.EX01"});
+  }
+}
+
+// The bundled example's three entries split over two files: one Station with
+// the three channels, the very document of the whole file; the same file
+// given twice describes each channel once.
+TEST(Grouping, TwoFilesOfOneStationAndTheSameFileTwice) {
+  TempDir dir;
+  const std::string text = e2e::read_file(kExample);
+  const size_t first_end = text.find('\n', text.find("End-of-data")) + 1;
+  e2e::write_file(dir.path() / "first.v0", text.substr(0, first_end));
+  e2e::write_file(dir.path() / "rest.v0", text.substr(first_end));
+
+  const e2e::RunResult whole = run_stationxml({kExample}, dir.path());
+  const e2e::RunResult split = run_stationxml({"rest.v0", "first.v0"}, dir.path());
+  const e2e::RunResult twice = run_stationxml({kExample, kExample}, dir.path());
+  ASSERT_EQ(whole.status, 0);
+  EXPECT_EQ(split.status, 0);
+  EXPECT_EQ(twice.status, 0);
+  const Document doc = read_document(split.out);
+  ASSERT_TRUE(doc.parsed) << doc.problems;
+  EXPECT_EQ(doc.stations(), std::vector<std::string>{"CE.EX01"});
+  EXPECT_EQ(doc.channels().size(), 3u);
+  EXPECT_EQ(split.out, whole.out);
+  EXPECT_EQ(twice.out, whole.out);
+  EXPECT_EQ(twice.err, "") << "an identical channel again is no news";
+}
+
+// ---------------------------------------------------------------------------
+// Reproducible bytes and the output file.
+
+TEST(Reproducible, SameInputsGiveTheSameBytesInAnyOrder) {
+  TempDir dir;
+  const std::vector<std::string> inputs = {real_fixture("NCC031-n.711.v0c"),
+                                           real_fixture("NP1795-n.305.v0c"), kExample};
+  const e2e::RunResult first = run_stationxml(inputs, dir.path());
+  const e2e::RunResult second = run_stationxml(inputs, dir.path());
+  const e2e::RunResult reversed = run_stationxml({inputs[2], inputs[1], inputs[0]}, dir.path());
+  ASSERT_EQ(first.status, 0);
+  ASSERT_FALSE(first.out.empty());
+  EXPECT_EQ(first.out, second.out);
+  EXPECT_EQ(first.out, reversed.out);
+  EXPECT_EQ(read_document(first.out).at("", "Created"), "2023-11-14T22:13:20.000Z");
+
+  // Without SOURCE_DATE_EPOCH the creation time is now: a date of this century.
+  const e2e::RunResult now = run_stationxml(inputs, dir.path(), std::nullopt);
+  const std::string created = read_document(now.out).at("", "Created");
+  EXPECT_EQ(created.substr(0, 2), "20");
+  EXPECT_NE(created, "2023-11-14T22:13:20.000Z");
+}
+
+TEST(OutputFile, WrittenWholeInPlaceOfAnEarlierFileAndNothingLeftBeside) {
+  TempDir dir;
+  const std::string input = real_fixture("NCC031-n.711.v0c");
+  const e2e::RunResult to_stdout = run_stationxml({input}, dir.path());
+  e2e::write_file(dir.path() / "stations.xml", "an earlier document");
+  const e2e::RunResult to_file = run_stationxml({"-o", "stations.xml", input}, dir.path());
+  EXPECT_EQ(to_file.status, 0);
+  EXPECT_EQ(to_file.out, "");
+  EXPECT_EQ(e2e::read_file(dir.path() / "stations.xml"), to_stdout.out);
+  EXPECT_EQ(e2e::files_in(dir.path()), (std::set<std::string>{"stations.xml"}));
+
+  // "-o -" is standard output; -o may follow the operands.
+  const e2e::RunResult dash = run_stationxml({input, "-o", "-"}, dir.path());
+  EXPECT_EQ(dash.out, to_stdout.out);
+}
+
+// A link is written through, never replaced: a link to /dev/stdout (the
+// test's own, so that a fault cannot replace the system's), or to a file.
+TEST(OutputFile, LinksAreWrittenThroughInPlace) {
+  TempDir dir;
+  const std::string input = real_fixture("NCC031-n.711.v0c");
+  const e2e::RunResult to_stdout = run_stationxml({input}, dir.path());
+  e2e::fs::create_symlink("/dev/stdout", dir.path() / "stdout.xml");
+  const e2e::RunResult dev_stdout = run_stationxml({"-o", "stdout.xml", input}, dir.path());
+  EXPECT_EQ(dev_stdout.status, 0) << dev_stdout.err;
+  EXPECT_EQ(dev_stdout.out, to_stdout.out);
+  EXPECT_TRUE(e2e::fs::is_symlink(dir.path() / "stdout.xml"));
+  e2e::fs::remove(dir.path() / "stdout.xml");
+
+  e2e::write_file(dir.path() / "stations.xml", "an earlier document");
+  e2e::fs::create_symlink("stations.xml", dir.path() / "link.xml");
+  const e2e::RunResult through = run_stationxml({"-o", "link.xml", input}, dir.path());
+  EXPECT_EQ(through.status, 0) << through.err;
+  EXPECT_TRUE(e2e::fs::is_symlink(dir.path() / "link.xml"));
+  EXPECT_EQ(e2e::read_file(dir.path() / "stations.xml"), to_stdout.out);
+  EXPECT_EQ(e2e::files_in(dir.path()), (std::set<std::string>{"stations.xml", "link.xml"}));
+}
+
+TEST(OutputFile, ADocumentThatCannotBeWrittenLeavesEverythingAsItWas) {
+  TempDir dir;
+  const std::string input = real_fixture("NCC031-n.711.v0c");
+  e2e::fs::create_directory(dir.path() / "taken");
+  const struct {
+    const char* target;
+    const char* reason;
+  } cases[] = {{"missing/stations.xml", "No such file or directory"}, {"taken", "Is a directory"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const e2e::RunResult run = run_stationxml({"-o", c.target, input}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(std::string("Can't write the StationXML document to ") + c.target +
+                           ": " + c.reason + "\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(e2e::files_in(dir.path()), (std::set<std::string>{"taken"}));
+    EXPECT_TRUE(e2e::files_in(dir.path() / "taken").empty());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The end date counts leap seconds, as the records do.
+
+TEST(LeapSeconds, EndDateCountsTheLeapSecondOfTheTable) {
+  TempDir dir;
+  e2e::write_file(dir.path() / "leapseconds", "Leap\t2016\tDec\t31\t23:59:60\t+\tS\n");
+  // 800 samples at 100 per second from 2016-12-31 23:59:55: 8 s, one of them
+  // the leap second.
+  const std::string input = fixture("second_record_after_leap_second.v0");
+  const std::string node = "XX.LS1.00.HNZ@2016-12-31T23:59:55.000Z";
+  const Document with = read_document(
+      run_stationxml({input}, dir.path(), "0", (dir.path() / "leapseconds").string()).out);
+  EXPECT_EQ(with.at(node, "@endDate"), "2017-01-01T00:00:02.000Z");
+  const Document without = read_document(run_stationxml({input}, dir.path()).out);
+  EXPECT_EQ(without.at(node, "@endDate"), "2017-01-01T00:00:03.000Z");
+}
+
+// ---------------------------------------------------------------------------
+// Exit statuses and what is printed.
+
+TEST(CommandLine, UsageErrorsAndFailuresEndWithStatusOneAndNoDocument) {
+  const std::string usage =
+      "v0stationxml: Version 1.0.0\n"
+      "v0stationxml: usage [-h] [-o FILE] [-F filelist | V0 file...]\n"
+      " -h displays usage message like this\n"
+      " -o FILE writes the document to FILE instead of standard output\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<std::string> epoch;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"no arguments", {}, "0", 1, usage},
+      {"help", {"-h"}, "0", 0, usage},
+      {"question mark", {"-?"}, "0", 0, usage},
+      {"unknown letter", {"-x", kExample}, "0", 1, "v0stationxml: invalid option -- 'x'\n" + usage},
+      {"-o without value",
+       {kExample, "-o"},
+       "0",
+       1,
+       "v0stationxml: option requires an argument -- 'o'\n" + usage},
+      {"no input", {"-o", "x.xml"}, "0", 1, usage},
+      {"only --", {"--"}, "0", 1, usage},
+      {"nothing to describe",
+       {"no_such_file.v0"},
+       "0",
+       1,
+       "file IO exception: Read problem\n"
+       "Problem attempting to read from file no_such_file.v0\n"
+       "Skipping this file.\n"
+       "v0stationxml: no channel to describe; no document written\n"},
+      {"list that cannot be opened",
+       {"-F", "no_such_list"},
+       "0",
+       1,
+       "Could not open list file no_such_list: No such file or directory\n"
+       "v0stationxml: the input list is incomplete; no document written\n"},
+      {"malformed SOURCE_DATE_EPOCH",
+       {kExample},
+       "17e8",
+       1,
+       "SOURCE_DATE_EPOCH \"17e8\" is not a whole number of seconds since 1970; no document "
+       "written\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const e2e::RunResult run = run_stationxml(c.args, dir.path(), c.epoch);
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(e2e::files_in(dir.path()).empty());
+  }
+}
+
+TEST(CommandLine, ListFileNamesTheInputs) {
+  TempDir dir;
+  e2e::write_file(dir.path() / "list", kExample + "\n" + real_fixture("NP1795-n.305.v0c") + "\n");
+  const e2e::RunResult run = run_stationxml({"-F", "list"}, dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_document(run.out).stations(), (std::vector<std::string>{"CE.EX01", "NP.1795"}));
+}
+
+}  // namespace
+}  // namespace stationxml_test

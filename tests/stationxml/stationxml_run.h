@@ -1,0 +1,57 @@
+// Running the built v0stationxml as a process, and reading its document back
+// with Python's XML reader (check_stationxml.py), which also checks the
+// element order and the value rules of the schema.
+#ifndef V0SEED_TESTS_STATIONXML_RUN_H
+#define V0SEED_TESTS_STATIONXML_RUN_H
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run_v0seed.h"
+
+namespace stationxml_test {
+
+// Runs v0stationxml with args in cwd, with SOURCE_DATE_EPOCH set to epoch (or
+// unset), LEAPSECONDS as given.
+e2e::RunResult run_stationxml(const std::vector<std::string>& args, const e2e::fs::path& cwd,
+                              const std::optional<std::string>& epoch = "1700000000",
+                              const std::string& leapseconds = "/dev/null");
+
+// Runs v0seed with args in cwd (LEAPSECONDS=/dev/null).
+e2e::RunResult run_converter(const std::vector<std::string>& args, const e2e::fs::path& cwd);
+
+// A document as Python's reader sees it: node -> path -> value. Nodes are "" for
+// the root, NET, NET.STA and NET.STA.LOC.CHA@startDate; paths are element
+// paths below the node ("Response/Stage[1]/StageGain/Value"), "@name" for
+// attributes.
+struct Document {
+  bool parsed = false;   // the reader ran and found no fault
+  std::string problems;  // what it reported
+  std::map<std::string, std::map<std::string, std::string>> nodes;
+  // The value at node and path; empty when there is none.
+  std::string at(const std::string& node, const std::string& path) const;
+  // Number of the value at node and path (NaN when there is none).
+  double number(const std::string& node, const std::string& path) const;
+  bool has(const std::string& node, const std::string& path) const;
+  // The nodes of channels (those with '@' in their name).
+  std::vector<std::string> channels() const;
+  // The nodes of stations (NET.STA).
+  std::vector<std::string> stations() const;
+};
+
+Document read_document(const std::string& xml);
+
+// Milliseconds since 1970-01-01 (no leap seconds) of a calendar time given by
+// year and day of year; and the ISO text "YYYY-MM-DDTHH:MM:SS.mmmZ" of such a
+// count. Plain civil-calendar arithmetic, independent of the converter's time
+// scale.
+long long ms_since_1970(int year, int doy, int hour, int minute, long long ms_of_minute);
+std::string iso_date(long long ms_since_1970);
+// Year, day of year, hour and minute of an ISO date text.
+std::string year_doy_hhmm(const std::string& iso);
+
+}  // namespace stationxml_test
+
+#endif  // V0SEED_TESTS_STATIONXML_RUN_H

@@ -128,26 +128,26 @@ BENCHMARK(BM_ms_pack_data_walk)->Unit(benchmark::kMillisecond);
 // the loops of the instruction set given by the argument: what a processor
 // without AVX2 gets, beside what AVX2 gives.
 void BM_steim2_frames_walk(benchmark::State& state) {
-  using v0seed::steim::Isa;
+  using v0seed::Isa;
   const Isa isa = static_cast<Isa>(state.range(0));
-  if (!v0seed::steim::isa_available(isa)) {
+  if (!v0seed::isa_available(isa)) {
     state.SkipWithError("instruction set not available here");
     return;
   }
   const std::vector<int>& samples = walk_samples();
   const std::size_t n = samples.size();
-  std::vector<std::int32_t> diffs(n + v0seed::steim::kPadding);
+  std::vector<std::int32_t> diffs(n + v0seed::kSteimPadding);
   std::vector<std::uint8_t> fits(diffs.size());
   std::vector<std::uint8_t> counts(diffs.size());
   constexpr int kFrames = 7;  // a 512-byte record after its 64 header bytes
-  std::vector<unsigned char> out(kFrames * v0seed::steim::kFrameBytes);
+  std::vector<unsigned char> out(kFrames * v0seed::kSteimFrameBytes);
   for (auto _ : state) {
-    v0seed::steim::form_differences(isa, v0seed::steim::Scheme::steim2, samples.data(), n, 0,
-                                    diffs.data(), fits.data(), counts.data());
+    v0seed::form_differences(isa, v0seed::SteimScheme::steim2, samples.data(), n, 0, diffs.data(),
+                             fits.data(), counts.data());
     for (std::size_t done = 0; done < n;) {
       const auto r =
-          v0seed::steim::pack_frames(isa, v0seed::steim::Scheme::steim2, samples.data(),
-                                     diffs.data(), counts.data(), done, n, out.data(), kFrames, 1);
+          v0seed::pack_frames(isa, v0seed::SteimScheme::steim2, samples.data(), diffs.data(),
+                              counts.data(), done, n, out.data(), kFrames, 1);
       if (r.too_wide || r.packed == 0) {
         state.SkipWithError("packing failed");
         return;
@@ -160,8 +160,8 @@ void BM_steim2_frames_walk(benchmark::State& state) {
 }
 BENCHMARK(BM_steim2_frames_walk)
     ->ArgName("isa")
-    ->Arg(static_cast<int>(v0seed::steim::Isa::portable))
-    ->Arg(static_cast<int>(v0seed::steim::Isa::avx2))
+    ->Arg(static_cast<int>(v0seed::Isa::portable))
+    ->Arg(static_cast<int>(v0seed::Isa::avx2))
     ->Unit(benchmark::kMillisecond);
 
 struct RecordSink {

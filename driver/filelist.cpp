@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "v0seed/message.h"
+
 namespace {
 
 // The two ways a list file can fail; each names the list file and the
@@ -14,8 +16,7 @@ constexpr const char* kCannotOpenList = "Could not open list file %s: %s\n";
 constexpr const char* kCannotReadList = "Error reading list file %s: %s\n";
 
 void report(const char* format, const char* list_name, int err) {
-  std::fprintf(stderr, format, list_name, std::strerror(err));
-  std::fflush(stderr);
+  v0seed::message(format, list_name, std::strerror(err));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "v0seed/owners.h"
+
 class FileList {
  public:
   // Command-line mode: hands out cmd_argv[ind] .. cmd_argv[cmd_argc - 1], in
@@ -38,22 +40,15 @@ class FileList {
   bool failed() const { return list_failed; }
 
  private:
-  struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-  };
-  struct FreeDeleter {
-    void operator()(char* p) const { std::free(p); }
-  };
-
-  int mode;                                         // 0 list file, 1 command line
-  std::unique_ptr<FILE, FileCloser> fptr;           // the list file (list-file mode)
-  int cmdline_index = 0;                            // argv index of the name handed out last
-  int start_flag = 0;                               // 1 until the first name is handed out
-  char** argv = nullptr;                            // borrowed (command-line mode)
-  int argc = 0;                                     // entries of argv
-  std::unique_ptr<char, FreeDeleter> filename_buf;  // the line read last (list-file mode)
-  size_t filename_cap = 0;                          // allocated size of filename_buf
-  const char* list_name = nullptr;                  // the list file's name, for messages
+  int mode;                              // 0 list file, 1 command line
+  v0seed::FilePtr fptr;                  // the list file (list-file mode)
+  int cmdline_index = 0;                 // argv index of the name handed out last
+  int start_flag = 0;                    // 1 until the first name is handed out
+  char** argv = nullptr;                 // borrowed (command-line mode)
+  int argc = 0;                          // entries of argv
+  v0seed::MallocPtr<char> filename_buf;  // the line read last (list-file mode)
+  size_t filename_cap = 0;               // allocated size of filename_buf
+  const char* list_name = nullptr;       // the list file's name, for messages
   bool list_failed = false;
 };
 

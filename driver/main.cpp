@@ -13,6 +13,7 @@
 
 #include "convert_file.h"
 #include "filelist.h"
+#include "v0seed/message.h"
 #include "v0seed/mseed.h"
 #include "v0seed/output_file.h"
 #include "v0seed/timescale.h"
@@ -29,10 +30,9 @@ char kDefaultName[] = "v0seed";
 }  // namespace
 
 void usage() {
-  std::fprintf(stderr, "%s: Version %s\n", progname, kVersion);
-  std::fprintf(stderr, "%s: usage [-h] -F filelist | V0 file...\n", progname);
-  std::fprintf(stderr, " -h displays usage message like this\n");
-  std::fflush(stderr);
+  v0seed::message("%s: Version %s\n", progname, kVersion);
+  v0seed::message("%s: usage [-h] -F filelist | V0 file...\n", progname);
+  v0seed::message(" -h displays usage message like this\n");
 }
 
 int main(int argc, char** argv) {

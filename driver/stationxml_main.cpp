@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "filelist.h"
+#include "v0seed/message.h"
 #include "v0seed/stationxml.h"
 #include "v0seed/timescale.h"
 #include "walk_file.h"
@@ -32,11 +33,10 @@ char kDefaultName[] = "v0stationxml";
 const char* progname = kDefaultName;
 
 void usage() {
-  std::fprintf(stderr, "%s: Version %s\n", progname, V0SEED_VERSION);
-  std::fprintf(stderr, "%s: usage [-h] [-o FILE] [-F filelist | V0 file...]\n", progname);
-  std::fprintf(stderr, " -h displays usage message like this\n");
-  std::fprintf(stderr, " -o FILE writes the document to FILE instead of standard output\n");
-  std::fflush(stderr);
+  v0seed::message("%s: Version %s\n", progname, V0SEED_VERSION);
+  v0seed::message("%s: usage [-h] [-o FILE] [-F filelist | V0 file...]\n", progname);
+  v0seed::message(" -h displays usage message like this\n");
+  v0seed::message(" -o FILE writes the document to FILE instead of standard output\n");
 }
 
 }  // namespace
@@ -92,11 +92,11 @@ int main(int argc, char** argv) {
     });
   }
   if (flist->failed()) {
-    std::fprintf(stderr, kListFailed, progname);
+    v0seed::message(kListFailed, progname);
     return 1;
   }
   if (inventory.empty()) {
-    std::fprintf(stderr, kNoChannel, progname);
+    v0seed::message(kNoChannel, progname);
     return 1;
   }
   return write_document(stationxml_document(inventory, created), output) ? 0 : 1;

@@ -1,9 +1,9 @@
 // One input file through the V0 reader, entry by entry.
 #include "walk_file.h"
 
-#include <cstdio>
 #include <memory>
 
+#include "v0seed/message.h"
 #include "v0seed/v0_multiplexor.h"
 
 namespace {
@@ -17,8 +17,7 @@ constexpr const char* kReadProblem = "Problem attempting to read from file %s\n"
 constexpr const char* kSkipping = "Skipping this file.\n";
 
 void say(const char* format, const char* file_name) {
-  std::fprintf(stderr, format, file_name);
-  std::fflush(stderr);
+  v0seed::message(format, file_name);
 }
 
 }  // namespace
@@ -58,14 +57,12 @@ int walk_file(char* file_name, const EntryAction& action) {
       // The rest of this file is not read; the next file follows.
       say(kFormatException, file_name);
       e.display();
-      std::fputs(kSkipping, stderr);
-      std::fflush(stderr);
+      v0seed::message("%s", kSkipping);
     }
   } catch (const v0_multiplexor::file_io_exception&) {
     // The exception has written its own line when it was made.
     say(kReadProblem, file_name);
-    std::fputs(kSkipping, stderr);
-    std::fflush(stderr);
+    v0seed::message("%s", kSkipping);
   }
   return 0;
 }

@@ -54,19 +54,18 @@ void check_line(const char* line, std::size_t len, std::size_t w) {
 
 // The frames of all the samples, record after record of kFrames frames,
 // packed with the loops of one instruction set.
-std::vector<unsigned char> frames_of(v0seed::steim::Isa isa, v0seed::steim::Scheme scheme,
+std::vector<unsigned char> frames_of(v0seed::Isa isa, v0seed::SteimScheme scheme,
                                      const std::int32_t* samples, std::size_t n) {
-  std::vector<std::int32_t> diffs(n + v0seed::steim::kPadding);
+  std::vector<std::int32_t> diffs(n + v0seed::kSteimPadding);
   std::vector<std::uint8_t> fits(diffs.size());
   std::vector<std::uint8_t> counts(diffs.size());
-  v0seed::steim::form_differences(isa, scheme, samples, n, 0, diffs.data(), fits.data(),
-                                  counts.data());
+  v0seed::form_differences(isa, scheme, samples, n, 0, diffs.data(), fits.data(), counts.data());
   std::vector<unsigned char> all;
-  std::vector<unsigned char> out(kFrames * v0seed::steim::kFrameBytes);
+  std::vector<unsigned char> out(kFrames * v0seed::kSteimFrameBytes);
   std::size_t done = 0;
   while (done < n) {
-    const auto r = v0seed::steim::pack_frames(isa, scheme, samples, diffs.data(), counts.data(),
-                                              done, n, out.data(), kFrames, 1);
+    const auto r = v0seed::pack_frames(isa, scheme, samples, diffs.data(), counts.data(), done, n,
+                                       out.data(), kFrames, 1);
     all.insert(all.end(), out.begin(), out.end());
     if (r.too_wide || r.packed == 0) break;
     done += r.packed;
@@ -116,11 +115,11 @@ void fuzz_isa_one(const std::uint8_t* data, std::size_t size) {
           static_cast<std::int32_t>(next > INT32_MAX || next < INT32_MIN ? prev - step : next);
     }
   }
-  for (auto scheme : {v0seed::steim::Scheme::steim2, v0seed::steim::Scheme::steim1}) {
+  for (auto scheme : {v0seed::SteimScheme::steim2, v0seed::SteimScheme::steim1}) {
     const std::vector<unsigned char> portable =
-        frames_of(v0seed::steim::Isa::portable, scheme, samples.data(), n);
-    if (v0seed::steim::isa_available(v0seed::steim::Isa::avx2)) {
-      fuzz_check(frames_of(v0seed::steim::Isa::avx2, scheme, samples.data(), n) == portable,
+        frames_of(v0seed::Isa::portable, scheme, samples.data(), n);
+    if (v0seed::isa_available(v0seed::Isa::avx2)) {
+      fuzz_check(frames_of(v0seed::Isa::avx2, scheme, samples.data(), n) == portable,
                  "the AVX2 frames differ from the portable frames");
     }
   }

@@ -5,17 +5,24 @@
 #include <memory>
 #include <new>
 
+#include "data_hdr_detail.h"
+#include "v0seed/byte_order.h"
+#include "v0seed/message.h"
 #include "v0seed/mseed.h"
 
-namespace {
+namespace v0seed {
+namespace detail {
 
-const char* const kNoHeaderMessage = "Error: unable to allocate data_hdr for output\n";
+const char* const kMsgNoDataHdr = "Error: unable to allocate data_hdr for output\n";
+
+}  // namespace detail
+}  // namespace v0seed
+
+namespace {
 
 // Byte orders that new headers receive; -1 until set.
 int hdr_wordorder = -1;
 int data_wordorder = -1;
-// The host's byte order, determined on first use.
-int my_wordorder = -1;
 
 }  // namespace
 
@@ -33,13 +40,7 @@ const char* data_format_name(int code) {
 }
 
 int get_my_wordorder() {
-  if (my_wordorder < 0) {
-    const uint16_t probe = 1;
-    unsigned char first;
-    std::memcpy(&first, &probe, 1);
-    my_wordorder = first == 1 ? 0 : 1;
-  }
-  return my_wordorder;
+  return v0seed::kHostBigEndian ? 1 : 0;
 }
 
 int set_hdr_wordorder(int order) {
@@ -57,8 +58,7 @@ DATA_HDR* new_data_hdr() {
   try {
     hdr = std::make_unique<DATA_HDR>();
   } catch (const std::bad_alloc&) {
-    std::fputs(kNoHeaderMessage, stderr);
-    std::fflush(stderr);
+    v0seed::message("%s", v0seed::detail::kMsgNoDataHdr);
     return nullptr;
   }
   if (hdr_wordorder < 0) hdr_wordorder = get_my_wordorder();
@@ -69,10 +69,6 @@ DATA_HDR* new_data_hdr() {
 }
 
 void free_data_hdr(DATA_HDR* hdr) {
+  // The blockette list releases its nodes one by one, however long it is.
   std::unique_ptr<DATA_HDR> owner(hdr);
-  if (!owner) return;
-  // Unlink the blockette list node by node so a long list is not released
-  // by deep recursion.
-  std::unique_ptr<BS> node = std::move(owner->pblockettes);
-  while (node) node = std::move(node->next);
 }

@@ -1,13 +1,14 @@
-// Epoch seconds to the internal time scale and back: true epochs (counting
-// leap seconds), nominal epochs (not counting them) and Unix time.
+// Epoch seconds to the internal time scale and back, on a given leap-second
+// table: true epochs (counting leap seconds), nominal epochs (not counting
+// them) and Unix time.
 #include <cmath>
 #include <cstdint>
 
 #include "timescale_detail.h"
 #include "v0seed/timescale.h"
 
-using namespace v0seed_timescale;
-
+namespace v0seed {
+namespace detail {
 namespace {
 
 // Epochs beyond about 1.9e9 years from 1970 would carry the year out of the
@@ -42,32 +43,35 @@ INT_TIME split_epoch(double x, PerYear per_year, Between between) {
 
 }  // namespace
 
-INT_TIME tepoch_to_int(double epoch) {
-  ensure_leap_second_table();
-  const INT_TIME t = split_epoch(epoch, sec_per_year,
-                                 [](int64_t year) { return seconds_between_years(1970, year); });
-  return normalize_time(t);
+INT_TIME tepoch_to_int(const LEAPSECOND_TABLE& table, double epoch) {
+  const INT_TIME t = split_epoch(
+      epoch, [&table](int year) { return sec_per_year(table, year); },
+      [&table](int64_t year) { return seconds_between_years(table, 1970, year); });
+  return normalize_wide(table, t.year, t.second, t.usec);
 }
 
-INT_TIME nepoch_to_int(double epoch) {
-  ensure_leap_second_table();
+INT_TIME nepoch_to_int(const LEAPSECOND_TABLE& table, double epoch) {
   INT_TIME t = split_epoch(epoch, nsec_per_year, [](int64_t year) {
     return days_between_years(1970, year) * kSecondsPerDay;
   });
-  t = normalize_time(t);
-  int64_t leaps = prior_leaps_in_int_time(t);
-  if (const LEAPSECOND_ENTRY* lp = lp_leap_second(t)) leaps += lp->leap_value;
-  return normalize_wide(t.year, t.second + leaps, t.usec);
+  t = normalize_wide(table, t.year, t.second, t.usec);
+  int64_t leaps = prior_leaps_in_int_time(table, t);
+  if (const LEAPSECOND_ENTRY* lp = lp_leap_second(table, t)) leaps += lp->leap_value;
+  return normalize_wide(table, t.year, t.second + leaps, t.usec);
 }
+
+int64_t unix_time_from_int_time(const LEAPSECOND_TABLE& table, INT_TIME t) {
+  return unix_time_from_ext_time(int_to_ext(table, t));
+}
+
+}  // namespace detail
+}  // namespace v0seed
 
 int64_t unix_time_from_ext_time(EXT_TIME t) {
   // The UTC calendar counted without leap seconds, from year and day of year,
   // independent of the local time zone; second 60 counts as 59.
-  const int64_t days = days_between_years(1970, t.year) + t.doy - 1;
+  const int64_t days = v0seed::detail::days_between_years(1970, t.year) + t.doy - 1;
   const int64_t second = t.second > 59 ? 59 : t.second;
-  return days * kSecondsPerDay + int64_t{t.hour} * 3600 + int64_t{t.minute} * 60 + second;
-}
-
-int64_t unix_time_from_int_time(INT_TIME t) {
-  return unix_time_from_ext_time(int_to_ext(t));
+  return days * v0seed::detail::kSecondsPerDay + int64_t{t.hour} * 3600 + int64_t{t.minute} * 60 +
+         second;
 }

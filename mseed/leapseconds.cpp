@@ -1,5 +1,7 @@
-// The process-wide leap-second table: its loader, the error mode of the
-// output subsystem, and the lookups that the conversions make in the table.
+// The process-wide leap-second table and its loader. Each entry line is
+// converted to the internal scale on the entries loaded before it, with the
+// conversions of calendar.cpp; nothing here calls the public time-scale
+// functions, which load the table through init_leap_second_table.
 #include <sys/stat.h>
 
 #include <cctype>
@@ -14,6 +16,8 @@
 #include <string>
 
 #include "timescale_detail.h"
+#include "v0seed/message.h"
+#include "v0seed/owners.h"
 #include "v0seed/timescale.h"
 
 #ifndef V0SEED_LEAPSECONDS_DEFAULT
@@ -21,7 +25,6 @@
 #endif
 
 LEAPSECOND_TABLE lstable = {};
-int wavepack_op_mode = 0;
 
 namespace {
 
@@ -55,15 +58,11 @@ std::string valid_to_text;
 // Result of the load, recorded for the reading loop and repeated calls.
 int load_status = 0;
 
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
+using v0seed::FilePtr;
 
-// A line error: flushed at once; ends the process in error mode 0, else
+// A line error (its message already sent): ends the process in error mode 0, else
 // stops the load with status -4.
 void line_error() {
-  std::fflush(stderr);
   if (wavepack_op_mode == 0) std::exit(1);
   load_status = kStatusLineError;
 }
@@ -154,7 +153,7 @@ int month_number(const char* name) {
 // One entry line: appended to the table, or a line error.
 void load_entry(const char* line, int line_number) {
   if (lstable.nleapseconds >= MAX_LEAPSECONDS) {
-    std::fprintf(stderr, kMsgTooMany, line_number);
+    v0seed::message(kMsgTooMany, line_number);
     line_error();
     return;
   }
@@ -163,11 +162,11 @@ void load_entry(const char* line, int line_number) {
     case ScanResult::kOk:
       break;
     case ScanResult::kWordTooLong:
-      std::fprintf(stderr, kMsgWordTooLong, kWordCapacity - 1, line_number);
+      v0seed::message(kMsgWordTooLong, kWordCapacity - 1, line_number);
       line_error();
       return;
     case ScanResult::kTooFewFields:
-      std::fprintf(stderr, kMsgInvalidLine, line_number);
+      v0seed::message(kMsgInvalidLine, line_number);
       line_error();
       return;
   }
@@ -177,9 +176,9 @@ void load_entry(const char* line, int line_number) {
   const int64_t doy = month == 0
                           ? 0
                           : int64_t{DOY[month - 1]} + f.day +
-                                ((month > 2 && v0seed_timescale::is_leap_year(f.year)) ? 1 : 0);
+                                ((month > 2 && v0seed::detail::is_leap_year(f.year)) ? 1 : 0);
   if (month == 0 || doy < INT_MIN || doy > INT_MAX) {
-    std::fprintf(stderr, kMsgInvalidLine, line_number);
+    v0seed::message(kMsgInvalidLine, line_number);
     line_error();
     return;
   }
@@ -189,7 +188,7 @@ void load_entry(const char* line, int line_number) {
   } else if (f.correction[0] == '-') {
     entry.leap_value = -1;
   } else {
-    std::fprintf(stderr, kMsgInvalidCorrection, line_number);
+    v0seed::message(kMsgInvalidCorrection, line_number);
     line_error();
     return;
   }
@@ -202,10 +201,10 @@ void load_entry(const char* line, int line_number) {
   const int base = entry.leap_value > 0 ? 59 : 57;
   EXT_TIME before = entry.exttime;
   before.second = base;
-  entry.inttime = ext_to_int(before);
+  entry.inttime = v0seed::detail::ext_to_int(lstable, before);
   const int64_t second = int64_t{entry.inttime.second} + f.second - base;
   if (second < INT_MIN || second > INT_MAX) {
-    std::fprintf(stderr, kMsgInvalidLine, line_number);
+    v0seed::message(kMsgInvalidLine, line_number);
     line_error();
     return;
   }
@@ -214,9 +213,9 @@ void load_entry(const char* line, int line_number) {
   const INT_TIME previous = lstable.nleapseconds > 0
                                 ? lstable.entries[lstable.nleapseconds - 1].inttime
                                 : INT_TIME{1970, 0, 0};
-  if (tdiff(entry.inttime, previous) < 0) {
-    std::fputs(kMsgNotInOrder, stderr);
-    std::fprintf(stderr, "%s\n", line);
+  if (v0seed::detail::tdiff(lstable, entry.inttime, previous) < 0) {
+    v0seed::message("%s", kMsgNotInOrder);
+    v0seed::message("%s\n", line);
     line_error();
     return;
   }
@@ -253,20 +252,20 @@ void read_lines(FILE* file) {
 // The validity of a table with entries.
 void check_validity(const char* path) {
   if (lstable.valid_to == nullptr) {
-    std::fprintf(stderr, kMsgMissingValid, kValidMarker, path);
+    v0seed::message(kMsgMissingValid, kValidMarker, path);
     load_status = 1;
     return;
   }
   const int64_t now = static_cast<int64_t>(std::time(nullptr));
-  const INT_TIME* valid = parse_date(lstable.valid_to);
-  if (valid == nullptr) {
-    std::fprintf(stderr, kMsgBadValidDate, kValidMarker, path);
+  INT_TIME valid{};
+  if (!v0seed::detail::parse_date(lstable, lstable.valid_to, &valid)) {
+    v0seed::message(kMsgBadValidDate, kValidMarker, path);
     load_status = -1;
     return;
   }
-  lstable.expires = unix_time_from_int_time(*valid);
+  lstable.expires = v0seed::detail::unix_time_from_int_time(lstable, valid);
   if (now > lstable.expires) {
-    std::fprintf(stderr, kMsgExpired, path);
+    v0seed::message(kMsgExpired, path);
     load_status = -1;
   }
 }
@@ -274,7 +273,7 @@ void check_validity(const char* path) {
 int load(void) {
   const char* env = std::getenv(kEnvName);
   if (env != nullptr && std::strlen(env) >= kPathCapacity) {
-    std::fprintf(stderr, kMsgPathTooLong, kEnvName, kPathCapacity - 1);
+    v0seed::message(kMsgPathTooLong, kEnvName, kPathCapacity - 1);
     return 1;
   }
   char path[kPathCapacity];
@@ -282,17 +281,17 @@ int load(void) {
 
   struct stat st {};
   if (stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
-    std::fprintf(stderr, kMsgInvalidFile, path);
+    v0seed::message(kMsgInvalidFile, path);
     return -1;
   }
   FilePtr file(std::fopen(path, "r"));
   if (!file) {
-    std::fprintf(stderr, kMsgUnableToOpen, path);
+    v0seed::message(kMsgUnableToOpen, path);
     return 1;
   }
   read_lines(file.get());
   if (std::ferror(file.get())) {
-    std::fprintf(stderr, kMsgReadError, path);
+    v0seed::message(kMsgReadError, path);
     load_status = -1;
   }
   if (lstable.nleapseconds > 0) check_validity(path);
@@ -305,7 +304,6 @@ int init_leap_second_table() {
   if (lstable.initialized) return load_status;
   lstable.initialized = 1;
   load_status = load();
-  std::fflush(stderr);
   return load_status;
 }
 
@@ -315,45 +313,3 @@ void reset_leap_second_table() {
   valid_to_text.shrink_to_fit();
   load_status = 0;
 }
-
-int init_wavepack(int mode) {
-  if (mode == 0 || mode == 1) wavepack_op_mode = mode;
-  const int status = init_leap_second_table();
-  return status < 0 ? status : wavepack_op_mode;
-}
-
-int prior_leaps_in_int_time(INT_TIME t) {
-  v0seed_timescale::ensure_leap_second_table();
-  int leaps = 0;
-  for (int i = 0; i < lstable.nleapseconds; ++i) {
-    const INT_TIME& it = lstable.entries[i].inttime;
-    if (it.year == t.year && it.second < t.second) leaps += lstable.entries[i].leap_value;
-  }
-  return leaps;
-}
-
-const LEAPSECOND_ENTRY* lp_leap_second(INT_TIME t) {
-  v0seed_timescale::ensure_leap_second_table();
-  for (int i = lstable.nleapseconds - 1; i >= 0; --i) {
-    const INT_TIME& it = lstable.entries[i].inttime;
-    if (it.year == t.year && it.second == t.second) return &lstable.entries[i];
-  }
-  return nullptr;
-}
-
-namespace v0seed_timescale {
-
-void ensure_leap_second_table() {
-  if (!lstable.initialized) init_leap_second_table();
-}
-
-int64_t table_leaps_in_years(int64_t from, int64_t to) {
-  int64_t leaps = 0;
-  for (int i = 0; i < lstable.nleapseconds; ++i) {
-    const int year = lstable.entries[i].inttime.year;
-    if (year >= from && year < to) leaps += lstable.entries[i].leap_value;
-  }
-  return leaps;
-}
-
-}  // namespace v0seed_timescale

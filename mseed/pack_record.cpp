@@ -10,8 +10,11 @@
 #include <memory>
 #include <new>
 
+#include "data_hdr_detail.h"
 #include "steim.h"
+#include "v0seed/message.h"
 #include "v0seed/mseed.h"
+#include "v0seed/owners.h"
 #include "v0seed/timescale.h"
 
 namespace {
@@ -19,7 +22,6 @@ namespace {
 const char* const kUnimplementedFormat = "ms_pack_data: Unimplemented data format: %d\n";
 const char* const kInvalidBlksize = "Warning: invalid blksize: %d\n";
 const char* const kNoDiffBuffer = "Error mallocing diff buffer\n";
-const char* const kNoHeaderCopy = "Error: unable to allocate data_hdr for output\n";
 const char* const kNoRecordBuffer = "Error mallocing Mini-SEED buffer\n";
 const char* const kNoBlocketteNode = "Error: unable to malloc BS\n";
 const char* const kNoBlocketteBytes = "Error: unable to malloc blockette\n";
@@ -40,11 +42,7 @@ constexpr std::size_t kWindowDifferences = 8192;
 // very long records use only as many frames as can hold that many samples.
 constexpr int kMaxRecordSamples = 65535;
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using MallocPtr = std::unique_ptr<T, FreeDeleter>;
+using v0seed::MallocPtr;
 
 // Where the messages of one call go: standard error, or the caller's message
 // buffer (appended, cut to MS_PACK_MESSAGE_SIZE characters with the NUL).
@@ -58,8 +56,7 @@ class Reporter {
     va_list args;
     va_start(args, format);
     if (message_ == nullptr) {
-      std::vfprintf(stderr, format, args);
-      std::fflush(stderr);
+      v0seed::vmessage(format, args);
     } else if (used_ + 1 < static_cast<std::size_t>(MS_PACK_MESSAGE_SIZE)) {
       const std::size_t room = MS_PACK_MESSAGE_SIZE - used_;
       const int written = std::vsnprintf(message_ + used_, room, format, args);
@@ -74,8 +71,7 @@ class Reporter {
   // Ends a failed call: error mode 0 ends the process, mode 1 returns code.
   int fail(int code) const {
     if (wavepack_op_mode == 0) {
-      if (message_ != nullptr) std::fputs(message_, stderr);
-      std::fflush(stderr);
+      if (message_ != nullptr) v0seed::message("%s", message_);
       std::exit(1);
     }
     return code;
@@ -130,59 +126,6 @@ void put_sequence(unsigned char* dst, int seq) {
 
 inline std::size_t round_up(std::size_t v, std::size_t unit) {
   return (v + unit - 1) / unit * unit;
-}
-
-// Deep copy of the blockette list; throws std::bad_alloc.
-std::unique_ptr<BS> copy_blockettes(const BS* from) {
-  std::unique_ptr<BS> head;
-  std::unique_ptr<BS>* tail = &head;
-  for (; from != nullptr; from = from->next.get()) {
-    auto node = std::make_unique<BS>();
-    node->pb = from->pb;
-    node->type = from->type;
-    node->len = from->len;
-    node->wordorder = from->wordorder;
-    *tail = std::move(node);
-    tail = &(*tail)->next;
-  }
-  return head;
-}
-
-// The working copy of the caller's header; throws std::bad_alloc.
-std::unique_ptr<DATA_HDR> copy_header(const DATA_HDR& h) {
-  auto c = std::make_unique<DATA_HDR>();
-  c->seq_no = h.seq_no;
-  std::memcpy(c->station_id, h.station_id, sizeof c->station_id);
-  std::memcpy(c->location_id, h.location_id, sizeof c->location_id);
-  std::memcpy(c->channel_id, h.channel_id, sizeof c->channel_id);
-  std::memcpy(c->network_id, h.network_id, sizeof c->network_id);
-  c->begtime = h.begtime;
-  c->endtime = h.endtime;
-  c->hdrtime = h.hdrtime;
-  c->num_samples = h.num_samples;
-  c->num_data_frames = h.num_data_frames;
-  c->sample_rate = h.sample_rate;
-  c->sample_rate_mult = h.sample_rate_mult;
-  c->num_blockettes = h.num_blockettes;
-  c->num_ticks_correction = h.num_ticks_correction;
-  c->first_data = h.first_data;
-  c->first_blockette = h.first_blockette;
-  c->pblockettes = copy_blockettes(h.pblockettes.get());
-  c->data_type = h.data_type;
-  c->blksize = h.blksize;
-  c->activity_flags = h.activity_flags;
-  c->io_flags = h.io_flags;
-  c->data_quality_flags = h.data_quality_flags;
-  c->hdr_wordorder = h.hdr_wordorder;
-  c->data_wordorder = h.data_wordorder;
-  c->record_type = h.record_type;
-  std::memcpy(c->cextra, h.cextra, sizeof c->cextra);
-  c->x0 = h.x0;
-  c->xn = h.xn;
-  c->xm1 = h.xm1;
-  c->xm2 = h.xm2;
-  c->rate_spsec = h.rate_spsec;
-  return c;
 }
 
 // Fills bytes of blockette 1000 for the header; throws std::bad_alloc after
@@ -302,8 +245,8 @@ void write_record_head(unsigned char* rec, const DATA_HDR& h, const BS* extra, i
 
 int pack_steim(DATA_HDR* hdr, BS* extra, int n, const int* samples, int* nblocks, char** buffer,
                int buffer_len, Reporter& report) {
-  using v0seed::steim::Scheme;
-  const Scheme scheme = hdr->data_type == STEIM1 ? Scheme::steim1 : Scheme::steim2;
+  using v0seed::SteimScheme;
+  const SteimScheme scheme = hdr->data_type == STEIM1 ? SteimScheme::steim1 : SteimScheme::steim2;
   const char* const scheme_name = data_format_name(hdr->data_type);
   const int blksize = hdr->blksize;
   if (blksize < 128 || (blksize & (blksize - 1)) != 0) {
@@ -316,16 +259,16 @@ int pack_steim(DATA_HDR* hdr, BS* extra, int n, const int* samples, int* nblocks
   // for the differences of the next record and the packer's lookahead, so the
   // work memory is bounded by the record length, not by n.
   const int per_frame =
-      scheme == Scheme::steim2 ? 7 * v0seed::steim::kFrameWords : 4 * v0seed::steim::kFrameWords;
+      scheme == SteimScheme::steim2 ? 7 * v0seed::kSteimFrameWords : 4 * v0seed::kSteimFrameWords;
   const int max_frames = kMaxRecordSamples / per_frame;
   const std::size_t record_frames =
-      std::min<std::size_t>(static_cast<std::size_t>(blksize) / v0seed::steim::kFrameBytes,
+      std::min<std::size_t>(static_cast<std::size_t>(blksize) / v0seed::kSteimFrameBytes,
                             static_cast<std::size_t>(max_frames));
-  const std::size_t lookahead = record_frames * per_frame + v0seed::steim::kPadding;
+  const std::size_t lookahead = record_frames * per_frame + v0seed::kSteimPadding;
   const std::size_t window = std::max<std::size_t>(kWindowDifferences, 2 * lookahead);
   const std::size_t count = static_cast<std::size_t>(n);
   MallocPtr<int32_t> diffs(
-      static_cast<int32_t*>(std::malloc((window + v0seed::steim::kPadding) * sizeof(int32_t))));
+      static_cast<int32_t*>(std::malloc((window + v0seed::kSteimPadding) * sizeof(int32_t))));
   if (!diffs) {
     report.say("%s", kNoDiffBuffer);
     return report.fail(-3);
@@ -333,19 +276,20 @@ int pack_steim(DATA_HDR* hdr, BS* extra, int n, const int* samples, int* nblocks
   // Per-difference work bytes: the fits of each difference, then the word
   // sizes chosen from them.
   MallocPtr<uint8_t> work_bytes(
-      static_cast<uint8_t*>(std::malloc(2 * (window + v0seed::steim::kPadding))));
+      static_cast<uint8_t*>(std::malloc(2 * (window + v0seed::kSteimPadding))));
   if (!work_bytes) {
     report.say("%s", kNoWorkBuffer);
     report.say(kPackingFailed, scheme_name);
     return report.fail(-2);
   }
-  uint8_t* const counts = work_bytes.get() + window + v0seed::steim::kPadding;
+  uint8_t* const counts = work_bytes.get() + window + v0seed::kSteimPadding;
 
+  // The working copy of the caller's header, blockettes included.
   std::unique_ptr<DATA_HDR> work;
   try {
-    work = copy_header(*hdr);
+    work = std::make_unique<DATA_HDR>(*hdr);
   } catch (const std::bad_alloc&) {
-    report.say("%s", kNoHeaderCopy);
+    report.say("%s", v0seed::detail::kMsgNoDataHdr);
     return report.fail(-2);
   }
 
@@ -405,22 +349,22 @@ int pack_steim(DATA_HDR* hdr, BS* extra, int n, const int* samples, int* nblocks
     if (base + filled < count && base + filled - done < lookahead) {
       base = done;
       filled = std::min(window, count - base);
-      v0seed::steim::form_differences(scheme, samples + base, filled,
-                                      base == 0 ? hdr->xm1 : samples[base - 1], diffs.get(),
-                                      work_bytes.get(), counts);
+      v0seed::form_differences(scheme, samples + base, filled,
+                               base == 0 ? hdr->xm1 : samples[base - 1], diffs.get(),
+                               work_bytes.get(), counts);
     }
     unsigned char* rec = records.get() + static_cast<std::size_t>(nrec) * blksize;
     const BS* record_extra = nrec == 0 ? extra : nullptr;
     const std::size_t first_data = nrec == 0 ? first_data_first : first_data_rest;
     int nframes = static_cast<int>((static_cast<std::size_t>(blksize) - first_data) /
-                                   v0seed::steim::kFrameBytes);
+                                   v0seed::kSteimFrameBytes);
     if (nframes > max_frames) {
       std::memset(rec + first_data, 0, static_cast<std::size_t>(blksize) - first_data);
       nframes = max_frames;
     }
-    const v0seed::steim::FramesResult packed =
-        v0seed::steim::pack_frames(scheme, samples + base, diffs.get(), counts, done - base, filled,
-                                   rec + first_data, nframes, work->data_wordorder != 0);
+    const v0seed::FramesResult packed =
+        v0seed::pack_frames(scheme, samples + base, diffs.get(), counts, done - base, filled,
+                            rec + first_data, nframes, work->data_wordorder != 0);
     if (packed.too_wide) {
       report.say("%s", kTooWide);
       report.say(kPackingFailed, scheme_name);

@@ -9,9 +9,9 @@
 #include "timescale_detail.h"
 #include "v0seed/timescale.h"
 
+namespace v0seed {
+namespace detail {
 namespace {
-
-INT_TIME parsed_date;  // the one result, overwritten by the next call
 
 bool is_separator(char c) {
   return c == '/' || c == '.' || c == ',' || c == '-' || c == ' ' || c == '\t' || c == 'T';
@@ -26,7 +26,7 @@ bool is_digit(char c) {
 
 // Epoch form: a number ending exactly at a final T/t (true epoch) or N/n
 // (nominal epoch) that is the first such letter of the text.
-bool parse_epoch(const char* str, INT_TIME* out) {
+bool parse_epoch(const LEAPSECOND_TABLE& table, const char* str, INT_TIME* out) {
   const size_t len = std::strlen(str);
   if (len < 2) return false;
   const char* letter = std::strpbrk(str, "TtNn");
@@ -34,7 +34,7 @@ bool parse_epoch(const char* str, INT_TIME* out) {
   char* end = nullptr;
   const double x = std::strtod(str, &end);
   if (end != letter) return false;
-  *out = (*letter == 'T' || *letter == 't') ? tepoch_to_int(x) : nepoch_to_int(x);
+  *out = (*letter == 'T' || *letter == 't') ? tepoch_to_int(table, x) : nepoch_to_int(table, x);
   return true;
 }
 
@@ -52,7 +52,7 @@ class CalendarReader {
     }
     if (!is_date_separator(*p_++)) return false;
     e->year = static_cast<int>(year);
-    const bool leap = v0seed_timescale::is_leap_year(year);
+    const bool leap = is_leap_year(year);
     int64_t a = 0;
     if (!number(&a)) return false;
     if (doy_form) {
@@ -129,7 +129,7 @@ class CalendarReader {
 
 // Calendar form: the separators of the date part choose between day of year
 // and month and day.
-bool parse_calendar(const char* str, INT_TIME* out) {
+bool parse_calendar(const LEAPSECOND_TABLE& table, const char* str, INT_TIME* out) {
   std::string text(str);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   const size_t colon = text.find(':');
@@ -151,14 +151,16 @@ bool parse_calendar(const char* str, INT_TIME* out) {
   }
   EXT_TIME e{};
   if (!CalendarReader(text).read(&e, doy_form)) return false;
-  *out = ext_to_int(e);
+  *out = ext_to_int(table, e);
   return true;
 }
 
 }  // namespace
 
-INT_TIME* parse_date(const char* str) {
-  if (str == nullptr) return nullptr;
-  if (parse_epoch(str, &parsed_date) || parse_calendar(str, &parsed_date)) return &parsed_date;
-  return nullptr;
+bool parse_date(const LEAPSECOND_TABLE& table, const char* str, INT_TIME* out) {
+  if (str == nullptr) return false;
+  return parse_epoch(table, str, out) || parse_calendar(table, str, out);
 }
+
+}  // namespace detail
+}  // namespace v0seed

@@ -1,498 +1,74 @@
-// Steim1 and Steim2 frame packing.
-//
-// Each difference gets a "fits" byte: bit k is set when the difference fits
-// the width of word form k, forms numbered in the scheme's order of
-// preference (Steim2: 7x4, 6x5, 5x6, 4x8, 3x10, 2x15, 1x30 bits; Steim1: 4x8,
-// 2x16, 1x32 bits). The bytes past the last difference are 0, so no form
-// that would reach past the end is ever chosen. Form k can start a word at
-// position i when bit k is set in the fits bytes of its differences i ..
-// i + count - 1; a per-position constant sets bit k where form k does not
-// reach. The AND of the seven bytes leaves the possible forms, and since a
-// possible form makes every later (wider, shorter) form possible too, their
-// number says how many differences the chosen form takes. That count is
-// worked out for every position in one pass that vectorizes; the packer then
-// only follows the counts from word to word, and builds each word without
-// branches from a per-form table of masks and shifts, stored with a byte swap.
-//
-// The loops are built twice: in plain C++, which the compiler vectorizes for
-// the baseline instruction set, and for AVX2, where the Steim2 differences
-// and counts are written with AVX2 intrinsics (eight differences, 32 counts
-// a step) and each word is built from eight differences in one register.
-// Callers pick one by Isa; both give the same bytes.
+// Steim1 and Steim2 frame packing: the portable build of the loops
+// (steim_loops.h, compiled for the target's baseline) and the choice of a
+// build by instruction set.
 #include "steim.h"
 
-#include <cstring>
-#include <limits>
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
+#include "steim_loops.h"
+#include "v0seed/isa.h"
 
 namespace v0seed {
-namespace steim {
+namespace detail {
 namespace {
 
-// One word form: the bits above the differences (Steim2 dnib), the control
-// nibble, and for each of up to 8 positions the mask and shift of the
-// difference in the word (mask 0 for positions the form does not use).
-struct Form {
-  uint32_t head;
-  uint32_t nibble;
-  int count;
-  int storage;  // how a little-endian record stores it: 0 word, 1 bytes, 2 halfwords
-  uint32_t mask[8];
-  uint32_t shift[8];
-};
-
-constexpr Form make_form(uint32_t head, uint32_t nibble, int count, int bits, int storage) {
-  Form f{head, nibble, count, storage, {}, {}};
-  const uint32_t m = bits >= 32 ? 0xFFFFFFFFu : ((1u << bits) - 1u);
-  for (int j = 0; j < count; ++j) {
-    f.mask[j] = m;
-    f.shift[j] = static_cast<uint32_t>(bits * (count - 1 - j));
-  }
-  return f;
-}
-
-// Steim2, in order of preference. dnib 10/01/00 with nibble 11; 01 for bytes;
-// dnib 11/10/01 with nibble 10.
-constexpr Form kSteim2Forms[7] = {
-    make_form(0x80000000u, 3, 7, 4, 0),  make_form(0x40000000u, 3, 6, 5, 0),
-    make_form(0x00000000u, 3, 5, 6, 0),  make_form(0x00000000u, 1, 4, 8, 1),
-    make_form(0xC0000000u, 2, 3, 10, 0), make_form(0x80000000u, 2, 2, 15, 0),
-    make_form(0x40000000u, 2, 1, 30, 0),
-};
-
-constexpr Form kSteim1Forms[3] = {
-    make_form(0, 1, 4, 8, 1),
-    make_form(0, 2, 2, 16, 2),
-    make_form(0, 3, 1, 32, 0),
-};
-
-inline uint32_t bswap32(uint32_t v) {
-  return __builtin_bswap32(v);
-}
-
-inline bool host_is_little() {
-  const uint16_t probe = 1;
-  unsigned char first;
-  std::memcpy(&first, &probe, 1);
-  return first == 1;
-}
-
-// Stores a 32-bit value with the most significant byte first (order 1) or
-// last (order 0).
-template <int Order>
-inline void store_word(unsigned char* p, uint32_t v, bool host_little) {
-  const bool swap = (Order == 1) == host_little;
-  const uint32_t s = swap ? bswap32(v) : v;
-  std::memcpy(p, &s, sizeof s);
-}
-
-// The forms indexed by the number of differences they take (null where no
-// form takes that many).
-struct FormsByCount {
-  const Form* by_count[8];
-};
-
-constexpr FormsByCount kSteim2ByCount = {{nullptr, &kSteim2Forms[6], &kSteim2Forms[5],
-                                          &kSteim2Forms[4], &kSteim2Forms[3], &kSteim2Forms[2],
-                                          &kSteim2Forms[1], &kSteim2Forms[0]}};
-constexpr FormsByCount kSteim1ByCount = {{nullptr, &kSteim1Forms[2], &kSteim1Forms[1], nullptr,
-                                          &kSteim1Forms[0], nullptr, nullptr, nullptr}};
-
-template <Scheme S>
-struct Traits;
-
-template <>
-struct Traits<Scheme::steim2> {
-  static constexpr const FormsByCount& forms = kSteim2ByCount;
-  static constexpr int max_count = 7;
-};
-
-template <>
-struct Traits<Scheme::steim1> {
-  static constexpr const FormsByCount& forms = kSteim1ByCount;
-  static constexpr int max_count = 4;
-};
-
-// Builds one data word from the differences at d with a form: the form's
-// head bits, then each difference masked to its width at its shift.
-template <int MaxCount>
-struct ScalarWords {
-  static inline uint32_t build(const Form& form, const int32_t* d) {
-    uint32_t word = form.head;
-    for (int j = 0; j < MaxCount; ++j) {
-      word |= (static_cast<uint32_t>(d[j]) & form.mask[j]) << form.shift[j];
-    }
-    return word;
-  }
-};
-
-template <Scheme S, int Order, typename Words>
-__attribute__((always_inline)) inline FramesResult pack_impl(const int32_t* samples,
-                                                             const int32_t* diffs,
-                                                             const uint8_t* counts,
-                                                             std::size_t first, std::size_t n,
-                                                             unsigned char* out, int nframes) {
-  using T = Traits<S>;
-  const bool little = host_is_little();
-  std::memset(out, 0, static_cast<std::size_t>(nframes) * kFrameBytes);
-
-  std::size_t i = first;
-  bool too_wide = false;
-  for (int f = 0; f < nframes && i < n && !too_wide; ++f) {
-    unsigned char* frame = out + static_cast<std::size_t>(f) * kFrameBytes;
-    uint32_t control = 0;
-    for (int w = (f == 0 ? 3 : 1); w < kFrameWords && i < n; ++w) {
-      const unsigned count = counts[i];
-      if (count == 0) {
-        too_wide = true;
-        break;
-      }
-      const Form& form = *T::forms.by_count[count];
-      const uint32_t word = Words::build(form, diffs + i);
-      unsigned char* dst = frame + 4 * w;
-      if (Order == 1 || form.storage == 0) {
-        store_word<Order>(dst, word, little);
-      } else if (form.storage == 1) {
-        // Byte differences stand in sample order whatever the word order.
-        store_word<1>(dst, word, little);
-      } else {
-        // Halfword differences stand in sample order, each in the word order.
-        store_word<Order>(dst, (word << 16) | (word >> 16), little);
-      }
-      control |= form.nibble << (30 - 2 * w);
-      i += count;
-    }
-    store_word<Order>(frame, control, little);
-  }
-  const std::size_t packed = i - first;
-  if (packed > 0) {
-    store_word<Order>(out + 4, static_cast<uint32_t>(samples[first]), little);
-    store_word<Order>(out + 8, static_cast<uint32_t>(samples[i - 1]), little);
-  }
-  return FramesResult{packed, too_wide};
-}
-
-// The magnitude bits of a 32-bit difference: d itself or -d - 1, never
-// negative.
-inline int32_t magnitude(int32_t d) {
-  return d < 0 ? ~d : d;
-}
-
-// The 32-bit two's complement value of a - b.
-inline int32_t wrapped_difference(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-
-// One Steim2 difference a - b, clamped to 32 bits, and its fits byte: bit k
-// set when the difference fits form k (0 when it does not fit 32 bits, so no
-// form takes it). The narrow widths are compared on the magnitude saturated
-// to 16 bits, which lets the loop run on eight 16-bit lanes at a time.
-inline void steim2_difference(int32_t a, int32_t b, int32_t* diff, uint8_t* fits) {
-  const int32_t d = wrapped_difference(a, b);
-  // The subtraction overflowed when a and b differ in sign and the wrapped
-  // result's sign differs from a's; the true difference then has a's sign.
-  const int32_t overflow = ((a ^ b) & (a ^ d)) < 0 ? -1 : 0;
-  const int32_t clamped =
-      a < 0 ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
-  const int32_t m = magnitude(d);
-  const int16_t m16 = static_cast<int16_t>(m < 32767 ? m : 32767);
-  const int narrow = (m16 < 8 ? 1 : 0) | (m16 < 16 ? 2 : 0) | (m16 < 32 ? 4 : 0) |
-                     (m16 < 128 ? 8 : 0) | (m16 < 512 ? 16 : 0) | (m16 < 16384 ? 32 : 0);
-  const int wide = m < 536870912 ? 64 : 0;
-  *fits = static_cast<uint8_t>((narrow | wide) & ~overflow);
-  *diff = (d & ~overflow) | (clamped & overflow);
-}
-
-inline uint8_t steim1_fits(int32_t m) {
-  return static_cast<uint8_t>((m < 128 ? 1 : 0) | (m < 32768 ? 2 : 0) | 4);
-}
-
-inline void steim1_difference(int32_t a, int32_t b, int32_t* diff, uint8_t* fits) {
-  const int32_t d = wrapped_difference(a, b);
-  *diff = d;
-  *fits = steim1_fits(magnitude(d));
-}
-
-// Number of differences of the word that starts at each position: the
-// number of forms whose differences all fit (0: not even one fits).
-__attribute__((always_inline)) inline void steim2_counts(const uint8_t* fits, std::size_t from,
-                                                         std::size_t n, uint8_t* counts) {
-  for (std::size_t i = from; i < n; ++i) {
-    const uint8_t v = static_cast<uint8_t>(
-        (fits[i] | 0x80) & (fits[i + 1] | 0xC0) & (fits[i + 2] | 0xE0) & (fits[i + 3] | 0xF0) &
-        (fits[i + 4] | 0xF8) & (fits[i + 5] | 0xFC) & (fits[i + 6] | 0xFE));
-    counts[i] = static_cast<uint8_t>((v & 1) + ((v >> 1) & 1) + ((v >> 2) & 1) + ((v >> 3) & 1) +
-                                     ((v >> 4) & 1) + ((v >> 5) & 1) + ((v >> 6) & 1));
-  }
-}
-
-// Steim1: 4 when four bytes fit, else 2 when two halfwords fit, else 1.
-__attribute__((always_inline)) inline void steim1_counts(const uint8_t* fits, std::size_t n,
-                                                         uint8_t* counts) {
-  for (std::size_t i = 0; i < n; ++i) {
-    const uint8_t v = static_cast<uint8_t>((fits[i] | 0xF8) & (fits[i + 1] | 0xFC) &
-                                           (fits[i + 2] | 0xFE) & (fits[i + 3] | 0xFE));
-    counts[i] = static_cast<uint8_t>(1 + ((v >> 1) & 1) + ((v & 1) << 1));
-  }
-}
-
-// Differences first .. n - 1 of a channel window (first >= 1).
-template <Scheme S>
-__attribute__((always_inline)) inline void differences(const int32_t* samples, std::size_t first,
-                                                       std::size_t n, int32_t* diffs,
-                                                       uint8_t* fits) {
-  for (std::size_t i = first; i < n; ++i) {
-    if (S == Scheme::steim2) {
-      steim2_difference(samples[i], samples[i - 1], &diffs[i], &fits[i]);
-    } else {
-      steim1_difference(samples[i], samples[i - 1], &diffs[i], &fits[i]);
-    }
-  }
-}
-
-__attribute__((always_inline)) inline void pad(std::size_t n, int32_t* diffs, uint8_t* fits,
-                                               uint8_t* counts) {
-  for (std::size_t i = n; i < n + kPadding; ++i) {
-    diffs[i] = 0;
-    fits[i] = 0;
-    counts[i] = 0;
-  }
-}
-
-// The whole differencing step in plain C++: the compiler vectorizes the
-// loops for whatever instruction set the function is built for.
-__attribute__((always_inline)) inline void form_plain(Scheme scheme, const int32_t* samples,
-                                                      std::size_t n, int32_t prev, int32_t* diffs,
-                                                      uint8_t* fits, uint8_t* counts) {
-  if (n > 0) {
-    if (scheme == Scheme::steim2) {
-      steim2_difference(samples[0], prev, &diffs[0], &fits[0]);
-      differences<Scheme::steim2>(samples, 1, n, diffs, fits);
-    } else {
-      steim1_difference(samples[0], prev, &diffs[0], &fits[0]);
-      differences<Scheme::steim1>(samples, 1, n, diffs, fits);
-    }
-  }
-  pad(n, diffs, fits, counts);
-  if (scheme == Scheme::steim2) {
-    steim2_counts(fits, 0, n, counts);
-  } else {
-    steim1_counts(fits, n, counts);
-  }
-}
-
-void form_portable(Scheme scheme, const int32_t* samples, std::size_t n, int32_t prev,
+void form_portable(SteimScheme scheme, const int32_t* samples, std::size_t n, int32_t prev,
                    int32_t* diffs, uint8_t* fits, uint8_t* counts) {
   form_plain(scheme, samples, n, prev, diffs, fits, counts);
 }
 
-template <Scheme S, int Order>
+template <SteimScheme S, int Order>
 FramesResult pack_portable(const int32_t* samples, const int32_t* diffs, const uint8_t* counts,
                            std::size_t first, std::size_t n, unsigned char* out, int nframes) {
   return pack_impl<S, Order, ScalarWords<Traits<S>::max_count>>(samples, diffs, counts, first, n,
                                                                 out, nframes);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define V0SEED_STEIM_AVX2 1
+}  // namespace
 
-// AVX2 build. Steim2 differences eight at a time, from position first on
-// while 32 remain; returns where it stopped. The fits byte comes from the
-// bit length of the magnitude, read off the exponent of its conversion to
-// float (exact below 2^24; any longer magnitude fits the 30-bit form or
-// none), through a 16-entry table.
-__attribute__((target("avx2"))) inline std::size_t steim2_differences_avx2(
-    const int32_t* samples, std::size_t first, std::size_t n, int32_t* diffs, uint8_t* fits) {
-  const __m256i int_max = _mm256_set1_epi32(std::numeric_limits<int32_t>::max());
-  const __m256i exponent_of_one = _mm256_set1_epi32(126);  // float exponent of 1, less 1
-  const __m256i longest = _mm256_set1_epi32(15);
-  const __m256i widest_30 = _mm256_set1_epi32((1 << 29) - 1);
-  const __m256i none = _mm256_set1_epi32(0x80);  // a table index that reads as 0
-  // Fits byte by bit length 0 .. 15 (15: 15 to 29 bits, the 30-bit form only).
-  const __m256i by_length =
-      _mm256_setr_epi8(0x7F, 0x7F, 0x7F, 0x7F, 0x7E, 0x7C, 0x78, 0x78, 0x70, 0x70, 0x60, 0x60, 0x60,
-                       0x60, 0x60, 0x40, 0x7F, 0x7F, 0x7F, 0x7F, 0x7E, 0x7C, 0x78, 0x78, 0x70, 0x70,
-                       0x60, 0x60, 0x60, 0x60, 0x60, 0x40);
-  // The packs leave the bytes of four vectors in lane order; this restores
-  // sample order.
-  const __m256i sample_order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  std::size_t i = first;
-  for (; i + 32 <= n; i += 32) {
-    __m256i index[4];
-    for (int k = 0; k < 4; ++k) {
-      const std::size_t j = i + 8 * static_cast<std::size_t>(k);
-      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + j));
-      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + j - 1));
-      const __m256i d = _mm256_sub_epi32(a, b);
-      const __m256i overflow =
-          _mm256_srai_epi32(_mm256_and_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(a, d)), 31);
-      const __m256i clamped = _mm256_xor_si256(_mm256_srai_epi32(a, 31), int_max);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(diffs + j),
-                          _mm256_blendv_epi8(d, clamped, overflow));
-      const __m256i m = _mm256_xor_si256(d, _mm256_srai_epi32(d, 31));
-      const __m256i exponent = _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(m)), 23);
-      const __m256i length =
-          _mm256_min_epu16(_mm256_subs_epu16(exponent, exponent_of_one), longest);
-      const __m256i no_fit = _mm256_or_si256(overflow, _mm256_cmpgt_epi32(m, widest_30));
-      index[k] = _mm256_or_si256(length, _mm256_and_si256(no_fit, none));
-    }
-    const __m256i bytes =
-        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(_mm256_packus_epi32(index[0], index[1]),
-                                                        _mm256_packus_epi32(index[2], index[3])),
-                                    sample_order);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(fits + i),
-                        _mm256_shuffle_epi8(by_length, bytes));
-  }
-  return i;
-}
+const SteimBuild kSteimPortable = {
+    form_portable,
+    {{pack_portable<SteimScheme::steim1, 0>, pack_portable<SteimScheme::steim1, 1>},
+     {pack_portable<SteimScheme::steim2, 0>, pack_portable<SteimScheme::steim2, 1>}}};
 
-// The fits bytes of 32 positions, with the bits of the forms that do not
-// reach them set.
-__attribute__((target("avx2"))) inline __m256i reach(const uint8_t* fits, int beyond) {
-  const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fits));
-  return _mm256_or_si256(f, _mm256_set1_epi8(static_cast<char>(beyond)));
-}
+}  // namespace detail
 
-// Steim2 word counts, 32 positions at a time while 32 remain (the fits bytes
-// are padded past n); returns where it stopped.
-__attribute__((target("avx2"))) inline std::size_t steim2_counts_avx2(const uint8_t* fits,
-                                                                      std::size_t n,
-                                                                      uint8_t* counts) {
-  const __m256i low_nibble = _mm256_set1_epi8(0x0F);
-  const __m256i low_three = _mm256_set1_epi8(0x07);
-  const __m256i bits_in_nibble = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0,
-                                                  1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
-  std::size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    const __m256i v = _mm256_and_si256(
-        _mm256_and_si256(_mm256_and_si256(reach(fits + i, 0x80), reach(fits + i + 1, 0xC0)),
-                         _mm256_and_si256(reach(fits + i + 2, 0xE0), reach(fits + i + 3, 0xF0))),
-        _mm256_and_si256(_mm256_and_si256(reach(fits + i + 4, 0xF8), reach(fits + i + 5, 0xFC)),
-                         reach(fits + i + 6, 0xFE)));
-    // Bits 0 .. 6 counted; bit 7 is set in every term.
-    const __m256i low = _mm256_and_si256(v, low_nibble);
-    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), low_three);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(counts + i),
-                        _mm256_add_epi8(_mm256_shuffle_epi8(bits_in_nibble, low),
-                                        _mm256_shuffle_epi8(bits_in_nibble, high)));
-  }
-  return i;
-}
+namespace {
 
-__attribute__((target("avx2"), flatten)) void form_avx2(Scheme scheme, const int32_t* samples,
-                                                        std::size_t n, int32_t prev, int32_t* diffs,
-                                                        uint8_t* fits, uint8_t* counts) {
-  if (scheme != Scheme::steim2 || n == 0) {
-    form_plain(scheme, samples, n, prev, diffs, fits, counts);
-    return;
-  }
-  steim2_difference(samples[0], prev, &diffs[0], &fits[0]);
-  const std::size_t formed = steim2_differences_avx2(samples, 1, n, diffs, fits);
-  differences<Scheme::steim2>(samples, formed, n, diffs, fits);
-  pad(n, diffs, fits, counts);
-  steim2_counts(fits, steim2_counts_avx2(fits, n, counts), n, counts);
-}
-
-// The same word built from eight differences at once: mask, shift and OR
-// across the lanes.
-struct Avx2Words {
-  __attribute__((target("avx2"))) static inline uint32_t build(const Form& form, const int32_t* d) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-    const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(form.mask));
-    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(form.shift));
-    const __m256i t = _mm256_sllv_epi32(_mm256_and_si256(v, m), s);
-    __m128i o = _mm_or_si128(_mm256_castsi256_si128(t), _mm256_extracti128_si256(t, 1));
-    o = _mm_or_si128(o, _mm_shuffle_epi32(o, 0x4E));
-    o = _mm_or_si128(o, _mm_shuffle_epi32(o, 0xB1));
-    return form.head | static_cast<uint32_t>(_mm_cvtsi128_si32(o));
-  }
-};
-
-template <Scheme S, int Order>
-__attribute__((target("avx2"), flatten)) FramesResult pack_avx2(const int32_t* samples,
-                                                                const int32_t* diffs,
-                                                                const uint8_t* counts,
-                                                                std::size_t first, std::size_t n,
-                                                                unsigned char* out, int nframes) {
-  return pack_impl<S, Order, Avx2Words>(samples, diffs, counts, first, n, out, nframes);
-}
-
+// The build of an instruction set: Steim has no loops of its own for SSE2,
+// whose instructions the portable build already uses on x86-64.
+const detail::SteimBuild& build_for(Isa isa) {
+#ifdef V0SEED_X86_64_BUILDS
+  if (isa == Isa::avx2) return detail::kSteimAvx2;
+#else
+  (void)isa;
 #endif
+  return detail::kSteimPortable;
+}
 
 }  // namespace
 
-bool isa_available(Isa isa) {
-  switch (isa) {
-    case Isa::portable:
-      return true;
-    case Isa::avx2:
-#ifdef V0SEED_STEIM_AVX2
-      return __builtin_cpu_supports("avx2");
-#else
-      return false;
-#endif
-  }
-  return false;
+void form_differences(Isa isa, SteimScheme scheme, const int32_t* samples, std::size_t n,
+                      int32_t prev, int32_t* diffs, uint8_t* fits, uint8_t* counts) {
+  build_for(isa).form(scheme, samples, n, prev, diffs, fits, counts);
 }
 
-Isa fastest_isa() {
-  static const Isa fastest = isa_available(Isa::avx2) ? Isa::avx2 : Isa::portable;
-  return fastest;
-}
-
-void form_differences(Isa isa, Scheme scheme, const int32_t* samples, std::size_t n, int32_t prev,
-                      int32_t* diffs, uint8_t* fits, uint8_t* counts) {
-#ifdef V0SEED_STEIM_AVX2
-  if (isa == Isa::avx2) {
-    form_avx2(scheme, samples, n, prev, diffs, fits, counts);
-    return;
-  }
-#else
-  (void)isa;
-#endif
-  form_portable(scheme, samples, n, prev, diffs, fits, counts);
-}
-
-// The packers by instruction set, scheme (0 Steim1, 1 Steim2) and word
-// order (0 little-endian, 1 big-endian).
-using Packer = FramesResult (*)(const int32_t*, const int32_t*, const uint8_t*, std::size_t,
-                                std::size_t, unsigned char*, int);
-constexpr Packer kPortablePackers[2][2] = {
-    {pack_portable<Scheme::steim1, 0>, pack_portable<Scheme::steim1, 1>},
-    {pack_portable<Scheme::steim2, 0>, pack_portable<Scheme::steim2, 1>}};
-#ifdef V0SEED_STEIM_AVX2
-constexpr Packer kAvx2Packers[2][2] = {
-    {pack_avx2<Scheme::steim1, 0>, pack_avx2<Scheme::steim1, 1>},
-    {pack_avx2<Scheme::steim2, 0>, pack_avx2<Scheme::steim2, 1>}};
-#endif
-
-FramesResult pack_frames(Isa isa, Scheme scheme, const int32_t* samples, const int32_t* diffs,
+FramesResult pack_frames(Isa isa, SteimScheme scheme, const int32_t* samples, const int32_t* diffs,
                          const uint8_t* counts, std::size_t first, std::size_t n,
                          unsigned char* out, int nframes, int wordorder) {
-  const Packer(*packers)[2] = kPortablePackers;
-#ifdef V0SEED_STEIM_AVX2
-  if (isa == Isa::avx2) packers = kAvx2Packers;
-#else
-  (void)isa;
-#endif
-  const Packer pack = packers[scheme == Scheme::steim2 ? 1 : 0][wordorder != 0 ? 1 : 0];
+  const detail::FramesPacker pack =
+      build_for(isa).pack[scheme == SteimScheme::steim2 ? 1 : 0][wordorder != 0 ? 1 : 0];
   return pack(samples, diffs, counts, first, n, out, nframes);
 }
 
-void form_differences(Scheme scheme, const int32_t* samples, std::size_t n, int32_t prev,
+void form_differences(SteimScheme scheme, const int32_t* samples, std::size_t n, int32_t prev,
                       int32_t* diffs, uint8_t* fits, uint8_t* counts) {
-  form_differences(fastest_isa(), scheme, samples, n, prev, diffs, fits, counts);
+  form_differences(active_isa(), scheme, samples, n, prev, diffs, fits, counts);
 }
 
-FramesResult pack_frames(Scheme scheme, const int32_t* samples, const int32_t* diffs,
+FramesResult pack_frames(SteimScheme scheme, const int32_t* samples, const int32_t* diffs,
                          const uint8_t* counts, std::size_t first, std::size_t n,
                          unsigned char* out, int nframes, int wordorder) {
-  return pack_frames(fastest_isa(), scheme, samples, diffs, counts, first, n, out, nframes,
+  return pack_frames(active_isa(), scheme, samples, diffs, counts, first, n, out, nframes,
                      wordorder);
 }
 
-}  // namespace steim
 }  // namespace v0seed

@@ -11,27 +11,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "v0seed/isa.h"
+
 namespace v0seed {
-namespace steim {
 
-enum class Scheme { steim1, steim2 };
-
-// Instruction sets the differencing and packing loops are built for: any
-// processor (the x86-64 baseline there), and AVX2 on x86-64 processors that
-// have it. Both give the same bytes.
-enum class Isa { portable, avx2 };
-
-// True when the loops for isa are built in and this processor can run them.
-bool isa_available(Isa isa);
-// The fastest available set, which the functions without an Isa argument use.
-Isa fastest_isa();
+enum class SteimScheme { steim1, steim2 };
 
 // Elements past the last difference that the packer may read: the lookahead
 // of one word (at most 7 differences) never reaches past this padding.
-constexpr std::size_t kPadding = 8;
+constexpr std::size_t kSteimPadding = 8;
 
-constexpr int kFrameBytes = 64;
-constexpr int kFrameWords = 16;
+constexpr int kSteimFrameBytes = 64;
+constexpr int kSteimFrameWords = 16;
 
 // Forms the differences of n samples: d[i] = samples[i] - samples[i - 1],
 // with d[0] = samples[0] - prev. Steim2 differences are formed in 64 bits
@@ -42,12 +33,13 @@ constexpr int kFrameWords = 16;
 // form, in the scheme's order of preference, whose differences are all present
 // and all fit (0 when not even d[i] alone fits a Steim2 word). fits is the
 // per-difference work memory of that choice. Each of diffs, fits and counts
-// must hold n + kPadding elements; the padding is written as 0.
-void form_differences(Scheme scheme, const int32_t* samples, std::size_t n, int32_t prev,
+// must hold n + kSteimPadding elements; the padding is written as 0.
+void form_differences(SteimScheme scheme, const int32_t* samples, std::size_t n, int32_t prev,
                       int32_t* diffs, uint8_t* fits, uint8_t* counts);
-// The same with the loops of a given instruction set (isa_available(isa)).
-void form_differences(Isa isa, Scheme scheme, const int32_t* samples, std::size_t n, int32_t prev,
-                      int32_t* diffs, uint8_t* fits, uint8_t* counts);
+// The same with the loops of a given instruction set (isa_available(isa));
+// the functions without an Isa argument use active_isa().
+void form_differences(Isa isa, SteimScheme scheme, const int32_t* samples, std::size_t n,
+                      int32_t prev, int32_t* diffs, uint8_t* fits, uint8_t* counts);
 
 // Result of packing one record's frames.
 struct FramesResult {
@@ -65,16 +57,15 @@ struct FramesResult {
 //
 // The counts of positions first .. first + 7 * 16 * nframes must have been
 // formed with all the differences they look at present: either n reaches
-// the channel's end, or n - first >= 7 * 16 * nframes + kPadding.
-FramesResult pack_frames(Scheme scheme, const int32_t* samples, const int32_t* diffs,
+// the channel's end, or n - first >= 7 * 16 * nframes + kSteimPadding.
+FramesResult pack_frames(SteimScheme scheme, const int32_t* samples, const int32_t* diffs,
                          const uint8_t* counts, std::size_t first, std::size_t n,
                          unsigned char* out, int nframes, int wordorder);
 // The same with the loops of a given instruction set (isa_available(isa)).
-FramesResult pack_frames(Isa isa, Scheme scheme, const int32_t* samples, const int32_t* diffs,
+FramesResult pack_frames(Isa isa, SteimScheme scheme, const int32_t* samples, const int32_t* diffs,
                          const uint8_t* counts, std::size_t first, std::size_t n,
                          unsigned char* out, int nframes, int wordorder);
 
-}  // namespace steim
 }  // namespace v0seed
 
 #endif  // V0SEED_MSEED_STEIM_H

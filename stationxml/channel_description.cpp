@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "report.h"
+#include "v0seed/message.h"
 #include "v0seed/stationxml.h"
 #include "v0seed/stream_codes.h"
 #include "xml_text.h"
@@ -125,7 +125,7 @@ bool describe_channel(v0_cosmos* entry, const char* file_name, ChannelDescriptio
   const double volts_per_g = e.getSensorSensitivity();
   const double lsb = e.getDataloggerDigitizerLSB();
   if (quantity != kAcceleration && quantity != kCodeNotFound) {
-    stationxml_report(kNotAcceleration, file_name, id.c_str(), quantity.c_str());
+    v0seed::message(kNotAcceleration, file_name, id.c_str(), quantity.c_str());
   } else if (!known_positive(e, volts_per_g) || !known_positive(e, lsb)) {
     std::string missing;
     if (!known_positive(e, volts_per_g)) missing = kSensitivityName;
@@ -133,7 +133,7 @@ bool describe_channel(v0_cosmos* entry, const char* file_name, ChannelDescriptio
       if (!missing.empty()) missing += " and ";
       missing += kLsbName;
     }
-    stationxml_report(kNoResponse, file_name, id.c_str(), missing.c_str());
+    v0seed::message(kNoResponse, file_name, id.c_str(), missing.c_str());
   } else {
     const double gain = known_positive(e, e.getSensorGain()) ? e.getSensorGain() : 1.0;
     const double fn = e.getSensorNaturalFrequency();

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "report.h"
+#include "v0seed/message.h"
 #include "v0seed/stationxml.h"
 #include "xml_text.h"
 
@@ -285,7 +285,7 @@ bool document_creation_time(INT_TIME* created) {
   const char* end = epoch + std::strlen(epoch);
   const auto r = std::from_chars(epoch, end, seconds);
   if (r.ec != std::errc() || r.ptr != end || *epoch == '+') {
-    stationxml_report(kBadEpoch, epoch);
+    v0seed::message(kBadEpoch, epoch);
     return false;
   }
   *created = nepoch_to_int(static_cast<double>(seconds));

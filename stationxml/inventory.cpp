@@ -1,7 +1,7 @@
 // The channel epochs of a document: one per codes and start time, sorted.
 #include <cstdio>
 
-#include "report.h"
+#include "v0seed/message.h"
 #include "v0seed/stationxml.h"
 #include "xml_text.h"
 
@@ -60,7 +60,7 @@ int describe_entry(v0_cosmos* entry, const char* file_name, Inventory* inventory
   ChannelDescription c;
   if (!describe_channel(entry, file_name, &c)) return 0;
   if (inventory->add(c) == Inventory::Added::kReplaced) {
-    stationxml_report(kReplaced, file_name, channel_id(c).c_str(), xml_date(c.start).c_str());
+    v0seed::message(kReplaced, file_name, channel_id(c).c_str(), xml_date(c.start).c_str());
   }
   return 0;
 }

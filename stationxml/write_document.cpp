@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "report.h"
+#include "v0seed/message.h"
 #include "v0seed/stationxml.h"
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kCannotWrite = "Can't write the StationXML document to %s: %s\n";
 
 void cannot_write(const char* where, int err) {
-  stationxml_report(kCannotWrite, where, std::strerror(err));
+  v0seed::message(kCannotWrite, where, std::strerror(err));
 }
 
 bool write_all(int fd, const char* p, size_t n) {

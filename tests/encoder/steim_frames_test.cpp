@@ -11,22 +11,20 @@
 
 namespace {
 
-using v0seed::steim::Isa;
-using v0seed::steim::Scheme;
+using v0seed::Isa;
+using Scheme = v0seed::SteimScheme;
 
 // The instruction sets this build and processor can run: every one of them
 // must give the same bytes.
 std::vector<Isa> available_isas() {
   std::vector<Isa> out;
-  for (Isa isa : {Isa::portable, Isa::avx2}) {
-    if (v0seed::steim::isa_available(isa)) out.push_back(isa);
+  for (Isa isa : {Isa::portable, Isa::sse2, Isa::avx2}) {
+    if (v0seed::isa_available(isa)) out.push_back(isa);
   }
   return out;
 }
 
-const char* isa_name(Isa isa) {
-  return isa == Isa::avx2 ? "avx2" : "portable";
-}
+using v0seed::isa_name;
 
 constexpr int kFrames = 7;
 
@@ -38,16 +36,16 @@ struct Packed {
 
 // Packs samples (the sample before them taken as prev) into 7 frames.
 Packed pack(const std::vector<int32_t>& samples, int32_t prev = 0, Scheme scheme = Scheme::steim2,
-            Isa isa = v0seed::steim::fastest_isa()) {
+            Isa isa = v0seed::active_isa()) {
   const std::size_t n = samples.size();
-  std::vector<int32_t> diffs(n + v0seed::steim::kPadding, 12345);
-  std::vector<uint8_t> fits(n + v0seed::steim::kPadding, 0xAA);
-  std::vector<uint8_t> counts(n + v0seed::steim::kPadding, 0xAA);
-  v0seed::steim::form_differences(isa, scheme, samples.data(), n, prev, diffs.data(), fits.data(),
-                                  counts.data());
+  std::vector<int32_t> diffs(n + v0seed::kSteimPadding, 12345);
+  std::vector<uint8_t> fits(n + v0seed::kSteimPadding, 0xAA);
+  std::vector<uint8_t> counts(n + v0seed::kSteimPadding, 0xAA);
+  v0seed::form_differences(isa, scheme, samples.data(), n, prev, diffs.data(), fits.data(),
+                           counts.data());
   std::vector<unsigned char> out(kFrames * 64, 0xEE);
-  const auto r = v0seed::steim::pack_frames(isa, scheme, samples.data(), diffs.data(),
-                                            counts.data(), 0, n, out.data(), kFrames, 1);
+  const auto r = v0seed::pack_frames(isa, scheme, samples.data(), diffs.data(), counts.data(), 0, n,
+                                     out.data(), kFrames, 1);
   Packed p{{}, r.packed, r.too_wide};
   for (std::size_t i = 0; i < out.size(); i += 4) {
     p.words.push_back(uint32_t{out[i]} << 24 | uint32_t{out[i + 1]} << 16 |
@@ -188,13 +186,13 @@ TEST(SteimFrames, DifferencesAreClampedToThirtyTwoBits) {
   const int32_t top = std::numeric_limits<int32_t>::max();
   const int32_t bottom = std::numeric_limits<int32_t>::min();
   const std::vector<int32_t> samples = {bottom, top, 5};
-  std::vector<int32_t> diffs(samples.size() + v0seed::steim::kPadding);
+  std::vector<int32_t> diffs(samples.size() + v0seed::kSteimPadding);
   std::vector<uint8_t> fits(diffs.size());
   std::vector<uint8_t> counts(diffs.size(), 0xAA);
   for (Isa isa : available_isas()) {
     SCOPED_TRACE(isa_name(isa));
-    v0seed::steim::form_differences(isa, Scheme::steim2, samples.data(), samples.size(), top,
-                                    diffs.data(), fits.data(), counts.data());
+    v0seed::form_differences(isa, Scheme::steim2, samples.data(), samples.size(), top, diffs.data(),
+                             fits.data(), counts.data());
     EXPECT_EQ(diffs[0], bottom);
     EXPECT_EQ(diffs[1], top);
     EXPECT_EQ(diffs[2], 5 - top);
@@ -316,11 +314,11 @@ TEST(SteimFrames, EveryInstructionSetFormsTheSameDifferencesAndWordsAsAPlainChoo
         SCOPED_TRACE(std::string(isa_name(isa)) +
                      (scheme == Scheme::steim2 ? " steim2" : " steim1") +
                      " n=" + std::to_string(n));
-        std::vector<int32_t> diffs(n + v0seed::steim::kPadding, 12345);
-        std::vector<uint8_t> fits(n + v0seed::steim::kPadding, 0xAA);
-        std::vector<uint8_t> counts(n + v0seed::steim::kPadding, 0xAA);
-        v0seed::steim::form_differences(isa, scheme, samples.data(), n, prev, diffs.data(),
-                                        fits.data(), counts.data());
+        std::vector<int32_t> diffs(n + v0seed::kSteimPadding, 12345);
+        std::vector<uint8_t> fits(n + v0seed::kSteimPadding, 0xAA);
+        std::vector<uint8_t> counts(n + v0seed::kSteimPadding, 0xAA);
+        v0seed::form_differences(isa, scheme, samples.data(), n, prev, diffs.data(), fits.data(),
+                                 counts.data());
         for (std::size_t i = 0; i < n; ++i) {
           const int32_t want =
               scheme == Scheme::steim1
@@ -331,7 +329,7 @@ TEST(SteimFrames, EveryInstructionSetFormsTheSameDifferencesAndWordsAsAPlainChoo
           ASSERT_EQ(diffs[i], want) << "difference " << i;
           ASSERT_EQ(counts[i], expected[i]) << "count at " << i << ", difference " << wide[i];
         }
-        for (std::size_t i = n; i < n + v0seed::steim::kPadding; ++i) {
+        for (std::size_t i = n; i < n + v0seed::kSteimPadding; ++i) {
           ASSERT_EQ(diffs[i], 0);
           ASSERT_EQ(counts[i], 0);
         }
@@ -354,18 +352,17 @@ TEST(SteimFrames, EveryInstructionSetPacksTheSameFrames) {
         std::vector<std::vector<unsigned char>> frames;
         std::vector<std::size_t> packed;
         for (Isa isa : isas) {
-          std::vector<int32_t> diffs(n + v0seed::steim::kPadding);
+          std::vector<int32_t> diffs(n + v0seed::kSteimPadding);
           std::vector<uint8_t> fits(diffs.size());
           std::vector<uint8_t> counts(diffs.size());
-          v0seed::steim::form_differences(isa, scheme, samples.data(), n, 0, diffs.data(),
-                                          fits.data(), counts.data());
+          v0seed::form_differences(isa, scheme, samples.data(), n, 0, diffs.data(), fits.data(),
+                                   counts.data());
           std::vector<unsigned char> out(kFrames * 64, 0xEE);
           std::size_t done = 0;
           std::vector<unsigned char> all;
           while (done < n) {
-            const auto r =
-                v0seed::steim::pack_frames(isa, scheme, samples.data(), diffs.data(), counts.data(),
-                                           done, n, out.data(), kFrames, order);
+            const auto r = v0seed::pack_frames(isa, scheme, samples.data(), diffs.data(),
+                                               counts.data(), done, n, out.data(), kFrames, order);
             if (r.too_wide || r.packed == 0) break;
             done += r.packed;
             all.insert(all.end(), out.begin(), out.end());

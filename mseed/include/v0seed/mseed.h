@@ -3,11 +3,13 @@
 #ifndef V0SEED_MSEED_H
 #define V0SEED_MSEED_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "v0seed/owners.h"
 #include "v0seed/timescale.h"
 
 // SEED data encoding format codes.
@@ -29,18 +31,85 @@ struct DATA_FORMAT_NAME {
 extern const DATA_FORMAT_NAME data_format_table[];
 const char* data_format_name(int code);
 
-// One blockette of a record header: its bytes (type and next-offset prefix
-// included), number, length and byte order. Nodes own their bytes and the
-// rest of the list.
-struct BS {
+struct BS;
+
+// Owner of a list of blockettes: a header's list, or the rest of a list after
+// a node. Copying copies every node, so a copied DATA_HDR is a whole header of
+// its own; copying and releasing walk the list node by node, so a long list
+// never recurses deeply.
+class BlocketteList {
+ public:
+  BlocketteList() = default;
+  BlocketteList(std::nullptr_t) {}  // NOLINT: a null list, as for a null pointer
+  BlocketteList(std::unique_ptr<BS> head) : head_(std::move(head)) {}  // NOLINT
+  BlocketteList(const BlocketteList& other);
+  BlocketteList(BlocketteList&& other) noexcept = default;
+  BlocketteList& operator=(const BlocketteList& other);
+  BlocketteList& operator=(BlocketteList&& other) noexcept;
+  ~BlocketteList();
+
+  BS* get() const { return head_.get(); }
+  BS* operator->() const { return head_.get(); }
+  BS& operator*() const { return *head_; }
+  explicit operator bool() const { return head_ != nullptr; }
+  friend bool operator==(const BlocketteList& list, std::nullptr_t) { return !list.head_; }
+  friend bool operator!=(const BlocketteList& list, std::nullptr_t) { return !!list.head_; }
+
+ private:
+  void clear() noexcept;
+  std::unique_ptr<BS> head_;
+};
+
+// What a blockette holds besides its link: its bytes (type and next-offset
+// prefix included), number, length and byte order.
+struct BlocketteBytes {
   std::vector<unsigned char> pb;
   uint16_t type = 0;
   uint16_t len = 0;
   uint16_t wordorder = 0;
-  std::unique_ptr<BS> next;
 };
 
-// Description of the records of one channel.
+// One blockette of a record header and the rest of the list after it.
+struct BS : BlocketteBytes {
+  BlocketteList next;
+};
+
+inline void BlocketteList::clear() noexcept {
+  std::unique_ptr<BS> node = std::move(head_);
+  while (node) {
+    std::unique_ptr<BS> rest = std::move(node->next.head_);
+    node = std::move(rest);
+  }
+}
+
+inline BlocketteList::~BlocketteList() {
+  clear();
+}
+
+inline BlocketteList::BlocketteList(const BlocketteList& other) {
+  std::unique_ptr<BS>* tail = &head_;
+  for (const BS* from = other.get(); from != nullptr; from = from->next.get()) {
+    *tail = std::make_unique<BS>();
+    static_cast<BlocketteBytes&>(**tail) = *from;
+    tail = &(*tail)->next.head_;
+  }
+}
+
+inline BlocketteList& BlocketteList::operator=(const BlocketteList& other) {
+  if (this != &other) *this = BlocketteList(other);
+  return *this;
+}
+
+inline BlocketteList& BlocketteList::operator=(BlocketteList&& other) noexcept {
+  if (this != &other) {
+    clear();
+    head_ = std::move(other.head_);
+  }
+  return *this;
+}
+
+// Description of the records of one channel. A copy is a whole header of its
+// own, blockettes included.
 struct DATA_HDR {
   int seq_no = 0;
   char station_id[6] = {};
@@ -58,7 +127,7 @@ struct DATA_HDR {
   int num_ticks_correction = 0;
   int first_data = 0;
   int first_blockette = 0;
-  std::unique_ptr<BS> pblockettes;
+  BlocketteList pblockettes;
   int data_type = 0;
   int blksize = 0;
   unsigned char activity_flags = 0;
@@ -139,9 +208,6 @@ int ms_pack_data(DATA_HDR* hdr, BS* extra, int n, int* samples, int* nblocks, ch
                  int buffer_len, char* message);
 
 // Owner of a record buffer handed out by ms_pack_data.
-struct MsBufferDeleter {
-  void operator()(char* p) const { std::free(p); }
-};
-using MsBufferPtr = std::unique_ptr<char, MsBufferDeleter>;
+using MsBufferPtr = v0seed::MallocPtr<char>;
 
 #endif  // V0SEED_MSEED_H

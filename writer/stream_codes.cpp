@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "v0seed/message.h"
+
 namespace {
 
 constexpr const char* kSlashInCode =
@@ -53,8 +55,7 @@ bool stream_codes(v0_cosmos* entry, const char* input_name, StreamCodes* codes) 
                {"location", c.location}};
   for (const auto& n : named) {
     if (n.code.find('/') != std::string::npos) {
-      std::fprintf(stderr, kSlashInCode, input_name, n.kind, n.code.c_str());
-      std::fflush(stderr);
+      v0seed::message(kSlashInCode, input_name, n.kind, n.code.c_str());
       return false;
     }
   }
@@ -64,9 +65,7 @@ bool stream_codes(v0_cosmos* entry, const char* input_name, StreamCodes* codes) 
   // header could not carry it.
   c.samples_per_second = entry->getSampleRate();
   if (c.samples_per_second <= 0) {
-    std::fprintf(stderr, kNoSampleRate, input_name, entry->getSampleInterval(),
-                 c.samples_per_second);
-    std::fflush(stderr);
+    v0seed::message(kNoSampleRate, input_name, entry->getSampleInterval(), c.samples_per_second);
     return false;
   }
 

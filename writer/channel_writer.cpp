@@ -13,8 +13,10 @@
 #include <string>
 
 #include "v0seed/large_block.h"
+#include "v0seed/message.h"
 #include "v0seed/mseed.h"
 #include "v0seed/output_file.h"
+#include "v0seed/owners.h"
 #include "v0seed/stream_codes.h"
 #include "v0seed/timescale.h"
 
@@ -31,10 +33,7 @@ constexpr const char* kUnnamedInput = "(unnamed input)";
 
 constexpr int kRecordLength = 512;
 
-struct FreeDeleter {
-  void operator()(char* p) const { std::free(p); }
-};
-using RecordBuffer = std::unique_ptr<char, FreeDeleter>;
+using RecordBuffer = v0seed::MallocPtr<char>;
 
 // The record buffer of the channel written last, kept for the next one
 // (the converter writes one channel at a time). capacity is the number of
@@ -56,15 +55,6 @@ void copy_code(char (&field)[N], const char* src, size_t n) {
   if (n > N - 1) n = N - 1;
   const size_t len = ::strnlen(src, n);
   std::memcpy(field, src, len);
-}
-
-// Writes one message line to standard error and flushes it at once.
-__attribute__((format(printf, 1, 2))) void say(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
-  std::fflush(stderr);
 }
 
 }  // namespace
@@ -89,14 +79,14 @@ int entry_to_mseed(v0_cosmos* entry, const char* file_name) {
 
   v0seed::OutputFile out(filename);
   if (!out.ok()) {
-    say(kCannotOpen, filename.c_str());
-    say(kReason, filename.c_str(), std::strerror(out.error()));
+    v0seed::message(kCannotOpen, filename.c_str());
+    v0seed::message(kReason, filename.c_str(), std::strerror(out.error()));
     return -1;
   }
 
   DataHdrPtr hdr(new_data_hdr());
   if (!hdr) {
-    say(kNoHeader);
+    v0seed::message("%s", kNoHeader);
     return 1;
   }
 
@@ -147,7 +137,7 @@ int entry_to_mseed(v0_cosmos* entry, const char* file_name) {
   store.buffer.reset(packed);
   if (packed_samples != npts || nblocks < 0 || (nblocks > 0 && !store.buffer)) {
     store.buffer.reset();
-    say(kPackError);
+    v0seed::message("%s", kPackError);
     return 1;
   }
   // The buffer holds at least the records packed into it, and what it held
@@ -160,15 +150,15 @@ int entry_to_mseed(v0_cosmos* entry, const char* file_name) {
                                               ? out.commit()
                                               : v0seed::OutputFile::Commit::write_failed;
   if (done == v0seed::OutputFile::Commit::write_failed) {
-    say(kWriteError);
-    say(kReason, filename.c_str(), std::strerror(out.error()));
+    v0seed::message("%s", kWriteError);
+    v0seed::message(kReason, filename.c_str(), std::strerror(out.error()));
     return 1;
   }
   if (done == v0seed::OutputFile::Commit::name_failed) {
     // The final name cannot take the file (a directory of that name, a
     // working directory that is gone): as for a file that cannot be opened.
-    say(kCannotOpen, filename.c_str());
-    say(kReason, filename.c_str(), std::strerror(out.error()));
+    v0seed::message(kCannotOpen, filename.c_str());
+    v0seed::message(kReason, filename.c_str(), std::strerror(out.error()));
     return -1;
   }
   return 0;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fixture_samples.h"
+#include "v0_text.h"
 #include "large_v0.h"
 #include "steim.h"
 #include "v0seed/mseed.h"

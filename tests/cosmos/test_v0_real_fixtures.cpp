@@ -9,40 +9,10 @@
 
 #include "fixture_files.h"
 #include "v0_test_entry.h"
+#include "v0_text.h"
 #include "v0seed/v0_multiplexor.h"
 
 namespace {
-
-// What one entry of a file should hold, read straight from the file text:
-// the samples are the 8-column fields of the lines between the data header
-// ("raw accel.") and the end-of-data line.
-struct ExpectedEntry {
-  std::vector<long> samples;
-};
-
-std::vector<ExpectedEntry> read_expected(const std::string& path) {
-  std::ifstream in(v0seed_test::require_fixture(path), std::ios::binary);
-  std::vector<ExpectedEntry> entries;
-  std::string line;
-  bool in_data = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find("raw accel.") != std::string::npos) {
-      entries.emplace_back();
-      in_data = true;
-      continue;
-    }
-    if (line.rfind("End-of-data", 0) == 0) {
-      in_data = false;
-      continue;
-    }
-    if (!in_data) continue;
-    for (std::size_t col = 0; col + 8 <= line.size(); col += 8) {
-      entries.back().samples.push_back(std::stol(line.substr(col, 8)));
-    }
-  }
-  return entries;
-}
 
 struct EntryFacts {
   const char* sta;
@@ -67,7 +37,8 @@ class RealFiles : public testing::TestWithParam<FileFacts> {};
 TEST_P(RealFiles, EveryEntryMatchesTheFileText) {
   const FileFacts& f = GetParam();
   std::string path = f.path;
-  const std::vector<ExpectedEntry> expected = read_expected(path);
+  // What each entry should hold, read from the file text independently.
+  const std::vector<v0seed_test::V0TextEntry> expected = v0seed_test::slice_v0_text(path);
   ASSERT_EQ(expected.size(), f.entries.size());
 
   testing::internal::CaptureStderr();  // serial-number warnings of the real headers
@@ -209,7 +180,8 @@ TEST(RealFiles, ParsingStreamByStreamMatchesTheFileReader) {
 
 TEST(Example, TheBundledExampleReadsAsThreeEntries) {
   std::string path = std::string(V0SEED_EXAMPLES) + "/example.v0";
-  const std::vector<ExpectedEntry> expected = read_expected(path);
+  // What each entry should hold, read from the file text independently.
+  const std::vector<v0seed_test::V0TextEntry> expected = v0seed_test::slice_v0_text(path);
   ASSERT_EQ(expected.size(), 3u);
   const char* channels[] = {"HNE", "HNN", "HNZ"};
   const char* locations[] = {"00", "--", "--"};

@@ -15,6 +15,9 @@
 namespace e2e {
 namespace {
 
+using v0seed_test::slice_v0_text;
+using v0seed_test::V0TextEntry;
+
 struct Channel {
   std::string file;  // expected output name
   size_t entry;      // index of the entry in the input file

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "encoder_test_support.h"
-#include "fixture_samples.h"
+#include "v0_text.h"
 
 namespace {
 

@@ -61,7 +61,7 @@ class RealRecording : public testing::TestWithParam<RealFile> {};
 TEST_P(RealRecording, EveryChannelCarriesItsHeaderValues) {
   const RealFile& f = GetParam();
   const std::string input = real_fixture(f.name);
-  const std::vector<e2e::V0TextEntry> entries = e2e::slice_v0_text(input);
+  const std::vector<v0seed_test::V0TextEntry> entries = v0seed_test::slice_v0_text(input);
   ASSERT_EQ(entries.size(), 3u);
 
   TempDir dir;

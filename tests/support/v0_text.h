@@ -1,19 +1,39 @@
-#include "v0_text.h"
+// The one V0 reader of the tests, independent of the converter's own: it
+// slices a well-formed V0 file's text into entries (header text lines, the
+// integer and real arrays, comment lines, and the samples as whole
+// fixed-width fields read as decimal numbers), for comparison with what the
+// reader, the encoder, v0seed and v0stationxml made of the same file.
+#ifndef V0SEED_TESTS_SUPPORT_V0_TEXT_H
+#define V0SEED_TESTS_SUPPORT_V0_TEXT_H
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
-namespace e2e {
+#include "fixture_files.h"
 
-namespace {
+namespace v0seed_test {
+
+struct V0TextEntry {
+  bool dataless = false;
+  std::vector<int32_t> samples;
+  // The header as written: text lines, the integer and real arrays (values
+  // split at blanks), and the comment lines.
+  std::vector<std::string> text;
+  std::vector<long long> integers;
+  std::vector<double> reals;
+  std::vector<std::string> comments;
+};
+
+namespace v0_text_detail {
 
 class Lines {
  public:
-  explicit Lines(const std::string& path) : in_(path, std::ios::binary) {
-    if (!in_) throw std::runtime_error("cannot open " + path);
-  }
+  explicit Lines(const std::string& path) : in_(require_fixture(path), std::ios::binary) {}
   bool next(std::string& line) {
     if (!std::getline(in_, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -31,7 +51,7 @@ class Lines {
 
 // The decimal integer in columns [from, from + width) (to the end when width
 // is npos), blanks around it allowed.
-long long number_at(const std::string& line, size_t from, size_t width = std::string::npos) {
+inline long long number_at(const std::string& line, size_t from, size_t width = std::string::npos) {
   if (from >= line.size()) throw std::runtime_error("no number in: " + line);
   std::string field = line.substr(from, width);
   const size_t b = field.find_first_not_of(' ');
@@ -40,9 +60,13 @@ long long number_at(const std::string& line, size_t from, size_t width = std::st
   return std::stoll(field, nullptr, 10);
 }
 
-}  // namespace
+}  // namespace v0_text_detail
 
-std::vector<V0TextEntry> slice_v0_text(const std::string& path) {
+// Walks the entries of a well-formed V0 file; throws std::runtime_error on
+// anything it does not expect, and naming the file when it cannot be opened.
+inline std::vector<V0TextEntry> slice_v0_text(const std::string& path) {
+  using v0_text_detail::Lines;
+  using v0_text_detail::number_at;
   Lines in(path);
   std::vector<V0TextEntry> entries;
   std::string first;
@@ -88,4 +112,13 @@ std::vector<V0TextEntry> slice_v0_text(const std::string& path) {
   return entries;
 }
 
-}  // namespace e2e
+// The sample arrays of every entry of a V0 file, in file order.
+inline std::vector<std::vector<int32_t>> read_v0_samples(const std::string& path) {
+  std::vector<std::vector<int32_t>> samples;
+  for (V0TextEntry& e : slice_v0_text(path)) samples.push_back(std::move(e.samples));
+  return samples;
+}
+
+}  // namespace v0seed_test
+
+#endif  // V0SEED_TESTS_SUPPORT_V0_TEXT_H

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "v0_text.h"
 #include "large_v0.h"
 #include "steim.h"
+#include "v0_text.h"
 #include "v0seed/mseed.h"
 #include "v0seed/timescale.h"
 

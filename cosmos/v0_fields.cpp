@@ -13,8 +13,6 @@
 #include <immintrin.h>
 #endif
 
-#include "v0seed/large_block.h"
-
 namespace {
 
 // fgets without the per-call stream lock where the C library offers it; the
@@ -174,15 +172,36 @@ void v0_line_reader::free_deleter::operator()(char* p) const {
   std::free(p);
 }
 
+v0_line_reader::spare_block& v0_line_reader::spare() {
+  static spare_block s;
+  return s;
+}
+
 v0_line_reader::v0_line_reader(std::FILE* f, std::size_t block_size) : f_(f) {
-  // The block is a large block: a fresh one costs a single page fault where
-  // the system has huge pages, not one per 4 KiB page. Past its capacity it
-  // keeps room for the line scan's last 16-byte load.
+  // Past its capacity the block keeps room for the line scan's last 16-byte
+  // load. The block of an earlier reader is taken when it is large enough:
+  // its pages are in place already, where a fresh block costs a page fault
+  // (and the clearing of a page) for every 4 KiB it is read into.
   const std::size_t want = block_size < 4096 ? 4096 : block_size;
-  std::size_t got = 0;
-  block_.reset(static_cast<char*>(v0seed::large_block_alloc(want + k_scan_width, &got)));
-  if (!block_) throw std::bad_alloc();
+  spare_block& s = spare();
+  if (s.block && s.bytes >= want + k_scan_width) {
+    block_ = std::move(s.block);
+    block_bytes_ = s.bytes;
+    s.bytes = 0;
+  } else {
+    block_.reset(static_cast<char*>(std::malloc(want + k_scan_width)));
+    if (!block_) throw std::bad_alloc();
+    block_bytes_ = want + k_scan_width;
+  }
   cap_ = want;
+}
+
+v0_line_reader::~v0_line_reader() {
+  spare_block& s = spare();
+  if (block_ && block_bytes_ >= s.bytes) {
+    s.block = std::move(block_);
+    s.bytes = block_bytes_;
+  }
 }
 
 bool v0_line_reader::refill() {

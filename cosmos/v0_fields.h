@@ -26,11 +26,15 @@ constexpr long long V0_MAX_FIELD_SPAN = 257;
 //   last line handed out;
 // - in blocks (v0_line_reader(FILE*, block_size)): large reads into a buffer the
 //   reader owns, for a reader that lives as long as the stream and reads every
-//   entry of it. The stream then stands wherever the last block ended.
+//   entry of it. The stream then stands wherever the last block ended. The
+//   block outlives the reader: the next block reader of the process takes it
+//   over (files are read one after another, on one thread), so a run over
+//   many files touches fresh memory for the first file only.
 class v0_line_reader {
  public:
   explicit v0_line_reader(std::FILE* f);
   v0_line_reader(std::FILE* f, std::size_t block_size);
+  ~v0_line_reader();
   v0_line_reader(const v0_line_reader&) = delete;
   v0_line_reader& operator=(const v0_line_reader&) = delete;
 
@@ -58,7 +62,14 @@ class v0_line_reader {
   struct free_deleter {
     void operator()(char* p) const;
   };
+  // The block of the last block reader destroyed, for the next one.
+  struct spare_block {
+    std::unique_ptr<char[], free_deleter> block;
+    std::size_t bytes = 0;
+  };
+  static spare_block& spare();
   std::unique_ptr<char[], free_deleter> block_;
+  std::size_t block_bytes_ = 0;  // what block_ holds: at least cap_ + k_scan_width
   std::size_t cap_ = 0;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;

@@ -8,7 +8,7 @@ namespace {
 constexpr const char* k_msg_file_io = "file IO exception: %s\n";
 constexpr const char* k_read_problem = "Read problem";
 // Bytes read from the file at a time.
-constexpr std::size_t k_block_size = std::size_t{1} << 18;
+constexpr std::size_t k_block_size = std::size_t{1} << 16;
 
 }  // namespace
 

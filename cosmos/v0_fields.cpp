@@ -281,6 +281,68 @@ bool v0_line_reader::next() {
   return true;
 }
 
+namespace {
+
+// One line of one eight-column field at p (nine bytes readable): the field
+// into *out, as the line reader and v0_split_decimal would hand it out; false
+// for a line of any other shape.
+inline bool eight_column_line(const char* p, std::int32_t* out) {
+  if (p[8] != '\n') return false;
+  // A field eight_columns takes holds only blanks, signs and digits.
+  if (eight_columns(p, out)) return true;
+  // A newline among the eight ends a shorter line. A NUL byte would end the
+  // line's text, but the conversion stops at it just the same.
+  if (std::memchr(p, '\n', 8) != nullptr) return false;
+  *out = decimal(p, p + 8);
+  return true;
+}
+
+// Four such lines at p (36 bytes readable) at once; false, with nothing
+// written, when one of them is of another shape or its field breaks the
+// rule of the four-field conversion.
+inline bool four_eight_column_lines(const char* p, std::int32_t* out) {
+#if defined(__SSE2__)
+  if (p[8] != '\n' || p[17] != '\n' || p[26] != '\n' || p[35] != '\n') return false;
+  char fields[32];
+  for (int k = 0; k < 4; ++k) std::memcpy(fields + 8 * k, p + 9 * k, 8);
+  return thirty_two_columns(fields, out);
+#else
+  (void)p;
+  (void)out;
+  return false;
+#endif
+}
+
+}  // namespace
+
+std::size_t v0_line_reader::eight_column_lines(std::size_t count, std::int32_t* out) {
+  if (!block_) return 0;
+  line_ = nullptr;
+  len_ = 0;
+  std::size_t done = 0;
+  for (;;) {
+    if (end_ - pos_ < V0_MAX_LINE_CHARS && !eof_) refill();
+    const char* const s = block_.get() + pos_;
+    const std::size_t avail = end_ - pos_;
+    std::size_t used = 0;
+    while (done < count && avail - used >= 9) {
+      if (count - done >= 4 && avail - used >= 36 &&
+          four_eight_column_lines(s + used, out + done)) {
+        used += 36;
+        done += 4;
+        continue;
+      }
+      if (!eight_column_line(s + used, out + done)) break;
+      used += 9;
+      ++done;
+    }
+    pos_ += used;
+    // Done, a line of another shape, or the end of the stream: the rest is
+    // for next().
+    if (done == count || avail - used >= 9 || eof_) return done;
+  }
+}
+
 const char* v0_line_reader::terminated() {
   if (line_ == nullptr) {
     copy_[0] = '\0';
@@ -457,6 +519,12 @@ void v0_split_decimal(v0_isa isa, const char* line, std::size_t len, std::size_t
 
 void v0_split_decimal(const char* line, std::size_t len, std::size_t w, std::size_t count,
                       std::int32_t* out) {
+  // One value a line ((1I8) data lines): the field alone, without the loops
+  // over a line's fields.
+  if (count == 1 && w == 8 && len >= 8) {
+    if (!eight_columns(line, out)) *out = decimal(line, line + 8);
+    return;
+  }
   static const v0_isa fastest = v0_isa_available(v0_isa::avx2) ? v0_isa::avx2 : v0_isa::portable;
   v0_split_decimal(fastest, line, len, w, count, out);
 }

@@ -423,22 +423,43 @@ bool v0_cosmos::_parse_data(v0_line_reader& in) {
   const std::size_t width = static_cast<std::size_t>(l.w);
   const long long n_lines = (static_cast<long long>(total) + l.k - 1) / l.k;
   std::size_t filled = 0;
+  // Room for want more samples; false (after the message) when there is none.
+  auto room_for = [&](std::size_t want) {
+    if (filled + want <= data.size()) return true;
+    const std::size_t grown = std::max<std::size_t>(data.size() * 2, std::size_t{1} << 16);
+    try {
+      data.resize(std::min(total, std::max(grown, filled + want)));
+    } catch (const std::bad_alloc&) {
+      data = decltype(data)();
+      report("%s", k_msg_alloc);
+      return false;
+    }
+    return true;
+  };
+  if (per_line == 1 && width == 8) {
+    // One value a line ((1I8)): runs of plain lines are converted in one go
+    // by the reader, as far as the array has room; any other line, and the
+    // line that needs more room, goes the general way.
+    while (filled < total) {
+      filled += in.eight_column_lines(data.size() - filled, data.data() + filled);
+      if (filled == total) break;
+      if (!in.next()) {
+        data.resize(filled);
+        throw_fixed(k_err_data_short);
+      }
+      if (!room_for(1)) return false;
+      v0_split_decimal(in.text(), in.len(), width, 1, data.data() + filled);
+      ++filled;
+    }
+    return true;
+  }
   for (long long i = 0; i < n_lines; ++i) {
     if (!in.next()) {
       data.resize(filled);
       throw_fixed(k_err_data_short);
     }
     const std::size_t want = std::min(per_line, total - filled);
-    if (filled + want > data.size()) {
-      const std::size_t grown = std::max<std::size_t>(data.size() * 2, std::size_t{1} << 16);
-      try {
-        data.resize(std::min(total, std::max(grown, filled + want)));
-      } catch (const std::bad_alloc&) {
-        data = decltype(data)();
-        report("%s", k_msg_alloc);
-        return false;
-      }
-    }
+    if (!room_for(want)) return false;
     v0_split_decimal(in.text(), in.len(), width, want, data.data() + filled);
     filled += want;
   }

@@ -49,23 +49,27 @@ ROOT = os.path.dirname(HERE)
 REAL = os.path.join(ROOT, "tests", "fixtures", "real")
 TIME_TOOL = "/usr/bin/time"
 
+sys.dont_write_bytecode = True  # nothing left beside the scripts
 sys.path.insert(0, HERE)
 import one_per_line_v0  # noqa: E402  (beside this script)
 
 
 def run_once(argv, cwd, env):
     """Wall seconds, CPU seconds (user + system) and standard error of one
-    run; standard output to /dev/null. A failed run ends the benchmark."""
+    run; standard output to /dev/null. Standard error goes to a file, as a
+    log would: through a pipe, every message would wake the reader at the
+    other end. A failed run ends the benchmark."""
     devnull = os.open(os.devnull, os.O_WRONLY)
     try:
-        start = time.perf_counter()
-        proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                                stdout=devnull, stderr=subprocess.PIPE)
-        err = proc.stderr.read()
-        _, status, usage = os.wait4(proc.pid, 0)
-        elapsed = time.perf_counter() - start
-        proc.stderr.close()
-        proc.returncode = os.waitstatus_to_exitcode(status)
+        with tempfile.TemporaryFile() as log:
+            start = time.perf_counter()
+            proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                    stdout=devnull, stderr=log)
+            _, status, usage = os.wait4(proc.pid, 0)
+            elapsed = time.perf_counter() - start
+            proc.returncode = os.waitstatus_to_exitcode(status)
+            log.seek(0)
+            err = log.read()
     finally:
         os.close(devnull)
     if proc.returncode != 0:

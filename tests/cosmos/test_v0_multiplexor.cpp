@@ -245,3 +245,28 @@ TEST(Multiplexor, OneValueALineReadsAsLineByLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reader takes over the sample storage of the reader before it: a small
+// entry after a large one, and a large one after that, in files of their
+// own, must each hold exactly their own samples.
+TEST(Multiplexor, SampleStoragePassesFromFileToFileWithoutItsSamples) {
+  const std::size_t sizes[] = {300000, 3, 70000};
+  for (std::size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
+    EntryLayout s;
+    s.samples = walk(sizes[i], static_cast<int>(i) + 40);
+    std::string path =
+        write_temp_file("storage_file_" + std::to_string(i) + ".v0", join_lines(entry_lines(s)));
+    v0_multiplexor vmx(&path[0]);
+    v0_cosmos* e = vmx.getNext();
+    ASSERT_NE(e, nullptr) << i;
+    ASSERT_EQ(e->getNumSamples(), static_cast<int>(sizes[i]));
+    ASSERT_NE(e->getData(), nullptr) << i;
+    const std::vector<int> got(e->getData(), e->getData() + e->getNumSamples());
+    EXPECT_TRUE(got == s.samples) << "file " << i;
+    EXPECT_EQ(vmx.getNext(), nullptr);
+  }
+}
+
+}  // namespace

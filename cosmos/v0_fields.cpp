@@ -283,23 +283,18 @@ bool v0_line_reader::next() {
 
 namespace {
 
-// One line of one eight-column field at p (nine bytes readable): the field
-// into *out, as the line reader and v0_split_decimal would hand it out; false
-// for a line of any other shape.
-inline bool eight_column_line(const char* p, std::int32_t* out) {
-  if (p[8] != '\n') return false;
-  // A field eight_columns takes holds only blanks, signs and digits.
-  if (eight_columns(p, out)) return true;
-  // A newline among the eight ends a shorter line. A NUL byte would end the
-  // line's text, but the conversion stops at it just the same.
-  if (std::memchr(p, '\n', 8) != nullptr) return false;
-  *out = decimal(p, p + 8);
-  return true;
+// The length of a line of `chars` characters at p with its line end, a
+// newline or a carriage return and a newline (avail bytes readable); 0 when
+// the line does not end there. The characters themselves are not looked at.
+inline std::size_t line_length(const char* p, std::size_t avail, std::size_t chars) {
+  if (avail > chars && p[chars] == '\n') return chars + 1;
+  if (avail > chars + 1 && p[chars] == '\r' && p[chars + 1] == '\n') return chars + 2;
+  return 0;
 }
 
-// Four such lines at p (36 bytes readable) at once; false, with nothing
-// written, when one of them is of another shape or its field breaks the
-// rule of the four-field conversion.
+// Four lines of one eight-column field and a newline at p (36 bytes
+// readable) at once; false, with nothing written, when one of them is of
+// another shape or its field breaks the rule of the four-field conversion.
 inline bool four_eight_column_lines(const char* p, std::int32_t* out) {
 #if defined(__SSE2__)
   if (p[8] != '\n' || p[17] != '\n' || p[26] != '\n' || p[35] != '\n') return false;
@@ -315,31 +310,49 @@ inline bool four_eight_column_lines(const char* p, std::int32_t* out) {
 
 }  // namespace
 
-std::size_t v0_line_reader::eight_column_lines(std::size_t count, std::int32_t* out) {
+std::size_t v0_line_reader::eight_column_lines(std::size_t fields, std::size_t count,
+                                               std::int32_t* out) {
   if (!block_) return 0;
   line_ = nullptr;
   len_ = 0;
+  const std::size_t chars = 8 * fields;
+  if (fields == 0 || chars + 1 > V0_MAX_LINE_CHARS) return 0;
   std::size_t done = 0;
   for (;;) {
     if (end_ - pos_ < V0_MAX_LINE_CHARS && !eof_) refill();
     const char* const s = block_.get() + pos_;
     const std::size_t avail = end_ - pos_;
     std::size_t used = 0;
-    while (done < count && avail - used >= 9) {
-      if (count - done >= 4 && avail - used >= 36 &&
-          four_eight_column_lines(s + used, out + done)) {
+    while (done < count && avail - used >= chars + 1) {
+      const char* const p = s + used;
+      if (fields == 1 && count - done >= 4 && avail - used >= 36 &&
+          four_eight_column_lines(p, out + done)) {
         used += 36;
         done += 4;
         continue;
       }
-      if (!eight_column_line(s + used, out + done)) break;
-      used += 9;
+      const std::size_t n = line_length(p, avail - used, chars);
+      if (n == 0) break;
+      if (fields == 1) {
+        // A field eight_columns takes holds only blanks, signs and digits. A
+        // NUL byte would end the line's text, but the conversion stops at it
+        // just the same.
+        if (!eight_columns(p, out + done)) {
+          if (std::memchr(p, '\n', 8) != nullptr) break;  // a shorter line
+          out[done] = decimal(p, p + 8);
+        }
+      } else {
+        // A NUL byte ends the line's text before its last fields.
+        if (newline_or_nul(p, chars) != chars) break;
+        v0_split_decimal(p, n, 8, fields, out + done * fields);
+      }
+      used += n;
       ++done;
     }
     pos_ += used;
     // Done, a line of another shape, or the end of the stream: the rest is
     // for next().
-    if (done == count || avail - used >= 9 || eof_) return done;
+    if (done == count || avail - used >= chars + 1 || eof_) return done;
   }
 }
 

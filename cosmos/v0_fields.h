@@ -49,15 +49,17 @@ class v0_line_reader {
   // The line read last as a NUL-terminated copy, valid until the next call.
   const char* terminated();
 
-  // Reads up to count lines of one eight-column field each, the data lines
-  // of (1I8) entries: eight characters other than newline and NUL, then the
-  // newline. Each field goes to out as v0_split_decimal(line, 9, 8, 1, ...)
-  // would convert it. Stops before the first line of any other shape (and at
-  // the end of the stream) and returns the number of lines read, which next()
-  // then does not hand out again; there is no line read last afterwards
-  // (text() is null until next()). Reads nothing (returns 0) from a reader
-  // without a block.
-  std::size_t eight_column_lines(std::size_t count, std::int32_t* out);
+  // Reads up to count lines of `fields` eight-column fields each, the data
+  // lines of (1I8) and (10I8) entries: 8 * fields characters other than
+  // newline and NUL, then a newline or a carriage return and a newline (at
+  // most 255 characters in all). The fields of line i go to out[i * fields]
+  // on, as v0_split_decimal(line, len, 8, fields, ...) converts them for the
+  // line next() would hand out. Stops before the first
+  // line of any other shape (and at the end of the stream) and returns the
+  // number of lines read, which next() then does not hand out again; there is
+  // no line read last afterwards (text() is null until next()). Reads nothing
+  // (returns 0) from a reader without a block.
+  std::size_t eight_column_lines(std::size_t fields, std::size_t count, std::int32_t* out);
 
  private:
   bool refill();

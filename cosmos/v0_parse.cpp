@@ -484,20 +484,29 @@ bool v0_cosmos::_parse_data(v0_line_reader& in) {
     }
     return true;
   };
-  if (per_line == 1 && width == 8) {
-    // One value a line ((1I8)): runs of plain lines are converted in one go
-    // by the reader, as far as the array has room; any other line, and the
-    // line that needs more room, goes the general way.
+  if (width == 8 && 8 * per_line < V0_MAX_LINE_CHARS) {
+    // Lines of whole eight-column fields ((1I8), (10I8)): runs of plain lines
+    // are converted in one go by the reader, as far as the array has room.
+    // Any other line, a last line of fewer values and the line that needs
+    // more room go the general way; after two runs in a row that end at once
+    // (an entry whose lines are all of another shape) every line does.
+    int empty_runs = 0;
     while (filled < total) {
-      filled += in.eight_column_lines(data.size() - filled, data.data() + filled);
-      if (filled == total) break;
+      const std::size_t lines = (data.size() - filled) / per_line;
+      if (empty_runs < 2 && lines > 0) {
+        const std::size_t got = in.eight_column_lines(per_line, lines, data.data() + filled);
+        empty_runs = got == 0 ? empty_runs + 1 : 0;
+        filled += per_line * got;
+        if (filled == total) break;
+      }
       if (!in.next()) {
         data.resize(filled);
         throw_fixed(k_err_data_short);
       }
-      if (!room_for(1)) return false;
-      v0_split_decimal(in.text(), in.len(), width, 1, data.data() + filled);
-      ++filled;
+      const std::size_t want = std::min(per_line, total - filled);
+      if (!room_for(want)) return false;
+      v0_split_decimal(in.text(), in.len(), width, want, data.data() + filled);
+      filled += want;
     }
     return true;
   }

@@ -194,67 +194,77 @@ TEST(V0LineReader, NulBytesAndNewlinesAnywhereGiveWhatFgetsGives) {
   }
 }
 
-// Data lines of one eight-column value each, read in runs by
-// eight_column_lines and line by line by next() in turns, as the parser
+// Data lines of one, three and ten eight-column values each, read in runs
+// by eight_column_lines and line by line by next() in turns, as the parser
 // does, must give the values and lines that next() and v0_split_decimal give
-// alone: for plain lines, and for lines of any other shape among them
-// (short ones that together fill nine bytes, long ones, one of two fields
-// with a character between them, lines cut by a NUL byte, a carriage return,
-// a tab, a letter), at every place in a 4096-byte block.
+// alone: for plain lines ending in a newline or in a carriage return and a
+// newline, and for lines of any other shape among them (short ones that
+// together fill a line's bytes, long ones, two fields with a character
+// between them, lines cut by a NUL byte, a carriage return, a tab, a letter,
+// a line split in two by a newline, a carriage return within a line), at
+// every place in a 4096-byte block.
 TEST(V0LineReader, EightColumnLinesReadWhatLineByLineReadingReads) {
   using namespace std::string_literals;
   const std::string odd[] = {
       "  5",        "1234",       "1234567", "1234567890", "   123456   -1234",
       "  1\0 234"s, "\0  -1234"s, "",        "    123\r",  "\t      7",
       "     12x",   "-",          "       +"};
+  const char spoilers[] = {'\n', '\0', '\r', '\t', 'x'};
   Lcg next{4242};
-  for (int round = 0; round < 40; ++round) {
-    std::string text;
-    const unsigned odd_odds = 2 + next() % 200;
-    const std::size_t lines = next() % 3000;
-    for (std::size_t i = 0; i < lines; ++i) {
-      if (next() % odd_odds == 0) {
-        text += odd[next() % (sizeof odd / sizeof odd[0])];
-      } else {
-        char field[8];
-        well_formed_field(field, next);
-        text.append(field, 8);
+  for (const std::size_t fields : {1, 3, 10}) {
+    for (int round = 0; round < 30; ++round) {
+      const std::string eol = round % 2 == 0 ? "\n" : "\r\n";
+      std::string text;
+      const unsigned odd_odds = 2 + next() % 200;
+      const std::size_t lines = next() % (3000 / fields);
+      for (std::size_t i = 0; i < lines; ++i) {
+        const unsigned r = next() % odd_odds;
+        if (r == 0) {
+          text += odd[next() % (sizeof odd / sizeof odd[0])];
+          text += eol;
+          continue;
+        }
+        std::string line(8 * fields, ' ');
+        for (std::size_t k = 0; k < fields; ++k) well_formed_field(&line[8 * k], next);
+        // One character spoilt: still one line, or two lines of its bytes;
+        // or a carriage return that ends no line.
+        if (r == 1) line[next() % line.size()] = spoilers[next() % sizeof spoilers];
+        if (r == 2) line += "\r12";
+        text += line + eol;
       }
-      text += '\n';
-    }
-    if (next() % 2 == 0) text += "   42";  // a last line without a newline
+      if (next() % 2 == 0) text += "   42";  // a last line without a newline
 
-    std::vector<std::int32_t> expected;
-    std::vector<std::int32_t> got;
-    FILE* f = std::tmpfile();
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::rewind(f);
-    {
-      v0_line_reader r(f);
-      EXPECT_EQ(r.eight_column_lines(10, nullptr), 0u);  // no block: nothing read
-      while (r.next()) {
-        std::int32_t v;
-        v0_split_decimal(r.text(), r.len(), 8, 1, &v);
-        expected.push_back(v);
+      std::vector<std::int32_t> expected;
+      std::vector<std::int32_t> got;
+      std::vector<std::int32_t> values(fields);
+      FILE* f = std::tmpfile();
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::rewind(f);
+      {
+        v0_line_reader r(f);
+        EXPECT_EQ(r.eight_column_lines(fields, 10, nullptr), 0u);  // no block: nothing read
+        while (r.next()) {
+          v0_split_decimal(r.text(), r.len(), 8, fields, values.data());
+          expected.insert(expected.end(), values.begin(), values.end());
+        }
       }
-    }
-    std::rewind(f);
-    {
-      v0_line_reader r(f, 4096);
-      for (;;) {
-        const std::size_t want = next() % 50;  // 0 too: then next() alone
-        std::vector<std::int32_t> run(want);
-        const std::size_t n = r.eight_column_lines(want, run.data());
-        ASSERT_LE(n, want);
-        got.insert(got.end(), run.begin(), run.begin() + static_cast<std::ptrdiff_t>(n));
-        if (!r.next()) break;
-        std::int32_t v;
-        v0_split_decimal(r.text(), r.len(), 8, 1, &v);
-        got.push_back(v);
+      std::rewind(f);
+      {
+        v0_line_reader r(f, 4096);
+        for (;;) {
+          const std::size_t want = next() % 50;  // 0 too: then next() alone
+          std::vector<std::int32_t> run(want * fields);
+          const std::size_t n = r.eight_column_lines(fields, want, run.data());
+          ASSERT_LE(n, want);
+          got.insert(got.end(), run.begin(), run.begin() + static_cast<std::ptrdiff_t>(n * fields));
+          if (!r.next()) break;
+          v0_split_decimal(r.text(), r.len(), 8, fields, values.data());
+          got.insert(got.end(), values.begin(), values.end());
+        }
       }
+      std::fclose(f);
+      ASSERT_EQ(got, expected) << fields << " fields, round " << round;
     }
-    std::fclose(f);
-    ASSERT_EQ(got, expected) << "round " << round;
   }
 }
 

@@ -103,15 +103,16 @@ def _entry(channel, orientation, chan_no, data):
     ]
     lines += ["%8d" % v for v in data]
     lines.append("End-of-data for %s acceleration" % tag)
-    return "".join(line + "\n" for line in lines)
+    return "".join(line + "\r\n" for line in lines)
 
 
 def text():
-    """The whole recording as text (LF line ends)."""
+    """The whole recording as text, with the carriage return and newline
+    that end the lines of the real recordings."""
     return "".join(_entry(ch, azi, no + 1, samples(7919 * (no + 1)))
                    for no, (ch, azi) in enumerate(CHANNELS))
 
 
 def write(path):
-    with open(path, "w", newline="\n") as f:
+    with open(path, "w", newline="") as f:
         f.write(text())

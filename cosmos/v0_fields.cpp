@@ -292,17 +292,21 @@ inline std::size_t line_length(const char* p, std::size_t avail, std::size_t cha
   return 0;
 }
 
-// Four lines of one eight-column field and a newline at p (36 bytes
-// readable) at once; false, with nothing written, when one of them is of
-// another shape or its field breaks the rule of the four-field conversion.
-inline bool four_eight_column_lines(const char* p, std::int32_t* out) {
+// Four lines of one eight-column field at p at once, each ending in a
+// newline (stride 9) or in a carriage return and a newline (stride 10), with
+// 4 * stride bytes readable; false, with nothing written, when one of them is
+// of another shape or its field breaks the rule of the four-field conversion.
+inline bool four_eight_column_lines(const char* p, std::size_t stride, std::int32_t* out) {
 #if defined(__SSE2__)
-  if (p[8] != '\n' || p[17] != '\n' || p[26] != '\n' || p[35] != '\n') return false;
+  for (std::size_t k = 1; k <= 4; ++k) {
+    if (p[k * stride - 1] != '\n' || (stride == 10 && p[k * stride - 2] != '\r')) return false;
+  }
   char fields[32];
-  for (int k = 0; k < 4; ++k) std::memcpy(fields + 8 * k, p + 9 * k, 8);
+  for (std::size_t k = 0; k < 4; ++k) std::memcpy(fields + 8 * k, p + stride * k, 8);
   return thirty_two_columns(fields, out);
 #else
   (void)p;
+  (void)stride;
   (void)out;
   return false;
 #endif
@@ -325,14 +329,14 @@ std::size_t v0_line_reader::eight_column_lines(std::size_t fields, std::size_t c
     std::size_t used = 0;
     while (done < count && avail - used >= chars + 1) {
       const char* const p = s + used;
-      if (fields == 1 && count - done >= 4 && avail - used >= 36 &&
-          four_eight_column_lines(p, out + done)) {
-        used += 36;
+      const std::size_t n = line_length(p, avail - used, chars);
+      if (n == 0) break;
+      if (fields == 1 && count - done >= 4 && avail - used >= 4 * n &&
+          four_eight_column_lines(p, n, out + done)) {
+        used += 4 * n;
         done += 4;
         continue;
       }
-      const std::size_t n = line_length(p, avail - used, chars);
-      if (n == 0) break;
       if (fields == 1) {
         // A field eight_columns takes holds only blanks, signs and digits. A
         // NUL byte would end the line's text, but the conversion stops at it

@@ -377,7 +377,53 @@ std::int32_t v0_decimal(std::string_view s) {
   return decimal(s.data(), s.data() + s.size());
 }
 
+namespace {
+
+// The powers of ten a double holds exactly.
+constexpr double k_exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Plain decimals ("  -999.000000", "37.746639"): white space, a sign, digits
+// with or without a fraction, then the end of the text, a NUL or white
+// space. When all the digits make an integer m of at most 2^53 and the
+// fraction has at most 22 digits, m and 10^digits are exact doubles and their
+// quotient is the correctly rounded value, which is what strtod gives too.
+// False for anything else.
+bool plain_decimal(std::string_view s, double* out) {
+  const char* p = s.data();
+  const char* const e = p + s.size();
+  while (p < e && is_c_space(*p)) ++p;
+  bool neg = false;
+  if (p < e && (*p == '-' || *p == '+')) neg = *p++ == '-';
+  std::uint64_t m = 0;
+  int digits = 0;
+  int fraction = 0;
+  bool point = false;
+  for (; p < e; ++p) {
+    const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+    if (d <= 9) {
+      if (++digits > 19) return false;
+      m = m * 10 + d;
+      fraction += point ? 1 : 0;
+    } else if (*p == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0 || m > (std::uint64_t{1} << 53) || fraction > 22) return false;
+  if (p < e && *p != '\0' && !is_c_space(*p)) return false;
+  const double v = static_cast<double>(m) / k_exact_powers_of_ten[fraction];
+  *out = neg ? -v : v;
+  return true;
+}
+
+}  // namespace
+
 double v0_real(std::string_view s) {
+  double v;
+  if (plain_decimal(s, &v)) return v;
   char buf[V0_MAX_LINE_CHARS + 3];
   const std::size_t n = s.size() < sizeof buf - 1 ? s.size() : sizeof buf - 1;
   if (n > 0) std::memcpy(buf, s.data(), n);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,41 @@ TEST(V0Real, ReadsRealTextLikeAtof) {
   EXPECT_EQ(v0_real(""), 0.0);
   // Only the given columns count: a number cut off by the field stays cut.
   EXPECT_DOUBLE_EQ(v0_real(std::string_view("12.3456", 4)), 12.3);
+}
+
+// Plain decimals take a faster road than strtod; every text, plain or not,
+// must give strtod's double to the last bit (the sign of zero too): many
+// digits, long fractions, values near 2^53, exponents, hexadecimal, text
+// after the number, a NUL byte.
+TEST(V0Real, GivesStrtodsDoubleToTheLastBit) {
+  const char alphabet[] = "0123456789012345678901234567890123456789.  -+eEx\t\0";
+  Lcg next{2024};
+  for (int round = 0; round < 200000; ++round) {
+    std::string text;
+    const std::size_t len = next() % 28;
+    const bool plain = round % 2 == 0;
+    for (std::size_t i = 0; i < len; ++i) {
+      text += plain ? "0123456789"[next() % 10] : alphabet[next() % (sizeof alphabet - 1)];
+    }
+    if (plain) {
+      if (len > 0 && next() % 4 != 0) text[next() % len] = '.';
+      if (next() % 3 == 0) text.insert(0, next() % 2 == 0 ? "-" : "  +");
+      if (next() % 5 == 0) text += next() % 2 == 0 ? " 12" : "\r\n";
+    }
+    const std::string copy = text.substr(0, text.find('\0'));
+    const double want = std::strtod(copy.c_str(), nullptr);
+    const double got = v0_real(text);
+    ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+        << "[" << copy << "]: " << got << " against strtod's " << want;
+  }
+  for (const char* special :
+       {"9007199254740993", "9007199254740992.5", "-0.000000", "-.5", "5.", ".", "-", "1.2.3",
+        "0x10", "1e5", "  -999.000000", "0.1234567890123456789012", "1.00000000000000000000001",
+        "123456789012345678901", "9007199254740993.0"}) {
+    const double want = std::strtod(special, nullptr);
+    const double got = v0_real(special);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << special;
+  }
 }
 
 TEST(V0Columns, CutsAtTheEndOfTheLine) {

@@ -469,54 +469,37 @@ bool v0_cosmos::_parse_data(v0_line_reader& in) {
   const std::size_t total = static_cast<std::size_t>(number_samples);
   const std::size_t per_line = static_cast<std::size_t>(l.k);
   const std::size_t width = static_cast<std::size_t>(l.w);
-  const long long n_lines = (static_cast<long long>(total) + l.k - 1) / l.k;
   std::size_t filled = 0;
-  // Room for want more samples; false (after the message) when there is none.
-  auto room_for = [&](std::size_t want) {
-    if (filled + want <= data.size()) return true;
-    const std::size_t grown = std::max<std::size_t>(data.size() * 2, std::size_t{1} << 16);
-    try {
-      data.resize(std::min(total, std::max(grown, filled + want)));
-    } catch (const std::bad_alloc&) {
-      data = decltype(data)();
-      report("%s", k_msg_alloc);
-      return false;
+  // Lines of whole eight-column fields ((1I8), (10I8)): runs of plain lines
+  // are converted in one go by the reader, as far as the array has room.
+  // Any other line, a last line of fewer values and the line that needs more
+  // room go line by line; after two runs in a row that end at once (an entry
+  // whose lines are all of another shape) every line does, as do the lines
+  // of any other layout.
+  int empty_runs = width == 8 && 8 * per_line < V0_MAX_LINE_CHARS ? 0 : 2;
+  while (filled < total) {
+    const std::size_t lines = (data.size() - filled) / per_line;
+    if (empty_runs < 2 && lines > 0) {
+      const std::size_t got = in.eight_column_lines(per_line, lines, data.data() + filled);
+      empty_runs = got == 0 ? empty_runs + 1 : 0;
+      filled += per_line * got;
+      if (filled == total) break;
     }
-    return true;
-  };
-  if (width == 8 && 8 * per_line < V0_MAX_LINE_CHARS) {
-    // Lines of whole eight-column fields ((1I8), (10I8)): runs of plain lines
-    // are converted in one go by the reader, as far as the array has room.
-    // Any other line, a last line of fewer values and the line that needs
-    // more room go the general way; after two runs in a row that end at once
-    // (an entry whose lines are all of another shape) every line does.
-    int empty_runs = 0;
-    while (filled < total) {
-      const std::size_t lines = (data.size() - filled) / per_line;
-      if (empty_runs < 2 && lines > 0) {
-        const std::size_t got = in.eight_column_lines(per_line, lines, data.data() + filled);
-        empty_runs = got == 0 ? empty_runs + 1 : 0;
-        filled += per_line * got;
-        if (filled == total) break;
-      }
-      if (!in.next()) {
-        data.resize(filled);
-        throw_fixed(k_err_data_short);
-      }
-      const std::size_t want = std::min(per_line, total - filled);
-      if (!room_for(want)) return false;
-      v0_split_decimal(in.text(), in.len(), width, want, data.data() + filled);
-      filled += want;
-    }
-    return true;
-  }
-  for (long long i = 0; i < n_lines; ++i) {
     if (!in.next()) {
       data.resize(filled);
       throw_fixed(k_err_data_short);
     }
     const std::size_t want = std::min(per_line, total - filled);
-    if (!room_for(want)) return false;
+    if (filled + want > data.size()) {
+      const std::size_t grown = std::max<std::size_t>(data.size() * 2, std::size_t{1} << 16);
+      try {
+        data.resize(std::min(total, std::max(grown, filled + want)));
+      } catch (const std::bad_alloc&) {
+        data = decltype(data)();
+        report("%s", k_msg_alloc);
+        return false;
+      }
+    }
     v0_split_decimal(in.text(), in.len(), width, want, data.data() + filled);
     filled += want;
   }

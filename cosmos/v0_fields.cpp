@@ -283,6 +283,13 @@ bool v0_line_reader::next() {
 
 namespace {
 
+// Converts the `fields` eight-column fields at p (8 * fields bytes, fields
+// at least 1) when every one of them keeps the rule of the wide conversion:
+// blanks, an optional sign, digits to the field's end. False otherwise, with
+// some of them perhaps written. Fields that keep the rule hold no newline
+// and no NUL byte, and convert as v0_split_decimal converts them.
+bool rule_fields(const char* p, std::size_t fields, std::int32_t* out);
+
 // The length of a line of `chars` characters at p with its line end, a
 // newline or a carriage return and a newline (avail bytes readable); 0 when
 // the line does not end there. The characters themselves are not looked at.
@@ -345,7 +352,7 @@ std::size_t v0_line_reader::eight_column_lines(std::size_t fields, std::size_t c
           if (std::memchr(p, '\n', 8) != nullptr) break;  // a shorter line
           out[done] = decimal(p, p + 8);
         }
-      } else {
+      } else if (!rule_fields(p, fields, out + done * fields)) {
         // A NUL byte ends the line's text before its last fields.
         if (newline_or_nul(p, chars) != chars) break;
         v0_split_decimal(p, n, 8, fields, out + done * fields);
@@ -550,6 +557,39 @@ __attribute__((target("avx2"), flatten)) void split_decimal_avx2(const char* lin
   split_decimal<FourAvx2>(line, len, w, count, out);
 }
 #endif
+
+// rule_fields with the conversion of four fields at a time given by Four;
+// the last one to three fields are converted with the fields before them.
+template <typename Four>
+__attribute__((always_inline)) inline bool rule_fields_with(const char* p, std::size_t fields,
+                                                            std::int32_t* out) {
+  if (fields < 4) {
+    for (std::size_t j = 0; j < fields; ++j) {
+      if (!eight_columns(p + 8 * j, out + j)) return false;
+    }
+    return true;
+  }
+  std::size_t j = 0;
+  for (; j + 4 <= fields; j += 4) {
+    if (!Four::convert(p + 8 * j, out + j)) return false;
+  }
+  return j == fields || Four::convert(p + 8 * (fields - 4), out + fields - 4);
+}
+
+#ifdef V0_FIELDS_AVX2
+__attribute__((target("avx2"), flatten)) bool rule_fields_avx2(const char* p, std::size_t fields,
+                                                               std::int32_t* out) {
+  return rule_fields_with<FourAvx2>(p, fields, out);
+}
+#endif
+
+bool rule_fields(const char* p, std::size_t fields, std::int32_t* out) {
+#ifdef V0_FIELDS_AVX2
+  static const bool avx2 = v0_isa_available(v0_isa::avx2);
+  if (avx2) return rule_fields_avx2(p, fields, out);
+#endif
+  return rule_fields_with<FourPortable>(p, fields, out);
+}
 
 }  // namespace
 

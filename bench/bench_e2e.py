@@ -23,8 +23,10 @@ run (the two commands alternate, N runs each, and the medians are compared):
   memory    v0seed's peak memory (max RSS) on the large file, goal at most
             16 MB (read with /usr/bin/time where it exists).
 
-v0seed runs with LEAPSECONDS=/dev/null, writing into an empty temporary
-folder (emptied between runs, outside the timing); the input is read once
+v0seed runs with LEAPSECONDS naming a full leap-second table the script
+writes (the table is loaded at every start and looked up for every
+record, as in real use), writing into an empty temporary folder (emptied
+between runs, outside the timing); the input is read once
 before timing so that every command reads it from the page cache. --baseline
 adds another converter (an older build, say) to the same interleaved runs,
 so before and after come from one run. --check makes the exit status 1 when
@@ -76,6 +78,24 @@ def run_once(argv, cwd, env):
         sys.exit("%s failed with status %d:\n%s" % (" ".join(argv[:3]), proc.returncode,
                                                     err.decode(errors="replace")))
     return elapsed, usage.ru_utime + usage.ru_stime, err
+
+
+# The leap seconds inserted so far (at the end of June or December).
+LEAP_SECONDS = ["1972 Jun 30", "1972 Dec 31", "1973 Dec 31", "1974 Dec 31", "1975 Dec 31",
+                "1976 Dec 31", "1977 Dec 31", "1978 Dec 31", "1979 Dec 31", "1981 Jun 30",
+                "1982 Jun 30", "1983 Jun 30", "1985 Jun 30", "1987 Dec 31", "1989 Dec 31",
+                "1990 Dec 31", "1992 Jun 30", "1993 Jun 30", "1994 Jun 30", "1995 Dec 31",
+                "1997 Jun 30", "1998 Dec 31", "2005 Dec 31", "2008 Dec 31", "2012 Jun 30",
+                "2015 Jun 30", "2016 Dec 31"]
+
+
+def write_leap_seconds(path):
+    """A leap-second table as the converter reads it in real use: every
+    leap second, and a validity date far enough ahead that the benchmark
+    never finds it expired."""
+    with open(path, "w") as f:
+        f.write("# Leap seconds for the benchmarks\n# VALID TO 2099/12/31\n")
+        f.write("".join("Leap %s 23:59:60 + S\n" % d for d in LEAP_SECONDS))
 
 
 def empty_folder(path):
@@ -219,13 +239,15 @@ def main():
     if not real and only & {"archive", "per-file"}:
         sys.exit("no real recordings in %s" % REAL)
 
-    env = dict(os.environ, LEAPSECONDS="/dev/null")
     names = [n for n, _ in converters]
     results = []
     work = tempfile.mkdtemp(prefix="v0seed-bench-")
     try:
         outdir = os.path.join(work, "out")
         os.mkdir(outdir)
+        leap_file = os.path.join(work, "leapseconds")
+        write_leap_seconds(leap_file)
+        env = dict(os.environ, LEAPSECONDS=leap_file)
 
         if "large" in only:
             large = os.path.join(work, "large.v0")

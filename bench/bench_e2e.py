@@ -2,7 +2,8 @@
 """Whole-process speed and memory of v0seed against `wc -l` on the same input.
 
 Usage: bench/bench_e2e.py [--build DIR] [--v0seed PATH] [--baseline PATH]
-                          [--runs N] [--copies N] [--per-file N] [--check] [--keep]
+                          [--runs N] [--copies N] [--per-file N]
+                          [--only large|archive|per-file] [--check] [--keep]
 
 Four figures, each against its goal, each with its peer measured in the same
 run (the two commands alternate, N runs each, and the medians are compared):
@@ -26,11 +27,11 @@ run (the two commands alternate, N runs each, and the medians are compared):
 v0seed runs with LEAPSECONDS naming a full leap-second table the script
 writes (the table is loaded at every start and looked up for every
 record, as in real use), writing into an empty temporary folder (emptied
-between runs, outside the timing); the input is read once
-before timing so that every command reads it from the page cache. --baseline
-adds another converter (an older build, say) to the same interleaved runs,
-so before and after come from one run. --check makes the exit status 1 when
-a goal is not met.
+between runs, outside the timing) and its standard error into a file; the
+input is read once before timing so that every command reads it from the
+page cache. --baseline adds another converter (an older build, say) to the
+same interleaved runs, so before and after come from one run. --check makes
+the exit status 1 when a goal is not met.
 
 Build DIR with -DCMAKE_BUILD_TYPE=Release -DV0SEED_BUILD_BENCH=ON. Only the
 Python standard library is used.

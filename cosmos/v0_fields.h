@@ -54,11 +54,11 @@ class v0_line_reader {
   // newline and NUL, then a newline or a carriage return and a newline (at
   // most 255 characters in all). The fields of line i go to out[i * fields]
   // on, as v0_split_decimal(line, len, 8, fields, ...) converts them for the
-  // line next() would hand out. Stops before the first
-  // line of any other shape (and at the end of the stream) and returns the
-  // number of lines read, which next() then does not hand out again; there is
-  // no line read last afterwards (text() is null until next()). Reads nothing
-  // (returns 0) from a reader without a block.
+  // line next() would hand out. Stops before the first line of any other
+  // shape (and at the end of the stream) and returns the number of lines
+  // read, which next() then does not hand out again; there is no line read
+  // last afterwards (text() is null until next()). Reads nothing (returns 0)
+  // from a reader without a block.
   std::size_t eight_column_lines(std::size_t fields, std::size_t count, std::int32_t* out);
 
  private:

@@ -283,16 +283,23 @@ bool v0_line_reader::next() {
 
 namespace {
 
-// Converts the `fields` eight-column fields at p (8 * fields bytes, fields
-// at least 1) when every one of them keeps the rule of the wide conversion:
-// blanks, an optional sign, digits to the field's end. False otherwise, with
-// some of them perhaps written. Fields that keep the rule hold no newline
-// and no NUL byte, and convert as v0_split_decimal converts them.
-bool rule_fields(const char* p, std::size_t fields, std::int32_t* out);
+// Converts consecutive lines of `fields` eight-column fields from s (avail
+// bytes readable), at most count of them, as long as every field of a line
+// keeps the rule of the wide conversion (blanks, an optional sign, digits to
+// the field's end) and the line ends right after its fields, in a newline or
+// in a carriage return and a newline. Such fields hold no newline and no NUL
+// byte, and convert as v0_split_decimal converts them. Returns the bytes of
+// the lines converted, their number in *lines; the line after them (if any
+// is readable) is of another shape or has a field off the rule, and
+// out[*lines * fields] on may have been written.
+std::size_t rule_lines(const char* s, std::size_t avail, std::size_t fields, std::size_t count,
+                       std::int32_t* out, std::size_t* lines);
 
 // The length of a line of `chars` characters at p with its line end, a
 // newline or a carriage return and a newline (avail bytes readable); 0 when
 // the line does not end there. The characters themselves are not looked at.
+inline std::size_t line_length(const char* p, std::size_t avail, std::size_t chars);
+
 inline std::size_t line_length(const char* p, std::size_t avail, std::size_t chars) {
   if (avail > chars && p[chars] == '\n') return chars + 1;
   if (avail > chars + 1 && p[chars] == '\r' && p[chars + 1] == '\n') return chars + 2;
@@ -335,6 +342,13 @@ std::size_t v0_line_reader::eight_column_lines(std::size_t fields, std::size_t c
     const std::size_t avail = end_ - pos_;
     std::size_t used = 0;
     while (done < count && avail - used >= chars + 1) {
+      if (fields > 1) {
+        std::size_t lines = 0;
+        used +=
+            rule_lines(s + used, avail - used, fields, count - done, out + done * fields, &lines);
+        done += lines;
+        if (done == count || avail - used < chars + 1) break;
+      }
       const char* const p = s + used;
       const std::size_t n = line_length(p, avail - used, chars);
       if (n == 0) break;
@@ -352,8 +366,9 @@ std::size_t v0_line_reader::eight_column_lines(std::size_t fields, std::size_t c
           if (std::memchr(p, '\n', 8) != nullptr) break;  // a shorter line
           out[done] = decimal(p, p + 8);
         }
-      } else if (!rule_fields(p, fields, out + done * fields)) {
-        // A NUL byte ends the line's text before its last fields.
+      } else {
+        // A field off the rule: a NUL byte would end the line's text before
+        // its last fields.
         if (newline_or_nul(p, chars) != chars) break;
         v0_split_decimal(p, n, 8, fields, out + done * fields);
       }
@@ -558,11 +573,11 @@ __attribute__((target("avx2"), flatten)) void split_decimal_avx2(const char* lin
 }
 #endif
 
-// rule_fields with the conversion of four fields at a time given by Four;
-// the last one to three fields are converted with the fields before them.
+// The fields of one line for rule_lines, four at a time with Four; the last
+// one to three fields are converted with the fields before them.
 template <typename Four>
-__attribute__((always_inline)) inline bool rule_fields_with(const char* p, std::size_t fields,
-                                                            std::int32_t* out) {
+__attribute__((always_inline)) inline bool rule_fields(const char* p, std::size_t fields,
+                                                       std::int32_t* out) {
   if (fields < 4) {
     for (std::size_t j = 0; j < fields; ++j) {
       if (!eight_columns(p + 8 * j, out + j)) return false;
@@ -576,19 +591,40 @@ __attribute__((always_inline)) inline bool rule_fields_with(const char* p, std::
   return j == fields || Four::convert(p + 8 * (fields - 4), out + fields - 4);
 }
 
+template <typename Four>
+__attribute__((always_inline)) inline std::size_t rule_lines_with(const char* s, std::size_t avail,
+                                                                  std::size_t fields,
+                                                                  std::size_t count,
+                                                                  std::int32_t* out,
+                                                                  std::size_t* lines) {
+  const std::size_t chars = 8 * fields;
+  std::size_t used = 0;
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t n = line_length(s + used, avail - used, chars);
+    if (n == 0 || !rule_fields<Four>(s + used, fields, out + done * fields)) break;
+    used += n;
+    ++done;
+  }
+  *lines = done;
+  return used;
+}
+
 #ifdef V0_FIELDS_AVX2
-__attribute__((target("avx2"), flatten)) bool rule_fields_avx2(const char* p, std::size_t fields,
-                                                               std::int32_t* out) {
-  return rule_fields_with<FourAvx2>(p, fields, out);
+__attribute__((target("avx2"), flatten)) std::size_t rule_lines_avx2(
+    const char* s, std::size_t avail, std::size_t fields, std::size_t count, std::int32_t* out,
+    std::size_t* lines) {
+  return rule_lines_with<FourAvx2>(s, avail, fields, count, out, lines);
 }
 #endif
 
-bool rule_fields(const char* p, std::size_t fields, std::int32_t* out) {
+std::size_t rule_lines(const char* s, std::size_t avail, std::size_t fields, std::size_t count,
+                       std::int32_t* out, std::size_t* lines) {
 #ifdef V0_FIELDS_AVX2
   static const bool avx2 = v0_isa_available(v0_isa::avx2);
-  if (avx2) return rule_fields_avx2(p, fields, out);
+  if (avx2) return rule_lines_avx2(s, avail, fields, count, out, lines);
 #endif
-  return rule_fields_with<FourPortable>(p, fields, out);
+  return rule_lines_with<FourPortable>(s, avail, fields, count, out, lines);
 }
 
 }  // namespace

@@ -1,24 +1,45 @@
 #!/usr/bin/env python3
-"""Whole-process throughput of v0seed against `wc -l` on the same input.
+"""Whole-process speed and memory of v0seed against `wc -l` on the same input.
 
-Usage: bench/bench_e2e.py [--build DIR] [--v0seed PATH] [--runs N] [--real-runs N] [--keep]
+Usage: bench/bench_e2e.py [--build DIR] [--v0seed PATH] [--baseline PATH]
+                          [--runs N] [--copies N] [--per-file N]
+                          [--only large|archive|per-file] [--check] [--keep]
 
-Generates the large synthetic V0 file (three entries of 1,000,000 samples,
-(10I8) lines, about 24 MB) with DIR/bench/make_large_v0, then for the large
-file and for the real recordings (tests/fixtures/real/*.v0c) runs `wc -l` and v0seed alternately, N times
-each, and prints the median wall times, the V0 text throughput in MB/s
-(10^6 bytes per second), the ratio v0seed / wc -l and v0seed's peak resident
-memory. v0seed runs with LEAPSECONDS=/dev/null, writing into an empty
-temporary folder (emptied between runs, outside the timing). The input is
-read once before timing so both commands read it from the page cache.
+Four figures, each against its goal, each with its peer measured in the same
+run (the two commands alternate, N runs each, and the medians are compared):
 
-Build DIR with -DCMAKE_BUILD_TYPE=Release -DV0SEED_BUILD_BENCH=ON. --v0seed
-measures another converter binary (an older build, say) on the same files.
-Only the Python standard library is used.
+  large     the synthetic large file (three entries of 1,000,000 samples,
+            (10I8) lines, about 24 MB, written by DIR/bench/make_large_v0):
+            v0seed / `wc -l` on it, goal at most 2.0;
+  archive   an archive of real recordings converted by ONE process: the two
+            real recordings in tests/fixtures/real and a recording with one
+            value a line ((1I8), written by bench/one_per_line_v0.py), each
+            copied --copies times (40: 120 files), each copy with a station
+            code of its own so that, as in a real archive, no two channels
+            share an output name: v0seed / `wc -l` over the same files, goal
+            at most 2.5;
+  per-file  the same recordings one process per file, as `xargs -n 1` runs
+            them (--per-file files, 30 by default): `xargs -n 1 v0seed` /
+            `xargs -n 1 wc -l`, goal at most 1.5;
+  memory    v0seed's peak memory (max RSS) on the large file, goal at most
+            16 MB (read with /usr/bin/time where it exists).
+
+v0seed runs with LEAPSECONDS naming a full leap-second table the script
+writes (the table is loaded at every start and looked up for every
+record, as in real use), writing into an empty temporary folder (emptied
+between runs, outside the timing) and its standard error into a file; the
+input is read once before timing so that every command reads it from the
+page cache. --baseline adds another converter (an older build, say) to the
+same interleaved runs, so before and after come from one run. --check makes
+the exit status 1 when a goal is not met.
+
+Build DIR with -DCMAKE_BUILD_TYPE=Release -DV0SEED_BUILD_BENCH=ON. Only the
+Python standard library is used.
 """
 
 import argparse
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -29,26 +50,53 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 REAL = os.path.join(ROOT, "tests", "fixtures", "real")
+TIME_TOOL = "/usr/bin/time"
+
+sys.dont_write_bytecode = True  # nothing left beside the scripts
+sys.path.insert(0, HERE)
+import one_per_line_v0  # noqa: E402  (beside this script)
 
 
 def run_once(argv, cwd, env):
-    """Wall seconds, CPU seconds (user + system), peak RSS (KiB) and standard
-    error of one run; standard output to /dev/null."""
+    """Wall seconds, CPU seconds (user + system) and standard error of one
+    run; standard output to /dev/null. Standard error goes to a file, as a
+    log would: through a pipe, every message would wake the reader at the
+    other end. A failed run ends the benchmark."""
     devnull = os.open(os.devnull, os.O_WRONLY)
     try:
-        start = time.perf_counter()
-        proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                                stdout=devnull, stderr=subprocess.PIPE)
-        _, status, usage = os.wait4(proc.pid, 0)
-        elapsed = time.perf_counter() - start
-        err = proc.stderr.read()
-        proc.stderr.close()
-        proc.returncode = os.waitstatus_to_exitcode(status)
+        with tempfile.TemporaryFile() as log:
+            start = time.perf_counter()
+            proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                    stdout=devnull, stderr=log)
+            _, status, usage = os.wait4(proc.pid, 0)
+            elapsed = time.perf_counter() - start
+            proc.returncode = os.waitstatus_to_exitcode(status)
+            log.seek(0)
+            err = log.read()
     finally:
         os.close(devnull)
     if proc.returncode != 0:
-        sys.exit("%s failed with status %d:\n%s" % (argv[0], proc.returncode, err.decode()))
-    return elapsed, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, err
+        sys.exit("%s failed with status %d:\n%s" % (" ".join(argv[:3]), proc.returncode,
+                                                    err.decode(errors="replace")))
+    return elapsed, usage.ru_utime + usage.ru_stime, err
+
+
+# The leap seconds inserted so far (at the end of June or December).
+LEAP_SECONDS = ["1972 Jun 30", "1972 Dec 31", "1973 Dec 31", "1974 Dec 31", "1975 Dec 31",
+                "1976 Dec 31", "1977 Dec 31", "1978 Dec 31", "1979 Dec 31", "1981 Jun 30",
+                "1982 Jun 30", "1983 Jun 30", "1985 Jun 30", "1987 Dec 31", "1989 Dec 31",
+                "1990 Dec 31", "1992 Jun 30", "1993 Jun 30", "1994 Jun 30", "1995 Dec 31",
+                "1997 Jun 30", "1998 Dec 31", "2005 Dec 31", "2008 Dec 31", "2012 Jun 30",
+                "2015 Jun 30", "2016 Dec 31"]
+
+
+def write_leap_seconds(path):
+    """A leap-second table as the converter reads it in real use: every
+    leap second, and a validity date far enough ahead that the benchmark
+    never finds it expired."""
+    with open(path, "w") as f:
+        f.write("# Leap seconds for the benchmarks\n# VALID TO 2099/12/31\n")
+        f.write("".join("Leap %s 23:59:60 + S\n" % d for d in LEAP_SECONDS))
 
 
 def empty_folder(path):
@@ -56,57 +104,101 @@ def empty_folder(path):
         os.unlink(os.path.join(path, name))
 
 
-def measure(title, v0seed, inputs, runs, outdir):
-    env = dict(os.environ, LEAPSECONDS="/dev/null")
-    size = sum(os.path.getsize(p) for p in inputs)
-    for p in inputs:  # into the page cache
+def warm(paths):
+    for p in paths:
         with open(p, "rb") as f:
             while f.read(1 << 20):
                 pass
-    # One run of each before timing: page cache, dynamic loader, output folder.
-    empty_folder(outdir)
-    _, _, _, err = run_once([v0seed] + inputs, outdir, env)
-    run_once(["wc", "-l"] + inputs, outdir, env)
-    wc_times, v0_times, wc_cpu, v0_cpu, rss = [], [], [], [], []
+
+
+def write_copy(src, dst, original, copy):
+    """Copies a recording with a station code of its own in its SCNL tags (of
+    the same length, so the text keeps its size and layout): the channels of
+    an archive have different names, as those of a real one do, and no output
+    file replaces another."""
+    with open(src, "rb") as f:
+        text = f.read()
+
+    def station(m):
+        width = len(m.group(1))
+        code = b"%c%0*d" % (ord("A") + original, width - 1, copy)
+        if len(code) != width:
+            sys.exit("too many copies for the station code %s" % m.group(1).decode())
+        return b"<SCNL>" + code + b"."
+
+    text, tags = re.subn(rb"<SCNL>([A-Z0-9]{2,5})\.", station, text)
+    if tags == 0:
+        sys.exit("%s has no SCNL tag to rename" % src)
+    with open(dst, "wb") as f:
+        f.write(text)
+
+
+class Result:
+    def __init__(self, name, goal_text, goal, value, value_text, peers, extra):
+        self.name, self.goal_text, self.goal = name, goal_text, goal
+        self.value, self.value_text, self.peers, self.extra = value, value_text, peers, extra
+
+    @property
+    def met(self):
+        return self.value <= self.goal
+
+
+def compare(title, commands, runs, outdir, env):
+    """Runs the commands (label, argv) in turn, runs times each after one
+    untimed round; returns {label: (median wall, median CPU, walls)}."""
+    for _, argv in commands:  # dynamic loader, output folder, page cache
+        empty_folder(outdir)
+        run_once(argv, outdir, env)
+    walls = {label: [] for label, _ in commands}
+    cpus = {label: [] for label, _ in commands}
     for _ in range(runs):
-        t, c, _, _ = run_once(["wc", "-l"] + inputs, outdir, env)
-        wc_times.append(t)
-        wc_cpu.append(c)
+        for label, argv in commands:
+            empty_folder(outdir)
+            t, c, _ = run_once(argv, outdir, env)
+            walls[label].append(t)
+            cpus[label].append(c)
+    print("== %s, %d run(s) each, interleaved" % (title, runs))
+    out = {}
+    for label, _ in commands:
+        w = statistics.median(walls[label])
+        c = statistics.median(cpus[label])
+        out[label] = (w, c, walls[label])
+        print("   %-9s median %9.2f ms  (min %.2f, max %.2f)  CPU median %9.2f ms" %
+              (label, w * 1e3, min(walls[label]) * 1e3, max(walls[label]) * 1e3, c * 1e3))
+    return out
+
+
+def ratio_lines(res, peer, names):
+    """Ratios of each converter's median wall time to the peer's."""
+    return ["%s / %s = %.2f (%.2f vs %.2f ms)" %
+            (n, peer, res[n][0] / res[peer][0], res[n][0] * 1e3, res[peer][0] * 1e3)
+            for n in names]
+
+
+def peak_rss_kib(argv, outdir, env, runs):
+    """Largest max RSS of v0seed over a few runs, in KiB, and how it was read."""
+    peaks = []
+    for _ in range(runs):
         empty_folder(outdir)
-        t, c, peak, _ = run_once([v0seed] + inputs, outdir, env)
-        v0_times.append(t)
-        v0_cpu.append(c)
-        rss.append(peak)
-    # Peak memory from /usr/bin/time where it exists: the rusage of a child
-    # started from Python may include the memory of the Python process that
-    # forked it.
-    time_tool = "/usr/bin/time"
-    if os.access(time_tool, os.X_OK):
-        empty_folder(outdir)
-        _, _, _, timed = run_once([time_tool, "-f", "RSS=%M"] + [v0seed] + inputs, outdir, env)
-        rss = [int(line[4:]) for line in timed.decode().splitlines() if line.startswith("RSS=")]
-        rss_how = "/usr/bin/time -f %M"
-    else:
-        rss_how = "getrusage of the child"
-    written = sorted(os.listdir(outdir))
-    wc_med = statistics.median(wc_times)
-    v0_med = statistics.median(v0_times)
-    print("== %s: %d file(s), %.2f MB of V0 text, %d run(s) each" %
-          (title, len(inputs), size / 1e6, runs))
-    print("   wc -l   median %8.2f ms  (%7.1f MB/s)  min %.2f max %.2f" %
-          (wc_med * 1e3, size / wc_med / 1e6, min(wc_times) * 1e3, max(wc_times) * 1e3))
-    print("   v0seed  median %8.2f ms  (%7.1f MB/s)  min %.2f max %.2f" %
-          (v0_med * 1e3, size / v0_med / 1e6, min(v0_times) * 1e3, max(v0_times) * 1e3))
-    print("   ratio v0seed / wc -l: %.2f (wall time)" % (v0_med / wc_med))
-    wc_cpu_med = statistics.median(wc_cpu)
-    v0_cpu_med = statistics.median(v0_cpu)
-    print("   CPU time (user + system) medians: wc -l %.2f ms, v0seed %.2f ms, ratio %.2f" %
-          (wc_cpu_med * 1e3, v0_cpu_med * 1e3, v0_cpu_med / wc_cpu_med if wc_cpu_med else 0.0))
-    print("   v0seed max RSS: %.1f MB (%d KiB, %s)" % (max(rss) / 1024.0, max(rss), rss_how))
-    lines = err.decode().splitlines()
-    print("   output: %d file(s), %d line(s) on stderr%s" %
-          (len(written), len(lines), (", first: " + lines[0]) if lines else ""))
-    return v0_med / wc_med
+        if os.access(TIME_TOOL, os.X_OK):
+            # The rusage of a child started from Python may include the memory
+            # of the Python process that forked it; /usr/bin/time has none of that.
+            _, _, err = run_once([TIME_TOOL, "-f", "RSS=%M"] + argv, outdir, env)
+            peaks += [int(line[4:]) for line in err.decode().splitlines()
+                      if line.startswith("RSS=")]
+            how = "/usr/bin/time -f %M"
+        else:
+            pid = os.fork()
+            if pid == 0:
+                os.chdir(outdir)
+                fd = os.open(os.devnull, os.O_RDWR)
+                os.dup2(fd, 1)
+                os.dup2(fd, 2)
+                os.execve(argv[0], argv, env)
+            _, _, usage = os.wait4(pid, 0)
+            peaks.append(usage.ru_maxrss)
+            how = "getrusage of the child"
+    return max(peaks), how
 
 
 def main():
@@ -114,41 +206,122 @@ def main():
     ap.add_argument("--build", default=os.path.join(ROOT, "build-rel"),
                     help="Release build folder with benchmarks (default: build-rel)")
     ap.add_argument("--v0seed", help="converter to measure (default: DIR/driver/v0seed)")
-    ap.add_argument("--runs", type=int, default=7, help="runs of each command, large file")
-    ap.add_argument("--real-runs", type=int, default=21,
-                    help="runs of each command, real fixtures")
+    ap.add_argument("--baseline", help="another converter measured in the same runs")
+    ap.add_argument("--runs", type=int, default=11, help="runs of each command (default 11)")
+    ap.add_argument("--copies", type=int, default=40,
+                    help="copies of each recording in the archive (default 40)")
+    ap.add_argument("--per-file", type=int, default=30,
+                    help="files converted one process each (default 30)")
+    ap.add_argument("--only", choices=("large", "archive", "per-file"), action="append",
+                    help="measure only these figures (repeatable; memory comes with large)")
+    ap.add_argument("--check", action="store_true", help="exit status 1 when a goal is missed")
     ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
     args = ap.parse_args()
-    if args.runs < 5 or args.real_runs < 5:
-        sys.exit("at least 5 runs of each command")
+    if args.runs < 11:
+        sys.exit("at least 11 runs of each command")
+    if args.copies < 1 or args.per_file < 1:
+        sys.exit("--copies and --per-file must be at least 1")
+    only = set(args.only or ("large", "archive", "per-file"))
 
     # Absolute: the converter runs with its working directory in the output folder.
     build = os.path.abspath(args.build)
     v0seed = os.path.abspath(args.v0seed) if args.v0seed else \
         os.path.join(build, "driver", "v0seed")
     maker = os.path.join(build, "bench", "make_large_v0")
-    for exe in (v0seed, maker):
+    converters = [("v0seed", v0seed)]
+    if args.baseline:
+        converters.append(("baseline", os.path.abspath(args.baseline)))
+    for _, exe in converters + [("maker", maker)]:
         if not os.access(exe, os.X_OK):
             sys.exit("%s missing: configure %s with -DCMAKE_BUILD_TYPE=Release "
                      "-DV0SEED_BUILD_BENCH=ON and build it" % (exe, build))
+    real = sorted(os.path.join(REAL, n) for n in os.listdir(REAL) if n.endswith(".v0c")) \
+        if os.path.isdir(REAL) else []
+    if not real and only & {"archive", "per-file"}:
+        sys.exit("no real recordings in %s" % REAL)
 
+    names = [n for n, _ in converters]
+    results = []
     work = tempfile.mkdtemp(prefix="v0seed-bench-")
     try:
-        large = os.path.join(work, "large.v0")
-        subprocess.run([maker, large], check=True)
         outdir = os.path.join(work, "out")
         os.mkdir(outdir)
-        measure("large synthetic file", v0seed, [large], args.runs, outdir)
-        real = sorted(os.path.join(REAL, n) for n in os.listdir(REAL) if n.endswith(".v0c")) \
-            if os.path.isdir(REAL) else []
-        if not real:
-            sys.exit("no real recordings (*.v0c) in %s" % REAL)
-        measure("real fixtures", v0seed, real, args.real_runs, outdir)
+        leap_file = os.path.join(work, "leapseconds")
+        write_leap_seconds(leap_file)
+        env = dict(os.environ, LEAPSECONDS=leap_file)
+
+        if "large" in only:
+            large = os.path.join(work, "large.v0")
+            subprocess.run([maker, large], check=True)
+            warm([large])
+            print("large file: %.2f MB" % (os.path.getsize(large) / 1e6))
+            cmds = [("wc -l", ["wc", "-l", large])] + [(n, [exe, large]) for n, exe in converters]
+            res = compare("large synthetic file", cmds, args.runs, outdir, env)
+            lines = ratio_lines(res, "wc -l", names)
+            results.append(Result("large file, v0seed / wc -l", "<= 2.0", 2.0,
+                                  res["v0seed"][0] / res["wc -l"][0], lines[0], res, lines[1:]))
+            peaks = []
+            for n, exe in converters:
+                kib, how = peak_rss_kib([exe, large], outdir, env, 3)
+                peaks.append((n, kib))
+            mem = peaks[0][1] / 1024.0
+            results.append(Result("large file, peak memory (MB)", "<= 16 MB", 16.0, mem,
+                                  "%.1f MB (%d KiB, %s)" % (mem, peaks[0][1], how), None,
+                                  ["%s %.1f MB" % (n, k / 1024.0) for n, k in peaks[1:]]))
+
+        if only & {"archive", "per-file"}:
+            folder = os.path.join(work, "archive")
+            os.mkdir(folder)
+            originals = real + [os.path.join(work, "one_per_line.v0c")]
+            one_per_line_v0.write(originals[-1])
+            archive = []
+            for i in range(args.copies):
+                for k, src in enumerate(originals):
+                    dst = os.path.join(folder, "%03d-%s" % (i, os.path.basename(src)))
+                    write_copy(src, dst, k, i)
+                    archive.append(dst)
+            warm(archive)
+            size = sum(os.path.getsize(p) for p in archive)
+            print("archive: %d files (%s, %d copies each), %.1f MB" %
+                  (len(archive), ", ".join(os.path.basename(p) for p in originals),
+                   args.copies, size / 1e6))
+
+            if "archive" in only:
+                cmds = [("wc -l", ["wc", "-l"] + archive)] + \
+                       [(n, [exe] + archive) for n, exe in converters]
+                res = compare("archive in one process", cmds, args.runs, outdir, env)
+                lines = ratio_lines(res, "wc -l", names)
+                results.append(Result("archive in one process, v0seed / wc -l", "<= 2.5", 2.5,
+                                      res["v0seed"][0] / res["wc -l"][0], lines[0], res,
+                                      lines[1:]))
+
+            if "per-file" in only:
+                listing = os.path.join(work, "per-file.list")
+                with open(listing, "w") as f:
+                    f.write("".join(p + "\n" for p in archive[:args.per_file]))
+                xargs = ["xargs", "-a", listing, "-d", "\\n", "-n", "1"]
+                cmds = [("wc -l", xargs + ["wc", "-l"])] + \
+                       [(n, xargs + [exe]) for n, exe in converters]
+                res = compare("one process per file (%d files, xargs -n 1)" %
+                              min(args.per_file, len(archive)), cmds, args.runs, outdir, env)
+                lines = ratio_lines(res, "wc -l", names)
+                results.append(Result("one process per file, v0seed / wc -l", "<= 1.5", 1.5,
+                                      res["v0seed"][0] / res["wc -l"][0], lines[0], res,
+                                      lines[1:]))
     finally:
         if args.keep:
             print("temporary folder kept: %s" % work)
         else:
             shutil.rmtree(work)
+
+    print("\n== goals (medians of %d interleaved runs)" % args.runs)
+    for r in results:
+        print("   %-42s %-8s %s: %s" % (r.name, r.goal_text, "met" if r.met else "NOT MET",
+                                        r.value_text))
+        for e in r.extra:
+            print("   %-42s %-8s   %s" % ("", "", e))
+    if args.check and not all(r.met for r in results):
+        sys.exit(1)
 
 
 if __name__ == "__main__":

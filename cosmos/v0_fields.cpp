@@ -13,8 +13,6 @@
 #include <immintrin.h>
 #endif
 
-#include "v0seed/large_block.h"
-
 namespace {
 
 // fgets without the per-call stream lock where the C library offers it; the
@@ -207,15 +205,36 @@ void v0_line_reader::free_deleter::operator()(char* p) const {
   std::free(p);
 }
 
+v0_line_reader::spare_block& v0_line_reader::spare() {
+  static spare_block s;
+  return s;
+}
+
 v0_line_reader::v0_line_reader(std::FILE* f, std::size_t block_size) : f_(f) {
-  // The block is a large block: a fresh one costs a single page fault where
-  // the system has huge pages, not one per 4 KiB page. Past its capacity it
-  // keeps room for the line scan's last 16-byte load.
+  // Past its capacity the block keeps room for the line scan's last 16-byte
+  // load. The block of an earlier reader is taken when it is large enough:
+  // its pages are in place already, where a fresh block costs a page fault
+  // (and the clearing of a page) for every 4 KiB it is read into.
   const std::size_t want = block_size < 4096 ? 4096 : block_size;
-  std::size_t got = 0;
-  block_.reset(static_cast<char*>(v0seed::large_block_alloc(want + k_scan_width, &got)));
-  if (!block_) throw std::bad_alloc();
+  spare_block& s = spare();
+  if (s.block && s.bytes >= want + k_scan_width) {
+    block_ = std::move(s.block);
+    block_bytes_ = s.bytes;
+    s.bytes = 0;
+  } else {
+    block_.reset(static_cast<char*>(std::malloc(want + k_scan_width)));
+    if (!block_) throw std::bad_alloc();
+    block_bytes_ = want + k_scan_width;
+  }
   cap_ = want;
+}
+
+v0_line_reader::~v0_line_reader() {
+  spare_block& s = spare();
+  if (block_ && block_bytes_ >= s.bytes) {
+    s.block = std::move(block_);
+    s.bytes = block_bytes_;
+  }
 }
 
 bool v0_line_reader::refill() {
@@ -295,6 +314,107 @@ bool v0_line_reader::next() {
   return true;
 }
 
+namespace {
+
+// Converts consecutive lines of `fields` eight-column fields from s (avail
+// bytes readable), at most count of them, as long as every field of a line
+// keeps the rule of the wide conversion (blanks, an optional sign, digits to
+// the field's end) and the line ends right after its fields, in a newline or
+// in a carriage return and a newline. Such fields hold no newline and no NUL
+// byte, and convert as v0_split_decimal converts them. Returns the bytes of
+// the lines converted, their number in *lines; the line after them (if any
+// is readable) is of another shape or has a field off the rule, and
+// out[*lines * fields] on may have been written.
+std::size_t rule_lines(const char* s, std::size_t avail, std::size_t fields, std::size_t count,
+                       std::int32_t* out, std::size_t* lines);
+
+// The length of a line of `chars` characters at p with its line end, a
+// newline or a carriage return and a newline (avail bytes readable); 0 when
+// the line does not end there. The characters themselves are not looked at.
+inline std::size_t line_length(const char* p, std::size_t avail, std::size_t chars);
+
+inline std::size_t line_length(const char* p, std::size_t avail, std::size_t chars) {
+  if (avail > chars && p[chars] == '\n') return chars + 1;
+  if (avail > chars + 1 && p[chars] == '\r' && p[chars + 1] == '\n') return chars + 2;
+  return 0;
+}
+
+// Four lines of one eight-column field at p at once, each ending in a
+// newline (stride 9) or in a carriage return and a newline (stride 10), with
+// 4 * stride bytes readable; false, with nothing written, when one of them is
+// of another shape or its field breaks the rule of the four-field conversion.
+inline bool four_eight_column_lines(const char* p, std::size_t stride, std::int32_t* out) {
+#if defined(__SSE2__)
+  for (std::size_t k = 1; k <= 4; ++k) {
+    if (p[k * stride - 1] != '\n' || (stride == 10 && p[k * stride - 2] != '\r')) return false;
+  }
+  char fields[32];
+  for (std::size_t k = 0; k < 4; ++k) std::memcpy(fields + 8 * k, p + stride * k, 8);
+  return thirty_two_columns(fields, out);
+#else
+  (void)p;
+  (void)stride;
+  (void)out;
+  return false;
+#endif
+}
+
+}  // namespace
+
+std::size_t v0_line_reader::eight_column_lines(std::size_t fields, std::size_t count,
+                                               std::int32_t* out) {
+  if (!block_) return 0;
+  line_ = nullptr;
+  len_ = 0;
+  const std::size_t chars = 8 * fields;
+  if (fields == 0 || chars + 1 > V0_MAX_LINE_CHARS) return 0;
+  std::size_t done = 0;
+  for (;;) {
+    if (end_ - pos_ < V0_MAX_LINE_CHARS && !eof_) refill();
+    const char* const s = block_.get() + pos_;
+    const std::size_t avail = end_ - pos_;
+    std::size_t used = 0;
+    while (done < count && avail - used >= chars + 1) {
+      if (fields > 1) {
+        std::size_t lines = 0;
+        used +=
+            rule_lines(s + used, avail - used, fields, count - done, out + done * fields, &lines);
+        done += lines;
+        if (done == count || avail - used < chars + 1) break;
+      }
+      const char* const p = s + used;
+      const std::size_t n = line_length(p, avail - used, chars);
+      if (n == 0) break;
+      if (fields == 1 && count - done >= 4 && avail - used >= 4 * n &&
+          four_eight_column_lines(p, n, out + done)) {
+        used += 4 * n;
+        done += 4;
+        continue;
+      }
+      if (fields == 1) {
+        // A field eight_columns takes holds only blanks, signs and digits. A
+        // NUL byte would end the line's text, but the conversion stops at it
+        // just the same.
+        if (!eight_columns(p, out + done)) {
+          if (std::memchr(p, '\n', 8) != nullptr) break;  // a shorter line
+          out[done] = decimal(p, p + 8);
+        }
+      } else {
+        // A field off the rule: a NUL byte would end the line's text before
+        // its last fields.
+        if (newline_or_nul(p, chars) != chars) break;
+        v0_split_decimal(p, n, 8, fields, out + done * fields);
+      }
+      used += n;
+      ++done;
+    }
+    pos_ += used;
+    // Done, a line of another shape, or the end of the stream: the rest is
+    // for next().
+    if (done == count || avail - used >= chars + 1 || eof_) return done;
+  }
+}
+
 const char* v0_line_reader::terminated() {
   if (line_ == nullptr) {
     copy_[0] = '\0';
@@ -316,7 +436,53 @@ std::int32_t v0_sample(std::string_view s) {
   return sample(s.data(), s.data() + s.size());
 }
 
+namespace {
+
+// The powers of ten a double holds exactly.
+constexpr double k_exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Plain decimals ("  -999.000000", "37.746639"): white space, a sign, digits
+// with or without a fraction, then the end of the text, a NUL or white
+// space. When all the digits make an integer m of at most 2^53 and the
+// fraction has at most 22 digits, m and 10^digits are exact doubles and their
+// quotient is the correctly rounded value, which is what strtod gives too.
+// False for anything else.
+bool plain_decimal(std::string_view s, double* out) {
+  const char* p = s.data();
+  const char* const e = p + s.size();
+  while (p < e && is_c_space(*p)) ++p;
+  bool neg = false;
+  if (p < e && (*p == '-' || *p == '+')) neg = *p++ == '-';
+  std::uint64_t m = 0;
+  int digits = 0;
+  int fraction = 0;
+  bool point = false;
+  for (; p < e; ++p) {
+    const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+    if (d <= 9) {
+      if (++digits > 19) return false;
+      m = m * 10 + d;
+      fraction += point ? 1 : 0;
+    } else if (*p == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0 || m > (std::uint64_t{1} << 53) || fraction > 22) return false;
+  if (p < e && *p != '\0' && !is_c_space(*p)) return false;
+  const double v = static_cast<double>(m) / k_exact_powers_of_ten[fraction];
+  *out = neg ? -v : v;
+  return true;
+}
+
+}  // namespace
+
 double v0_real(std::string_view s) {
+  double v;
+  if (plain_decimal(s, &v)) return v;
   char buf[V0_MAX_LINE_CHARS + 3];
   const std::size_t n = s.size() < sizeof buf - 1 ? s.size() : sizeof buf - 1;
   if (n > 0) std::memcpy(buf, s.data(), n);
@@ -444,6 +610,60 @@ __attribute__((target("avx2"), flatten)) void split_decimal_avx2(const char* lin
 }
 #endif
 
+// The fields of one line for rule_lines, four at a time with Four; the last
+// one to three fields are converted with the fields before them.
+template <typename Four>
+__attribute__((always_inline)) inline bool rule_fields(const char* p, std::size_t fields,
+                                                       std::int32_t* out) {
+  if (fields < 4) {
+    for (std::size_t j = 0; j < fields; ++j) {
+      if (!eight_columns(p + 8 * j, out + j)) return false;
+    }
+    return true;
+  }
+  std::size_t j = 0;
+  for (; j + 4 <= fields; j += 4) {
+    if (!Four::convert(p + 8 * j, out + j)) return false;
+  }
+  return j == fields || Four::convert(p + 8 * (fields - 4), out + fields - 4);
+}
+
+template <typename Four>
+__attribute__((always_inline)) inline std::size_t rule_lines_with(const char* s, std::size_t avail,
+                                                                  std::size_t fields,
+                                                                  std::size_t count,
+                                                                  std::int32_t* out,
+                                                                  std::size_t* lines) {
+  const std::size_t chars = 8 * fields;
+  std::size_t used = 0;
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t n = line_length(s + used, avail - used, chars);
+    if (n == 0 || !rule_fields<Four>(s + used, fields, out + done * fields)) break;
+    used += n;
+    ++done;
+  }
+  *lines = done;
+  return used;
+}
+
+#ifdef V0_FIELDS_AVX2
+__attribute__((target("avx2"), flatten)) std::size_t rule_lines_avx2(
+    const char* s, std::size_t avail, std::size_t fields, std::size_t count, std::int32_t* out,
+    std::size_t* lines) {
+  return rule_lines_with<FourAvx2>(s, avail, fields, count, out, lines);
+}
+#endif
+
+std::size_t rule_lines(const char* s, std::size_t avail, std::size_t fields, std::size_t count,
+                       std::int32_t* out, std::size_t* lines) {
+#ifdef V0_FIELDS_AVX2
+  static const bool avx2 = v0_isa_available(v0_isa::avx2);
+  if (avx2) return rule_lines_avx2(s, avail, fields, count, out, lines);
+#endif
+  return rule_lines_with<FourPortable>(s, avail, fields, count, out, lines);
+}
+
 }  // namespace
 
 bool v0_isa_available(v0_isa isa) {
@@ -475,6 +695,12 @@ void v0_split_decimal(v0_isa isa, const char* line, std::size_t len, std::size_t
 
 void v0_split_decimal(const char* line, std::size_t len, std::size_t w, std::size_t count,
                       std::int32_t* out) {
+  // One value a line ((1I8) data lines): the field alone, without the loops
+  // over a line's fields.
+  if (count == 1 && w == 8 && len >= 8) {
+    if (!eight_columns(line, out)) *out = decimal(line, line + 8);
+    return;
+  }
   static const v0_isa fastest = v0_isa_available(v0_isa::avx2) ? v0_isa::avx2 : v0_isa::portable;
   v0_split_decimal(fastest, line, len, w, count, out);
 }

@@ -26,11 +26,15 @@ constexpr long long V0_MAX_FIELD_SPAN = 257;
 //   last line handed out;
 // - in blocks (v0_line_reader(FILE*, block_size)): large reads into a buffer the
 //   reader owns, for a reader that lives as long as the stream and reads every
-//   entry of it. The stream then stands wherever the last block ended.
+//   entry of it. The stream then stands wherever the last block ended. The
+//   block outlives the reader: the next block reader of the process takes it
+//   over (files are read one after another, on one thread), so a run over
+//   many files touches fresh memory for the first file only.
 class v0_line_reader {
  public:
   explicit v0_line_reader(std::FILE* f);
   v0_line_reader(std::FILE* f, std::size_t block_size);
+  ~v0_line_reader();
   v0_line_reader(const v0_line_reader&) = delete;
   v0_line_reader& operator=(const v0_line_reader&) = delete;
 
@@ -45,6 +49,18 @@ class v0_line_reader {
   // The line read last as a NUL-terminated copy, valid until the next call.
   const char* terminated();
 
+  // Reads up to count lines of `fields` eight-column fields each, the data
+  // lines of (1I8) and (10I8) entries: 8 * fields characters other than
+  // newline and NUL, then a newline or a carriage return and a newline (at
+  // most 255 characters in all). The fields of line i go to out[i * fields]
+  // on, as v0_split_decimal(line, len, 8, fields, ...) converts them for the
+  // line next() would hand out. Stops before the first line of any other
+  // shape (and at the end of the stream) and returns the number of lines
+  // read, which next() then does not hand out again; there is no line read
+  // last afterwards (text() is null until next()). Reads nothing (returns 0)
+  // from a reader without a block.
+  std::size_t eight_column_lines(std::size_t fields, std::size_t count, std::int32_t* out);
+
  private:
   bool refill();
 
@@ -58,7 +74,14 @@ class v0_line_reader {
   struct free_deleter {
     void operator()(char* p) const;
   };
+  // The block of the last block reader destroyed, for the next one.
+  struct spare_block {
+    std::unique_ptr<char[], free_deleter> block;
+    std::size_t bytes = 0;
+  };
+  static spare_block& spare();
   std::unique_ptr<char[], free_deleter> block_;
+  std::size_t block_bytes_ = 0;  // what block_ holds: at least cap_ + k_scan_width
   std::size_t cap_ = 0;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;

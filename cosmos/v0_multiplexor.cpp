@@ -8,7 +8,15 @@ namespace {
 constexpr const char* k_msg_file_io = "file IO exception: %s\n";
 constexpr const char* k_read_problem = "Read problem";
 // Bytes read from the file at a time.
-constexpr std::size_t k_block_size = std::size_t{1} << 18;
+constexpr std::size_t k_block_size = std::size_t{1} << 16;
+
+// The record of the last entry of the reader destroyed last: the next reader
+// of the process (files are read one after another, on one thread) takes
+// over its sample storage, whose pages are in place already.
+std::unique_ptr<v0_cosmos>& spare_record() {
+  static std::unique_ptr<v0_cosmos> spare;
+  return spare;
+}
 
 }  // namespace
 
@@ -22,11 +30,18 @@ v0_multiplexor::v0_multiplexor(char* fname) : file_name(fname), v0FileStarted(fa
   v0->setFilename(file_name);
   fptr.reset(std::fopen(file_name, "r"));
   if (!fptr) throw file_io_exception(k_read_problem);
+  if (std::unique_ptr<v0_cosmos>& spare = spare_record()) {
+    v0->data.reuse(std::move(spare->data));
+    spare.reset();
+  }
   reader = std::make_unique<v0_line_reader>(fptr.get(), k_block_size);
 }
 
 // The members go in reverse order: the line reader before the file it reads.
-v0_multiplexor::~v0_multiplexor() = default;
+// The record in hand is kept for the sample storage it holds.
+v0_multiplexor::~v0_multiplexor() {
+  if (v0) spare_record() = std::move(v0);
+}
 
 v0_cosmos* v0_multiplexor::getNext() {
   if (v0FileStarted) {

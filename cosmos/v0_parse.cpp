@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "v0_fields.h"
 #include "v0seed/v0_cosmos.h"
@@ -100,6 +101,36 @@ const compiled_pattern& data_header_pattern() {
   return p;
 }
 
+// A pattern search that keeps its last text and result: the same text again
+// (the data header line and the serial fields of a file's entries mostly
+// repeat) gets the same result without a second search, which costs many
+// times the comparison. Only results the search can give again are kept (a
+// match or no match, not a failure).
+class remembered_search {
+ public:
+  int run(const regex_t& re, const char* text, std::size_t nmatch, regmatch_t* m) {
+    if (known_ && nmatch <= k_groups && text_ == text) {
+      std::copy(m_, m_ + nmatch, m);
+      return rc_;
+    }
+    const int rc = regexec(&re, text, nmatch, m, 0);
+    known_ = (rc == 0 || rc == REG_NOMATCH) && nmatch <= k_groups;
+    if (known_) {
+      text_ = text;
+      rc_ = rc;
+      std::copy(m, m + nmatch, m_);
+    }
+    return rc;
+  }
+
+ private:
+  static constexpr std::size_t k_groups = 4;
+  bool known_ = false;
+  std::string text_;
+  int rc_ = 0;
+  regmatch_t m_[k_groups] = {};
+};
+
 const char* name_of(const char* file_name) {
   return file_name ? file_name : "(null)";
 }
@@ -172,15 +203,26 @@ void copy_field(char* dst, std::size_t cap, std::string_view field) {
   dst[n] = '\0';
 }
 
+// True when text holds "s/n " in any letter case, which every match of the
+// serial pattern begins with.
+bool may_hold_serial(const char* text) {
+  for (const char* p = text; p[0] != '\0'; ++p) {
+    if ((p[0] | 0x20) == 's' && p[1] == '/' && (p[2] | 0x20) == 'n' && p[3] == ' ') return true;
+  }
+  return false;
+}
+
 // Reads one serial number ("s/n <serial>") out of its columns into dst. A
 // field without one is reported and leaves dst as it is; false when the
 // pattern could not be run.
-bool read_serial(const regex_t& re, std::string_view field, const char* missing,
-                 const char* exec_failed, char* dst, std::size_t dst_size) {
+bool read_serial(const regex_t& re, remembered_search& search, std::string_view field,
+                 const char* missing, const char* exec_failed, char* dst, std::size_t dst_size) {
   char text[24];
   copy_field(text, std::min(sizeof text, field.size() + 1), field);
   regmatch_t m[2];
-  const int rc = regexec(&re, text, 2, m, 0);
+  // Without "s/n " in any letter case the pattern cannot match: the search,
+  // many times the cost of this look, is spared.
+  const int rc = may_hold_serial(text) ? search.run(re, text, 2, m) : REG_NOMATCH;
   if (rc == REG_NOMATCH) {
     report("%s", missing);
   } else if (rc != 0) {
@@ -271,13 +313,16 @@ bool v0_cosmos::_parse_serials(const char* line, std::size_t len) {
     report_pattern(k_msg_serial_compile, p.rc, &p.re);
     return false;
   }
-  if (!read_serial(
-          p.re, v0_columns(line, len, V0_CHAR_RECORDER_SERIAL_COL, V0_CHAR_RECORDER_SERIAL_LEN),
-          k_msg_recorder_missing, k_msg_recorder_exec, loggerSerial, sizeof loggerSerial)) {
+  static remembered_search recorder_search;
+  static remembered_search sensor_search;
+  if (!read_serial(p.re, recorder_search,
+                   v0_columns(line, len, V0_CHAR_RECORDER_SERIAL_COL, V0_CHAR_RECORDER_SERIAL_LEN),
+                   k_msg_recorder_missing, k_msg_recorder_exec, loggerSerial,
+                   sizeof loggerSerial)) {
     return false;
   }
   _trim(loggerSerial);
-  if (!read_serial(p.re,
+  if (!read_serial(p.re, sensor_search,
                    v0_columns(line, len, V0_CHAR_SENSOR_SERIAL_COL, V0_CHAR_SENSOR_SERIAL_LEN),
                    k_msg_sensor_missing, k_msg_sensor_exec, sensorSerial, sizeof sensorSerial)) {
     return false;
@@ -360,7 +405,9 @@ bool v0_cosmos::_parse_comments(v0_line_reader& in) {
       dataless_end.assign(when, static_cast<std::size_t>(std::min(n2, 24)));
     }
 
-    if (!have_scnl) {
+    // Only a line with the tag's opening can match the pattern; the search
+    // of the others, many times the cost of this look, is spared.
+    if (!have_scnl && std::strstr(line, "<SCNL>") != nullptr) {
       const compiled_pattern& p = scnl_pattern();
       if (p.rc != 0) {
         report_pattern(k_msg_scnl_compile, p.rc, &p.re);
@@ -401,7 +448,8 @@ bool v0_cosmos::_parse_data(v0_line_reader& in) {
   const std::size_t len = in.len();
   const char* line = in.terminated();
   regmatch_t m[4];
-  const int rc = regexec(&p.re, line, 4, m, 0);
+  static remembered_search header_search;
+  const int rc = header_search.run(p.re, line, 4, m);
   if (rc != 0) {
     report_pattern(k_msg_header_exec, rc, &p.re);
     return false;
@@ -421,9 +469,22 @@ bool v0_cosmos::_parse_data(v0_line_reader& in) {
   const std::size_t total = static_cast<std::size_t>(number_samples);
   const std::size_t per_line = static_cast<std::size_t>(l.k);
   const std::size_t width = static_cast<std::size_t>(l.w);
-  const long long n_lines = (static_cast<long long>(total) + l.k - 1) / l.k;
   std::size_t filled = 0;
-  for (long long i = 0; i < n_lines; ++i) {
+  // Lines of whole eight-column fields ((1I8), (10I8)): runs of plain lines
+  // are converted in one go by the reader, as far as the array has room.
+  // Any other line, a last line of fewer values and the line that needs more
+  // room go line by line; after two runs in a row that end at once (an entry
+  // whose lines are all of another shape) every line does, as do the lines
+  // of any other layout.
+  int empty_runs = width == 8 && 8 * per_line < V0_MAX_LINE_CHARS ? 0 : 2;
+  while (filled < total) {
+    const std::size_t lines = (data.size() - filled) / per_line;
+    if (empty_runs < 2 && lines > 0) {
+      const std::size_t got = in.eight_column_lines(per_line, lines, data.data() + filled);
+      empty_runs = got == 0 ? empty_runs + 1 : 0;
+      filled += per_line * got;
+      if (filled == total) break;
+    }
     if (!in.next()) {
       data.resize(filled);
       throw_fixed(k_err_data_short);

@@ -3,6 +3,7 @@
 #include <libmseed.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -204,6 +205,52 @@ void walk_entry(v0_cosmos& e, char* file_name) {
   use(convert_entry(&e, file_name));
 }
 
+// What a reader found in a file: each entry's samples (empty when it hands
+// out none) and how the walk ended (the text of a format_exception, or
+// empty).
+struct EntriesFound {
+  std::vector<std::vector<int>> samples;
+  std::string ending;
+  bool operator==(const EntriesFound& o) const {
+    return samples == o.samples && ending == o.ending;
+  }
+};
+
+std::vector<int> samples_of(v0_cosmos& e) {
+  const int* p = e.getData();
+  return p ? std::vector<int>(p, p + e.getNumSamples()) : std::vector<int>();
+}
+
+// The file reader converts runs of data lines straight out of its block; a
+// parse of the same file line by line (each entry read with parse(FILE*),
+// one after the other) must find the same entries with the same samples.
+void compare_with_line_by_line(char* path) {
+  EntriesFound by_block;
+  try {
+    v0_multiplexor reader(path);
+    while (v0_cosmos* entry = reader.getNext()) by_block.samples.push_back(samples_of(*entry));
+  } catch (const v0_cosmos::format_exception& ex) {
+    by_block.ending = ex.err_string ? ex.err_string : "";
+  } catch (const v0_multiplexor::file_io_exception&) {
+    fuzz_check(false, "the input file written for the reader cannot be opened");
+  }
+  EntriesFound by_line;
+  std::FILE* f = std::fopen(path, "r");
+  fuzz_check(f != nullptr, "the input file written for the reader cannot be opened");
+  try {
+    for (;;) {
+      v0_cosmos entry;
+      entry.setFilename(path);
+      if (!entry.parse(f)) break;
+      by_line.samples.push_back(samples_of(entry));
+    }
+  } catch (const v0_cosmos::format_exception& ex) {
+    by_line.ending = ex.err_string ? ex.err_string : "";
+  }
+  std::fclose(f);
+  fuzz_check(by_block == by_line, "the file reader and the parse line by line disagree");
+}
+
 }  // namespace
 
 void fuzz_v0_reader_one(const std::uint8_t* data, std::size_t size) {
@@ -219,6 +266,7 @@ void fuzz_v0_reader_one(const std::uint8_t* data, std::size_t size) {
   } catch (const v0_multiplexor::file_io_exception&) {
     fuzz_check(false, "the input file written for the reader cannot be opened");
   }
+  compare_with_line_by_line(&path[0]);
   v0seed_fuzz::clean_scratch_dir();
   fuzz_isa_one(data, size);
 }

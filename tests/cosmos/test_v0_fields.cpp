@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,41 @@ TEST(V0Real, ReadsRealTextLikeAtof) {
   EXPECT_DOUBLE_EQ(v0_real(std::string_view("12.3456", 4)), 12.3);
 }
 
+// Plain decimals take a faster road than strtod; every text, plain or not,
+// must give strtod's double to the last bit (the sign of zero too): many
+// digits, long fractions, values near 2^53, exponents, hexadecimal, text
+// after the number, a NUL byte.
+TEST(V0Real, GivesStrtodsDoubleToTheLastBit) {
+  const char alphabet[] = "0123456789012345678901234567890123456789.  -+eEx\t\0";
+  Lcg next{2024};
+  for (int round = 0; round < 200000; ++round) {
+    std::string text;
+    const std::size_t len = next() % 28;
+    const bool plain = round % 2 == 0;
+    for (std::size_t i = 0; i < len; ++i) {
+      text += plain ? "0123456789"[next() % 10] : alphabet[next() % (sizeof alphabet - 1)];
+    }
+    if (plain) {
+      if (len > 0 && next() % 4 != 0) text[next() % len] = '.';
+      if (next() % 3 == 0) text.insert(0, next() % 2 == 0 ? "-" : "  +");
+      if (next() % 5 == 0) text += next() % 2 == 0 ? " 12" : "\r\n";
+    }
+    const std::string copy = text.substr(0, text.find('\0'));
+    const double want = std::strtod(copy.c_str(), nullptr);
+    const double got = v0_real(text);
+    ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+        << "[" << copy << "]: " << got << " against strtod's " << want;
+  }
+  for (const char* special :
+       {"9007199254740993", "9007199254740992.5", "-0.000000", "-.5", "5.", ".", "-", "1.2.3",
+        "0x10", "1e5", "  -999.000000", "0.1234567890123456789012", "1.00000000000000000000001",
+        "123456789012345678901", "9007199254740993.0"}) {
+    const double want = std::strtod(special, nullptr);
+    const double got = v0_real(special);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << special;
+  }
+}
+
 TEST(V0Columns, CutsAtTheEndOfTheLine) {
   const char line[] = "abcdefGARBAGE";
   EXPECT_EQ(v0_columns(line, 6, 2, 3), "cde");
@@ -257,6 +294,80 @@ TEST(V0LineReader, NulBytesAndNewlinesAnywhereGiveWhatFgetsGives) {
     const std::vector<std::string> expected = fgets_lines(text);
     ASSERT_EQ(read_all(text, by_block), expected) << "round " << round;
     ASSERT_EQ(read_all(text, by_line), expected) << "round " << round;
+  }
+}
+
+// Data lines of one, three and ten eight-column values each, read in runs
+// by eight_column_lines and line by line by next() in turns, as the parser
+// does, must give the values and lines that next() and v0_split_decimal give
+// alone: for plain lines ending in a newline or in a carriage return and a
+// newline, and for lines of any other shape among them (short ones that
+// together fill a line's bytes, long ones, two fields with a character
+// between them, lines cut by a NUL byte, a carriage return, a tab, a letter,
+// a line split in two by a newline, a carriage return within a line), at
+// every place in a 4096-byte block.
+TEST(V0LineReader, EightColumnLinesReadWhatLineByLineReadingReads) {
+  using namespace std::string_literals;
+  const std::string odd[] = {
+      "  5",        "1234",       "1234567", "1234567890", "   123456   -1234",
+      "  1\0 234"s, "\0  -1234"s, "",        "    123\r",  "\t      7",
+      "     12x",   "-",          "       +"};
+  const char spoilers[] = {'\n', '\0', '\r', '\t', 'x'};
+  Lcg next{4242};
+  for (const std::size_t fields : {1, 3, 10}) {
+    for (int round = 0; round < 30; ++round) {
+      const std::string eol = round % 2 == 0 ? "\n" : "\r\n";
+      std::string text;
+      const unsigned odd_odds = 2 + next() % 200;
+      const std::size_t lines = next() % (3000 / fields);
+      for (std::size_t i = 0; i < lines; ++i) {
+        const unsigned r = next() % odd_odds;
+        if (r == 0) {
+          text += odd[next() % (sizeof odd / sizeof odd[0])];
+          text += eol;
+          continue;
+        }
+        std::string line(8 * fields, ' ');
+        for (std::size_t k = 0; k < fields; ++k) well_formed_field(&line[8 * k], next);
+        // One character spoilt: still one line, or two lines of its bytes;
+        // or a carriage return that ends no line.
+        if (r == 1) line[next() % line.size()] = spoilers[next() % sizeof spoilers];
+        if (r == 2) line += "\r12";
+        text += line + eol;
+      }
+      if (next() % 2 == 0) text += "   42";  // a last line without a newline
+
+      std::vector<std::int32_t> expected;
+      std::vector<std::int32_t> got;
+      std::vector<std::int32_t> values(fields);
+      FILE* f = std::tmpfile();
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::rewind(f);
+      {
+        v0_line_reader r(f);
+        EXPECT_EQ(r.eight_column_lines(fields, 10, nullptr), 0u);  // no block: nothing read
+        while (r.next()) {
+          v0_split_decimal(r.text(), r.len(), 8, fields, values.data());
+          expected.insert(expected.end(), values.begin(), values.end());
+        }
+      }
+      std::rewind(f);
+      {
+        v0_line_reader r(f, 4096);
+        for (;;) {
+          const std::size_t want = next() % 50;  // 0 too: then next() alone
+          std::vector<std::int32_t> run(want * fields);
+          const std::size_t n = r.eight_column_lines(fields, want, run.data());
+          ASSERT_LE(n, want);
+          got.insert(got.end(), run.begin(), run.begin() + static_cast<std::ptrdiff_t>(n * fields));
+          if (!r.next()) break;
+          v0_split_decimal(r.text(), r.len(), 8, fields, values.data());
+          got.insert(got.end(), values.begin(), values.end());
+        }
+      }
+      std::fclose(f);
+      ASSERT_EQ(got, expected) << fields << " fields, round " << round;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,98 @@ TEST(Multiplexor, EntriesOfEverySizeHoldOnlyTheirOwnSamples) {
   testing::internal::CaptureStderr();
   EXPECT_THROW(vmx.getNext(), v0_cosmos::format_exception);
   testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
+
+namespace {
+
+// An entry of one value a line ((1I8)): n values declared, then the given
+// data lines (and the end-of-data line when the data are complete).
+std::string one_value_a_line(int n, const std::vector<std::string>& data, bool complete) {
+  EntryLayout s;
+  s.samples.clear();
+  s.data_header = "   " + std::to_string(n) +
+                  " raw accel.   pts, approx    0 secs, units=counts (50),Format=(1I8)";
+  std::vector<std::string> lines = entry_lines(s);
+  lines.pop_back();  // the end-of-data line
+  lines.insert(lines.end(), data.begin(), data.end());
+  if (complete) lines.push_back(s.end);
+  return join_lines(lines);
+}
+
+// The file reader converts runs of (1I8) lines in one go, up to the room its
+// sample array has; with lines of other shapes among them, more values than
+// the array's first room and data that stop short, it must give what the
+// parse line by line gives.
+TEST(Multiplexor, OneValueALineReadsAsLineByLine) {
+  std::vector<std::string> data;
+  for (int v : walk(70000, 11)) {
+    char field[16];
+    std::snprintf(field, sizeof field, "%8d", v);
+    data.push_back(field);
+  }
+  const char* const odd[] = {"  5", "     12x", "    -7\r", "12345678901", "", "\t    -99"};
+  for (std::size_t i = 0; i < sizeof odd / sizeof odd[0]; ++i) data[i * 12007 + 3] = odd[i];
+  data[65535] = "   65536";  // the last value of the array's first room
+  data[65536] = "  65537x";  // and the first beyond it, of another shape
+
+  for (const bool complete : {true, false}) {
+    const std::string text =
+        complete ? one_value_a_line(70000, data, true)
+                 : one_value_a_line(70000, {data.begin(), data.begin() + 66000}, false);
+    const ParseOutcome line_by_line = parse_text(text);
+    std::string path = write_temp_file("one_value_a_line.v0", text);
+    v0_multiplexor vmx(&path[0]);
+    if (complete) {
+      ASSERT_TRUE(line_by_line.result);
+      v0_cosmos* e = vmx.getNext();
+      ASSERT_NE(e, nullptr);
+      ASSERT_NE(e->getData(), nullptr);
+      ASSERT_EQ(e->getNumSamples(), 70000);
+      const std::vector<int> got(e->getData(), e->getData() + 70000);
+      const std::vector<int> want(line_by_line.entry->getData(),
+                                  line_by_line.entry->getData() + 70000);
+      EXPECT_TRUE(got == want);
+      EXPECT_EQ(got[3], 5);
+      EXPECT_EQ(got[12007 + 3], 12);
+      EXPECT_EQ(got[65535], 65536);
+      EXPECT_EQ(got[65536], 65537);
+    } else {
+      ASSERT_TRUE(line_by_line.threw);
+      try {
+        vmx.getNext();
+        ADD_FAILURE() << "no exception";
+      } catch (const v0_cosmos::format_exception& ex) {
+        EXPECT_EQ(std::string(ex.err_string), line_by_line.thrown);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A reader takes over the sample storage of the reader before it: a small
+// entry after a large one, and a large one after that, in files of their
+// own, must each hold exactly their own samples.
+TEST(Multiplexor, SampleStoragePassesFromFileToFileWithoutItsSamples) {
+  const std::size_t sizes[] = {300000, 3, 70000};
+  for (std::size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
+    EntryLayout s;
+    s.samples = walk(sizes[i], static_cast<int>(i) + 40);
+    std::string path =
+        write_temp_file("storage_file_" + std::to_string(i) + ".v0", join_lines(entry_lines(s)));
+    v0_multiplexor vmx(&path[0]);
+    v0_cosmos* e = vmx.getNext();
+    ASSERT_NE(e, nullptr) << i;
+    ASSERT_EQ(e->getNumSamples(), static_cast<int>(sizes[i]));
+    ASSERT_NE(e->getData(), nullptr) << i;
+    const std::vector<int> got(e->getData(), e->getData() + e->getNumSamples());
+    EXPECT_TRUE(got == s.samples) << "file " << i;
+    EXPECT_EQ(vmx.getNext(), nullptr);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+# How the programs are linked. Archives are converted one short run per file,
+# so what a run does before main counts: a program that maps no shared library
+# and relocates nothing starts fastest.
+#
+#   V0SEED_STATIC              the whole program statically, the C library too
+#                              (default ON in Release builds only: memory
+#                              checkers such as valgrind need the shared C
+#                              library to watch the allocator)
+#   V0SEED_STATIC_CXX_RUNTIME  otherwise, at least the C++ runtime (libstdc++,
+#                              libgcc) statically (default ON)
+#
+# Neither applies to sanitized or fuzzing builds, whose runtimes are shared.
+include(CheckCXXSourceCompiles)
+
+function(v0seed_check_link_options result)
+  set(CMAKE_REQUIRED_LINK_OPTIONS ${ARGN})
+  check_cxx_source_compiles("#include <string>
+int main() { return static_cast<int>(std::string(\"x\").size()) - 1; }" ${result})
+endfunction()
+
+# Links target as the options above ask, where the toolchain can.
+function(v0seed_link_program target)
+  if(V0SEED_SANITIZE OR V0SEED_BUILD_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    return()
+  endif()
+  if(V0SEED_STATIC)
+    v0seed_check_link_options(V0SEED_HAVE_STATIC_LINK -static)
+    if(V0SEED_HAVE_STATIC_LINK)
+      target_link_options(${target} PRIVATE -static)
+      return()
+    endif()
+  endif()
+  if(V0SEED_STATIC_CXX_RUNTIME)
+    v0seed_check_link_options(V0SEED_HAVE_STATIC_CXX_RUNTIME -static-libstdc++ -static-libgcc)
+    if(V0SEED_HAVE_STATIC_CXX_RUNTIME)
+      target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    endif()
+  endif()
+endfunction()

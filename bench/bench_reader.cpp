@@ -116,8 +116,8 @@ BENCHMARK(BM_line_reader_large_file)->Unit(benchmark::kMillisecond);
 // one given by the benchmark's argument.
 void BM_split_decimal_10I8(benchmark::State& state) {
   const bool fastest = state.range(0) < 0;
-  const v0_isa isa = static_cast<v0_isa>(fastest ? 0 : state.range(0));
-  if (!fastest && !v0_isa_available(isa)) {
+  const v0seed::Isa isa = static_cast<v0seed::Isa>(fastest ? 0 : state.range(0));
+  if (!fastest && !v0seed::isa_available(isa)) {
     state.SkipWithError("instruction set not available here");
     return;
   }
@@ -147,8 +147,9 @@ void BM_split_decimal_10I8(benchmark::State& state) {
 BENCHMARK(BM_split_decimal_10I8)
     ->ArgName("isa")
     ->Arg(-1)  // the fastest available
-    ->Arg(static_cast<int>(v0_isa::portable))
-    ->Arg(static_cast<int>(v0_isa::avx2));
+    ->Arg(static_cast<int>(v0seed::Isa::portable))
+    ->Arg(static_cast<int>(v0seed::Isa::sse2))
+    ->Arg(static_cast<int>(v0seed::Isa::avx2));
 
 }  // namespace
 

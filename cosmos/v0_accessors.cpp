@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr const char* k_err_channel_too_long =
+constexpr const char* kErrChannelTooLong =
     "Error: channel code %s is too long for the SEED convention";
 // Location of an entry without an SCNL tag, shared by all entries.
-constexpr const char* k_no_location = "--";
+constexpr const char* kNoLocation = "--";
 
 // Channel code of a sensor orientation: vertical, north, east, the two other
 // horizontal sectors, up and "vertical, other" codes; empty for anything else.
@@ -150,7 +150,7 @@ const char* v0_cosmos::getChannelCode() {
 }
 
 const char* v0_cosmos::getLocationCode() const {
-  return have_scnl ? loc_code.get() : k_no_location;
+  return have_scnl ? loc_code.get() : kNoLocation;
 }
 
 double v0_cosmos::getSampleInterval() const {
@@ -183,7 +183,7 @@ void v0_cosmos::setChannelCode(const char* c) {
   if (c == nullptr) return;
   const std::size_t n = std::strlen(c);
   if (n > 3) {
-    std::snprintf(err_string, sizeof err_string, k_err_channel_too_long, c);  // cut to fit
+    std::snprintf(err_string, sizeof err_string, kErrChannelTooLong, c);  // cut to fit
     throw format_exception(err_string);
   }
   chan_code.assign(c, n);

@@ -8,6 +8,8 @@
 #include <new>
 
 #include "v0seed/large_block.h"
+#include "v0seed/message.h"
+#include "v0seed/owners.h"
 
 char loggerSerial[17];
 char sensorSerial[24];
@@ -15,22 +17,17 @@ char err_string[1024];
 
 namespace {
 
-constexpr const char* k_msg_cannot_open = "Could not open V0 file %s\n";
-constexpr const char* k_msg_parse_errors = "Errors found in V0 while parsing file %s\n";
+constexpr const char* kMsgCannotOpen = "Could not open V0 file %s\n";
+constexpr const char* kMsgParseErrors = "Errors found in V0 while parsing file %s\n";
 
 // Sample arrays from this size on are large blocks on huge pages; smaller
 // ones grow in place with realloc.
-constexpr std::size_t k_large_array_bytes = std::size_t{1} << 18;
-
-struct file_closer {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
+constexpr std::size_t kLargeArrayBytes = std::size_t{1} << 18;
 
 }  // namespace
 
 void v0_cosmos::format_exception::display() const {
-  std::fprintf(stderr, "%s\n", err_string ? err_string : "");
-  std::fflush(stderr);
+  v0seed::message("%s\n", err_string ? err_string : "");
 }
 
 v0_cosmos::v0_cosmos() {
@@ -41,32 +38,24 @@ v0_cosmos::v0_cosmos() {
 
 v0_cosmos::v0_cosmos(char* filename) : v0_cosmos() {
   file_name = filename;
-  std::unique_ptr<std::FILE, file_closer> f(std::fopen(filename, "r"));
+  v0seed::FilePtr f(std::fopen(filename, "r"));
   if (!f) {
-    std::fprintf(stderr, k_msg_cannot_open, filename);
-    std::fflush(stderr);
+    v0seed::message(kMsgCannotOpen, filename);
     return;
   }
   // A format_exception passes on to the caller; the file closes on the way out.
-  if (!parse(f.get())) {
-    std::fprintf(stderr, k_msg_parse_errors, filename);
-    std::fflush(stderr);
-  }
+  if (!parse(f.get())) v0seed::message(kMsgParseErrors, filename);
 }
 
 // Every owned buffer is a member with its own owner, so destruction releases
 // exactly what was filled, in whatever state the parse stopped.
 v0_cosmos::~v0_cosmos() = default;
 
-void v0_cosmos::sample_array::free_deleter::operator()(std::int32_t* p) const {
-  std::free(p);
-}
-
-void v0_cosmos::sample_array::resize(std::size_t n) {
+void v0_cosmos::SampleArray::resize(std::size_t n) {
   if (n > capacity_) {
     if (n > SIZE_MAX / sizeof(std::int32_t)) throw std::bad_alloc();
     const std::size_t bytes = n * sizeof(std::int32_t);
-    if (bytes < k_large_array_bytes) {
+    if (bytes < kLargeArrayBytes) {
       void* grown = std::realloc(p_.get(), bytes);
       if (grown == nullptr) throw std::bad_alloc();
       p_.release();  // realloc has taken over the old block
@@ -84,7 +73,7 @@ void v0_cosmos::sample_array::resize(std::size_t n) {
   size_ = n;
 }
 
-void v0_cosmos::sample_array::reuse(sample_array&& other) noexcept {
+void v0_cosmos::SampleArray::reuse(SampleArray&& other) noexcept {
   p_ = std::move(other.p_);
   capacity_ = other.capacity_;
   size_ = 0;

@@ -12,22 +12,22 @@ char netcode_param[4];
 
 namespace {
 
-constexpr const char* k_code_not_found = "Code not found";
-constexpr const char* k_net_not_found = "??";
+constexpr const char* kCodeNotFound = "Code not found";
+constexpr const char* kNetNotFound = "??";
 
-struct code_name {
+struct CodeName {
   int code;
   const char* name;
 };
 
-constexpr code_name k_parameter_types[] = {
+constexpr CodeName kParameterTypes[] = {
     {1, "Acceleration"},
     {2, "Velocity"},
     {3, "Displacement (absolute)"},
     {4, "Displacement (relative)"},
 };
 
-constexpr code_name k_datalogger_types[] = {
+constexpr CodeName kDataloggerTypes[] = {
     {100, "DSA-1, Kinemetrics"},
     {101, "DSA-3, Kinemetrics"},
     {102, "PDR-1, Kinemetrics"},
@@ -86,7 +86,7 @@ constexpr code_name k_datalogger_types[] = {
     {1000, "Other"},
 };
 
-constexpr code_name k_sensor_types[] = {
+constexpr CodeName kSensorTypes[] = {
     {2, "FBA-1, Kinemetrics"},
     {3, "FBA-3, Kinemetrics"},
     {4, "FBA-11, Kinemetrics"},
@@ -128,7 +128,7 @@ constexpr code_name k_sensor_types[] = {
     {9000, "Other"},
 };
 
-constexpr code_name k_owner_networks[] = {
+constexpr CodeName kOwnerNetworks[] = {
     {1, "C_"},  {2, "NP"},   {3, "RE"},   {4, "--"},   {5, "CE"},  {6, "CI"},  {7, "BK"},
     {8, "NC"},  {9, "SB"},   {10, "AZ"},  {14, "NN"},  {15, "UW"}, {16, "TO"}, {17, "AA"},
     {20, "WR"}, {21, "PG"},  {30, "US"},  {31, "GS"},  {32, "IU"}, {33, "CU"}, {34, "NQ"},
@@ -137,7 +137,7 @@ constexpr code_name k_owner_networks[] = {
 
 // Copies the name of `code` from the table (or `fallback`) into buf, whole.
 template <std::size_t N, std::size_t M>
-const char* look_up(const code_name (&table)[N], int code, const char* fallback, char (&buf)[M]) {
+const char* look_up(const CodeName (&table)[N], int code, const char* fallback, char (&buf)[M]) {
   const char* name = fallback;
   for (const auto& row : table) {
     if (row.code == code) {
@@ -160,7 +160,7 @@ const char* serial_text(int slot_value, int unknown, char (&buf)[M]) {
 }  // namespace
 
 const char* _getNetCode(int i) {
-  return look_up(k_owner_networks, i, k_net_not_found, netcode_param);
+  return look_up(kOwnerNetworks, i, kNetNotFound, netcode_param);
 }
 
 int v0_cosmos::getDataloggerNumTotalChannels() const {
@@ -223,15 +223,15 @@ int v0_cosmos::getSensorDip() const {
 }
 
 const char* v0_cosmos::getParameterType() const {
-  return look_up(k_parameter_types, integers[V0_INT_PARAMETERTYPE], k_code_not_found, phys_param);
+  return look_up(kParameterTypes, integers[V0_INT_PARAMETERTYPE], kCodeNotFound, phys_param);
 }
 
 const char* v0_cosmos::getDataloggerType() const {
-  return look_up(k_datalogger_types, integers[V0_INT_DLTYPE], k_code_not_found, dl_type);
+  return look_up(kDataloggerTypes, integers[V0_INT_DLTYPE], kCodeNotFound, dl_type);
 }
 
 const char* v0_cosmos::getSensorType() const {
-  return look_up(k_sensor_types, integers[V0_INT_SENSORTYPE], k_code_not_found, sens_type);
+  return look_up(kSensorTypes, integers[V0_INT_SENSORTYPE], kCodeNotFound, sens_type);
 }
 
 const char* v0_cosmos::getOwnerNetworkCode() const {

@@ -2,13 +2,14 @@
 #include "v0seed/v0_multiplexor.h"
 
 #include "v0_fields.h"
+#include "v0seed/message.h"
 
 namespace {
 
-constexpr const char* k_msg_file_io = "file IO exception: %s\n";
-constexpr const char* k_read_problem = "Read problem";
+constexpr const char* kMsgFileIo = "file IO exception: %s\n";
+constexpr const char* kReadProblem = "Read problem";
 // Bytes read from the file at a time.
-constexpr std::size_t k_block_size = std::size_t{1} << 16;
+constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 
 // The record of the last entry of the reader destroyed last: the next reader
 // of the process (files are read one after another, on one thread) takes
@@ -21,20 +22,19 @@ std::unique_ptr<v0_cosmos>& spare_record() {
 }  // namespace
 
 v0_multiplexor::file_io_exception::file_io_exception(const char* s) {
-  std::fprintf(stderr, k_msg_file_io, s ? s : "");
-  std::fflush(stderr);
+  v0seed::message(kMsgFileIo, s ? s : "");
 }
 
 v0_multiplexor::v0_multiplexor(char* fname) : file_name(fname), v0FileStarted(false) {
   v0 = std::make_unique<v0_cosmos>();
   v0->setFilename(file_name);
   fptr.reset(std::fopen(file_name, "r"));
-  if (!fptr) throw file_io_exception(k_read_problem);
+  if (!fptr) throw file_io_exception(kReadProblem);
   if (std::unique_ptr<v0_cosmos>& spare = spare_record()) {
     v0->data.reuse(std::move(spare->data));
     spare.reset();
   }
-  reader = std::make_unique<v0_line_reader>(fptr.get(), k_block_size);
+  reader = std::make_unique<v0_line_reader>(fptr.get(), kBlockSize);
 }
 
 // The members go in reverse order: the line reader before the file it reads.
@@ -56,7 +56,7 @@ v0_cosmos* v0_multiplexor::getNext() {
   if (!v0->parse(*reader)) {
     // No further entry. A stream that failed (a directory, an I/O error)
     // must not pass for a file that simply ended.
-    if (std::ferror(fptr.get())) throw file_io_exception(k_read_problem);
+    if (std::ferror(fptr.get())) throw file_io_exception(kReadProblem);
     return nullptr;
   }
   v0FileStarted = true;

@@ -10,94 +10,91 @@
 #include <string>
 
 #include "v0_fields.h"
+#include "v0seed/message.h"
 #include "v0seed/v0_cosmos.h"
 
 namespace {
 
 // Texts of a malformed entry, thrown as they are or composed in err_string.
-constexpr const char* k_err_first_line =
+constexpr const char* kErrFirstLine =
     "Error: First line of %s did not indicate number of text lines.";
-constexpr const char* k_err_line2 = "Error: Second line of this V0 entry was empty.";
-constexpr const char* k_err_line3 = "Error: Third line of this V0 entry was empty.";
-constexpr const char* k_err_line4 = "Error: Fourth line of this V0 entry was empty.";
-constexpr const char* k_err_line5 = "Error: Fifth line of this V0 entry was empty.";
-constexpr const char* k_err_line6 = "Error: 6th line of this V0 entry was empty.";
-constexpr const char* k_err_line7 = "Error: 7th line of this V0 entry was empty.";
-constexpr const char* k_err_text_line = "Error: Text Line# %d of %s was blank.";
-constexpr const char* k_err_last_text_line =
+constexpr const char* kErrLine2 = "Error: Second line of this V0 entry was empty.";
+constexpr const char* kErrLine3 = "Error: Third line of this V0 entry was empty.";
+constexpr const char* kErrLine4 = "Error: Fourth line of this V0 entry was empty.";
+constexpr const char* kErrLine5 = "Error: Fifth line of this V0 entry was empty.";
+constexpr const char* kErrLine6 = "Error: 6th line of this V0 entry was empty.";
+constexpr const char* kErrLine7 = "Error: 7th line of this V0 entry was empty.";
+constexpr const char* kErrTextLine = "Error: Text Line# %d of %s was blank.";
+constexpr const char* kErrLastTextLine =
     "Error: 13th line (unkown values line) of this V0 entry was empty.";
-constexpr const char* k_err_int_count =
-    "Error: 14th line (integer count) of this V0 entry was empty.";
-constexpr const char* k_err_int_short = "Error: Problem reading Integer Array, short read.";
-constexpr const char* k_err_real_count =
+constexpr const char* kErrIntCount = "Error: 14th line (integer count) of this V0 entry was empty.";
+constexpr const char* kErrIntShort = "Error: Problem reading Integer Array, short read.";
+constexpr const char* kErrRealCount =
     "Error:  Line holding real array count of this V0 entry was empty.";
-constexpr const char* k_err_real_short = "Error: Problem reading Real Array, short read.";
-constexpr const char* k_err_comment_count =
+constexpr const char* kErrRealShort = "Error: Problem reading Real Array, short read.";
+constexpr const char* kErrCommentCount =
     "Error:  Line holding comments of this V0 entry was empty.";
-constexpr const char* k_err_comment_short = "Error: Problem comment lines; short read.";
-constexpr const char* k_err_timespan =
+constexpr const char* kErrCommentShort = "Error: Problem comment lines; short read.";
+constexpr const char* kErrTimespan =
     "Error: Dataless timespan for channel %d not formatted correctly: \nLine:%s\n";
-constexpr const char* k_err_data_header = "Error: Problem reading Data Header, short read.";
-constexpr const char* k_err_num_samples =
+constexpr const char* kErrDataHeader = "Error: Problem reading Data Header, short read.";
+constexpr const char* kErrNumSamples =
     "Error: Data description line of %s  for channel %d indicated number of samples as %d\n";
-constexpr const char* k_err_data_short = "Error: Problem reading Data Array, short read.";
-constexpr const char* k_err_end_missing = "End of data marker missing for channel %d";
-constexpr const char* k_err_end_malformed = "End of data marker malformed for channel %d";
+constexpr const char* kErrDataShort = "Error: Problem reading Data Array, short read.";
+constexpr const char* kErrEndMissing = "End of data marker missing for channel %d";
+constexpr const char* kErrEndMalformed = "End of data marker malformed for channel %d";
 // Field layouts that cannot be cut out of a line.
-constexpr const char* k_err_layout_count =
-    "Error: %s declares %d %s, which leaves no field layout.";
-constexpr const char* k_err_layout_width =
+constexpr const char* kErrLayoutCount = "Error: %s declares %d %s, which leaves no field layout.";
+constexpr const char* kErrLayoutWidth =
     "Error: %s gives a field width of %lld; fields must be at least 1 character wide.";
-constexpr const char* k_err_layout_span =
+constexpr const char* kErrLayoutSpan =
     "Error: %s gives %lld fields of width %lld, which do not fit a line of %lld characters.";
 
 // Messages of a failed pattern or allocation (parse then returns false) and
 // the serial-number warnings (parsing goes on).
-constexpr const char* k_msg_serial_compile = "Error compiling serial number regexp: %s\n";
-constexpr const char* k_msg_recorder_exec = "Error executing recorder serial regexp: %s\n";
-constexpr const char* k_msg_recorder_missing =
+constexpr const char* kMsgSerialCompile = "Error compiling serial number regexp: %s\n";
+constexpr const char* kMsgRecorderExec = "Error executing recorder serial regexp: %s\n";
+constexpr const char* kMsgRecorderMissing =
     "recorder serial number not found in char header line 7\n";
-constexpr const char* k_msg_sensor_exec = "Error executing sensor serial regexp: %s\n";
-constexpr const char* k_msg_sensor_missing =
-    "sensor serial number not found in char header line 7\n";
-constexpr const char* k_msg_scnl_compile = "Error compiling SCNL regexp: %s\n";
-constexpr const char* k_msg_scnl_exec = "Error executing SCNL regexp: %s\n";
-constexpr const char* k_msg_header_compile = "Error compiling data header regexp: %s\n";
-constexpr const char* k_msg_header_exec = "Error executing data header regexp: %s\n";
-constexpr const char* k_msg_alloc = "Error allocating memory for data values\n";
+constexpr const char* kMsgSensorExec = "Error executing sensor serial regexp: %s\n";
+constexpr const char* kMsgSensorMissing = "sensor serial number not found in char header line 7\n";
+constexpr const char* kMsgScnlCompile = "Error compiling SCNL regexp: %s\n";
+constexpr const char* kMsgScnlExec = "Error executing SCNL regexp: %s\n";
+constexpr const char* kMsgHeaderCompile = "Error compiling data header regexp: %s\n";
+constexpr const char* kMsgHeaderExec = "Error executing data header regexp: %s\n";
+constexpr const char* kMsgAlloc = "Error allocating memory for data values\n";
 
 // The patterns, POSIX extended regular expressions.
-constexpr const char* k_serial_pattern = "s/n ([^[:space:]]+)";
-constexpr const char* k_scnl_pattern =
+constexpr const char* kSerialPattern = "s/n ([^[:space:]]+)";
+constexpr const char* kScnlPattern =
     "<SCNL>([A-Z0-9]{2,5})\\.([A-Z0-9]{3})\\.([A-Z0-9]{2})\\.([-A-Z0-9]{0,2})[[:space:]]";
-constexpr const char* k_data_header_pattern = "^ *([0-9]+).*Format *= *.([0-9]+)[A-Z]([0-9]+)";
+constexpr const char* kDataHeaderPattern = "^ *([0-9]+).*Format *= *.([0-9]+)[A-Z]([0-9]+)";
 
-constexpr const char* k_timespan_scan =
-    "|# %4d/%2d/%2d, %2d:%2d:%2d to %4d/%2d/%2d, %2d:%2d:%2d %3s";
-constexpr const char* k_timespan_print = "%4d-%02d-%02dT%02d:%02d:%02d.000Z";
+constexpr const char* kTimespanScan = "|# %4d/%2d/%2d, %2d:%2d:%2d to %4d/%2d/%2d, %2d:%2d:%2d %3s";
+constexpr const char* kTimespanPrint = "%4d-%02d-%02dT%02d:%02d:%02d.000Z";
 
 // A pattern compiled once for the whole process; rc is regcomp's result.
-struct compiled_pattern {
+struct CompiledPattern {
   regex_t re;
   int rc;
-  compiled_pattern(const char* pattern, int flags) : re(), rc(regcomp(&re, pattern, flags)) {}
-  ~compiled_pattern() {
+  CompiledPattern(const char* pattern, int flags) : re(), rc(regcomp(&re, pattern, flags)) {}
+  ~CompiledPattern() {
     if (rc == 0) regfree(&re);
   }
-  compiled_pattern(const compiled_pattern&) = delete;
-  compiled_pattern& operator=(const compiled_pattern&) = delete;
+  CompiledPattern(const CompiledPattern&) = delete;
+  CompiledPattern& operator=(const CompiledPattern&) = delete;
 };
 
-const compiled_pattern& serial_pattern() {
-  static const compiled_pattern p(k_serial_pattern, REG_EXTENDED | REG_ICASE);
+const CompiledPattern& serial_pattern() {
+  static const CompiledPattern p(kSerialPattern, REG_EXTENDED | REG_ICASE);
   return p;
 }
-const compiled_pattern& scnl_pattern() {
-  static const compiled_pattern p(k_scnl_pattern, REG_EXTENDED);
+const CompiledPattern& scnl_pattern() {
+  static const CompiledPattern p(kScnlPattern, REG_EXTENDED);
   return p;
 }
-const compiled_pattern& data_header_pattern() {
-  static const compiled_pattern p(k_data_header_pattern, REG_EXTENDED | REG_ICASE);
+const CompiledPattern& data_header_pattern() {
+  static const CompiledPattern p(kDataHeaderPattern, REG_EXTENDED | REG_ICASE);
   return p;
 }
 
@@ -106,15 +103,15 @@ const compiled_pattern& data_header_pattern() {
 // repeat) gets the same result without a second search, which costs many
 // times the comparison. Only results the search can give again are kept (a
 // match or no match, not a failure).
-class remembered_search {
+class RememberedSearch {
  public:
   int run(const regex_t& re, const char* text, std::size_t nmatch, regmatch_t* m) {
-    if (known_ && nmatch <= k_groups && text_ == text) {
+    if (known_ && nmatch <= kGroups && text_ == text) {
       std::copy(m_, m_ + nmatch, m);
       return rc_;
     }
     const int rc = regexec(&re, text, nmatch, m, 0);
-    known_ = (rc == 0 || rc == REG_NOMATCH) && nmatch <= k_groups;
+    known_ = (rc == 0 || rc == REG_NOMATCH) && nmatch <= kGroups;
     if (known_) {
       text_ = text;
       rc_ = rc;
@@ -124,11 +121,11 @@ class remembered_search {
   }
 
  private:
-  static constexpr std::size_t k_groups = 4;
+  static constexpr std::size_t kGroups = 4;
   bool known_ = false;
   std::string text_;
   int rc_ = 0;
-  regmatch_t m_[k_groups] = {};
+  regmatch_t m_[kGroups] = {};
 };
 
 const char* name_of(const char* file_name) {
@@ -147,43 +144,33 @@ const char* name_of(const char* file_name) {
   throw v0_cosmos::format_exception(err_string);
 }
 
-__attribute__((format(printf, 1, 2))) void report(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::vfprintf(stderr, fmt, ap);
-  va_end(ap);
-  std::fflush(stderr);
-}
-
 // Writes a pattern message with the pattern facility's text for rc.
 void report_pattern(const char* fmt, int rc, const regex_t* re) {
   char text[1024];
   regerror(rc, re, text, sizeof text);
-  std::fprintf(stderr, fmt, text);
-  std::fflush(stderr);
+  v0seed::message(fmt, text);
 }
 
 // Values per line and field width of one array.
-struct field_layout {
+struct FieldLayout {
   long long k;
   long long w;
 };
 
 // Checks that fields of width w, k to a line, can be cut out of a line.
-void check_layout(const char* what, const field_layout& l) {
-  if (l.w < 1) throw_composed(k_err_layout_width, what, l.w);
+void check_layout(const char* what, const FieldLayout& l) {
+  if (l.w < 1) throw_composed(kErrLayoutWidth, what, l.w);
   if (l.k > 0 && l.k * l.w > V0_MAX_FIELD_SPAN) {
-    throw_composed(k_err_layout_span, what, l.k, l.w, V0_MAX_FIELD_SPAN);
+    throw_composed(kErrLayoutSpan, what, l.k, l.w, V0_MAX_FIELD_SPAN);
   }
 }
 
 // Layout of the integer or real array from its count line: n lines of values,
 // the width after the format letter when there is one, else derived from the
 // nominal line length.
-field_layout array_layout(const char* what, int n, bool have_letter, long long letter_width) {
-  if (n == 0 || (!have_letter && 100 / n == 0))
-    throw_composed(k_err_layout_count, what, n, "lines");
-  field_layout l;
+FieldLayout array_layout(const char* what, int n, bool have_letter, long long letter_width) {
+  if (n == 0 || (!have_letter && 100 / n == 0)) throw_composed(kErrLayoutCount, what, n, "lines");
+  FieldLayout l;
   l.w = have_letter ? letter_width : V0_LINE_SIZE / (100 / n);
   l.k = static_cast<long long>(std::ceil(100.0 / n));
   check_layout(what, l);
@@ -215,7 +202,7 @@ bool may_hold_serial(const char* text) {
 // Reads one serial number ("s/n <serial>") out of its columns into dst. A
 // field without one is reported and leaves dst as it is; false when the
 // pattern could not be run.
-bool read_serial(const regex_t& re, remembered_search& search, std::string_view field,
+bool read_serial(const regex_t& re, RememberedSearch& search, std::string_view field,
                  const char* missing, const char* exec_failed, char* dst, std::size_t dst_size) {
   char text[24];
   copy_field(text, std::min(sizeof text, field.size() + 1), field);
@@ -224,7 +211,7 @@ bool read_serial(const regex_t& re, remembered_search& search, std::string_view 
   // many times the cost of this look, is spared.
   const int rc = may_hold_serial(text) ? search.run(re, text, 2, m) : REG_NOMATCH;
   if (rc == REG_NOMATCH) {
-    report("%s", missing);
+    v0seed::message("%s", missing);
   } else if (rc != 0) {
     report_pattern(exec_failed, rc, &re);
     return false;
@@ -237,7 +224,7 @@ bool read_serial(const regex_t& re, remembered_search& search, std::string_view 
 // Reads the n lines of a 100-value array, k values of width w to a line
 // (the last lines may hold fewer), into out.
 template <typename T>
-void read_array_lines(v0_line_reader& in, int n, const field_layout& l, T* out,
+void read_array_lines(v0_line_reader& in, int n, const FieldLayout& l, T* out,
                       const char* short_read,
                       void (*split)(const char*, std::size_t, std::size_t, std::size_t, T*)) {
   std::size_t filled = 0;
@@ -263,21 +250,21 @@ bool v0_cosmos::parse(v0_line_reader& in) {
   _parse_real_array(in);
   if (!_parse_comments(in)) return false;
   if (!_parse_data(in)) return false;
-  if (!in.next()) throw_composed(k_err_end_missing, getChannelNumber());
+  if (!in.next()) throw_composed(kErrEndMissing, getChannelNumber());
   if (in.len() >= 11 && std::memcmp(in.text(), "End-of-data", 11) == 0) return true;
-  throw_composed(k_err_end_malformed, getChannelNumber());
+  throw_composed(kErrEndMalformed, getChannelNumber());
 }
 
 bool v0_cosmos::_parse_text_header(v0_line_reader& in) {
   if (!in.next()) return false;  // the end of the file: no further entry
   const int n_text = v0_decimal(v0_rest(in.text(), in.len(), NUM_TEXT_LINES_COL));
-  if (n_text < 2) throw_composed(k_err_first_line, name_of(file_name));
+  if (n_text < 2) throw_composed(kErrFirstLine, name_of(file_name));
 
-  if (!in.next()) throw_fixed(k_err_line2);
+  if (!in.next()) throw_fixed(kErrLine2);
   if (in.len() >= 8 && std::memcmp(in.text(), "Dataless", 8) == 0) is_dataless = true;
-  if (!in.next()) throw_fixed(k_err_line3);
-  if (!in.next()) throw_fixed(k_err_line4);
-  if (!in.next()) throw_fixed(k_err_line5);
+  if (!in.next()) throw_fixed(kErrLine3);
+  if (!in.next()) throw_fixed(kErrLine4);
+  if (!in.next()) throw_fixed(kErrLine5);
 
   const char* line = in.text();
   const std::size_t len = in.len();
@@ -292,39 +279,38 @@ bool v0_cosmos::_parse_text_header(v0_line_reader& in) {
              v0_columns(line, len, V0_STATION_DESCRIP_COL, V0_STATION_DESCRIP_LEN));
   _trim(station_description);
 
-  if (!in.next()) throw_fixed(k_err_line6);
+  if (!in.next()) throw_fixed(kErrLine6);
   loggerSerial[0] = '\0';
   sensorSerial[0] = '\0';
-  if (!in.next()) throw_fixed(k_err_line7);
+  if (!in.next()) throw_fixed(kErrLine7);
   if (!_parse_serials(in.text(), in.len())) return false;
 
   for (long long i = 8; i <= static_cast<long long>(n_text) - 1; ++i) {
-    if (!in.next()) throw_composed(k_err_text_line, static_cast<int>(i), name_of(file_name));
+    if (!in.next()) throw_composed(kErrTextLine, static_cast<int>(i), name_of(file_name));
   }
-  if (!in.next()) throw_fixed(k_err_last_text_line);
+  if (!in.next()) throw_fixed(kErrLastTextLine);
   unknown_int = v0_decimal(v0_rest(in.text(), in.len(), V0_INTEGER_UNKNOWN_COL));
   unknown_real = v0_real(v0_rest(in.text(), in.len(), V0_REAL_UNKNOWN_COL));
   return true;
 }
 
 bool v0_cosmos::_parse_serials(const char* line, std::size_t len) {
-  const compiled_pattern& p = serial_pattern();
+  const CompiledPattern& p = serial_pattern();
   if (p.rc != 0) {
-    report_pattern(k_msg_serial_compile, p.rc, &p.re);
+    report_pattern(kMsgSerialCompile, p.rc, &p.re);
     return false;
   }
-  static remembered_search recorder_search;
-  static remembered_search sensor_search;
+  static RememberedSearch recorder_search;
+  static RememberedSearch sensor_search;
   if (!read_serial(p.re, recorder_search,
                    v0_columns(line, len, V0_CHAR_RECORDER_SERIAL_COL, V0_CHAR_RECORDER_SERIAL_LEN),
-                   k_msg_recorder_missing, k_msg_recorder_exec, loggerSerial,
-                   sizeof loggerSerial)) {
+                   kMsgRecorderMissing, kMsgRecorderExec, loggerSerial, sizeof loggerSerial)) {
     return false;
   }
   _trim(loggerSerial);
   if (!read_serial(p.re, sensor_search,
                    v0_columns(line, len, V0_CHAR_SENSOR_SERIAL_COL, V0_CHAR_SENSOR_SERIAL_LEN),
-                   k_msg_sensor_missing, k_msg_sensor_exec, sensorSerial, sizeof sensorSerial)) {
+                   kMsgSensorMissing, kMsgSensorExec, sensorSerial, sizeof sensorSerial)) {
     return false;
   }
   _trim(sensorSerial);
@@ -333,20 +319,20 @@ bool v0_cosmos::_parse_serials(const char* line, std::size_t len) {
 
 void v0_cosmos::_parse_integer_array(v0_line_reader& in) {
   static constexpr const char* what = "Integer array count line";
-  if (!in.next()) throw_fixed(k_err_int_count);
+  if (!in.next()) throw_fixed(kErrIntCount);
   const int n = v0_decimal(v0_rest(in.text(), in.len(), V0_INTEGER_NUM_LINES_COL));
   const std::string_view tail = v0_rest(in.text(), in.len(), V0_INTEGER_FORMAT_SIZE_COL);
   const std::size_t letter = find_letter(tail, 'I', 'i');
   const bool have_letter = letter != std::string_view::npos;
-  const field_layout l =
+  const FieldLayout l =
       array_layout(what, n, have_letter, have_letter ? v0_decimal(tail.substr(letter + 1)) : 0);
 
-  read_array_lines<std::int32_t>(in, n, l, integers, k_err_int_short, v0_split_decimal);
+  read_array_lines<std::int32_t>(in, n, l, integers, kErrIntShort, v0_split_decimal);
 }
 
 void v0_cosmos::_parse_real_array(v0_line_reader& in) {
   static constexpr const char* what = "Real array count line";
-  if (!in.next()) throw_fixed(k_err_real_count);
+  if (!in.next()) throw_fixed(kErrRealCount);
   const int n = v0_decimal(v0_rest(in.text(), in.len(), V0_REAL_NUM_LINES_COL));
   const std::string_view tail = v0_rest(in.text(), in.len(), V0_REAL_FORMAT_SIZE_COL);
   const std::size_t letter = find_letter(tail, 'F', 'f');
@@ -373,19 +359,19 @@ void v0_cosmos::_parse_real_array(v0_line_reader& in) {
       append(after.substr(0, 19));
     }
   }
-  const field_layout l = array_layout(what, n, have_letter, letter_width);
+  const FieldLayout l = array_layout(what, n, have_letter, letter_width);
 
-  read_array_lines<double>(in, n, l, reals, k_err_real_short, v0_split_real);
+  read_array_lines<double>(in, n, l, reals, kErrRealShort, v0_split_real);
 }
 
 bool v0_cosmos::_parse_comments(v0_line_reader& in) {
-  if (!in.next()) throw_fixed(k_err_comment_count);
+  if (!in.next()) throw_fixed(kErrCommentCount);
   const int count = v0_decimal(v0_rest(in.text(), in.len(), 0));
   // The text grows with the lines actually read, never with the declared count.
   if (count > 0) comment_lines.assign("", 0);
 
   for (int i = 0; i < count; ++i) {
-    if (!in.next()) throw_fixed(k_err_comment_short);
+    if (!in.next()) throw_fixed(kErrCommentShort);
     const std::size_t len = in.len();
     const char* line = in.terminated();
 
@@ -393,24 +379,24 @@ bool v0_cosmos::_parse_comments(v0_line_reader& in) {
         line[25] == 'o') {
       int t[12];
       char zone[4];
-      const int got = std::sscanf(line, k_timespan_scan, &t[0], &t[1], &t[2], &t[3], &t[4], &t[5],
+      const int got = std::sscanf(line, kTimespanScan, &t[0], &t[1], &t[2], &t[3], &t[4], &t[5],
                                   &t[6], &t[7], &t[8], &t[9], &t[10], &t[11], zone);
-      if (got < 13) throw_composed(k_err_timespan, getChannelNumber(), line);
+      if (got < 13) throw_composed(kErrTimespan, getChannelNumber(), line);
       char when[32];
       const int n1 =
-          std::snprintf(when, sizeof when, k_timespan_print, t[0], t[1], t[2], t[3], t[4], t[5]);
+          std::snprintf(when, sizeof when, kTimespanPrint, t[0], t[1], t[2], t[3], t[4], t[5]);
       dataless_start.assign(when, static_cast<std::size_t>(std::min(n1, 24)));
       const int n2 =
-          std::snprintf(when, sizeof when, k_timespan_print, t[6], t[7], t[8], t[9], t[10], t[11]);
+          std::snprintf(when, sizeof when, kTimespanPrint, t[6], t[7], t[8], t[9], t[10], t[11]);
       dataless_end.assign(when, static_cast<std::size_t>(std::min(n2, 24)));
     }
 
     // Only a line with the tag's opening can match the pattern; the search
     // of the others, many times the cost of this look, is spared.
     if (!have_scnl && std::strstr(line, "<SCNL>") != nullptr) {
-      const compiled_pattern& p = scnl_pattern();
+      const CompiledPattern& p = scnl_pattern();
       if (p.rc != 0) {
-        report_pattern(k_msg_scnl_compile, p.rc, &p.re);
+        report_pattern(kMsgScnlCompile, p.rc, &p.re);
         return false;
       }
       regmatch_t m[5];
@@ -426,7 +412,7 @@ bool v0_cosmos::_parse_comments(v0_line_reader& in) {
         net_code.assign(group(3).data(), group(3).size());
         loc_code.assign(group(4).data(), group(4).size());
       } else if (rc != REG_NOMATCH) {
-        report_pattern(k_msg_scnl_exec, rc, &p.re);
+        report_pattern(kMsgScnlExec, rc, &p.re);
         return false;
       }
     }
@@ -437,31 +423,31 @@ bool v0_cosmos::_parse_comments(v0_line_reader& in) {
 
 bool v0_cosmos::_parse_data(v0_line_reader& in) {
   static constexpr const char* what = "Data header line";
-  if (!in.next()) throw_fixed(k_err_data_header);
+  if (!in.next()) throw_fixed(kErrDataHeader);
   if (is_dataless) return true;
 
-  const compiled_pattern& p = data_header_pattern();
+  const CompiledPattern& p = data_header_pattern();
   if (p.rc != 0) {
-    report_pattern(k_msg_header_compile, p.rc, &p.re);
+    report_pattern(kMsgHeaderCompile, p.rc, &p.re);
     return false;
   }
   const std::size_t len = in.len();
   const char* line = in.terminated();
   regmatch_t m[4];
-  static remembered_search header_search;
+  static RememberedSearch header_search;
   const int rc = header_search.run(p.re, line, 4, m);
   if (rc != 0) {
-    report_pattern(k_msg_header_exec, rc, &p.re);
+    report_pattern(kMsgHeaderExec, rc, &p.re);
     return false;
   }
   number_samples = v0_decimal(v0_rest(line, len, static_cast<std::size_t>(m[1].rm_so)));
   if (number_samples < 1) {
-    throw_composed(k_err_num_samples, name_of(file_name), getChannelNumber(), number_samples);
+    throw_composed(kErrNumSamples, name_of(file_name), getChannelNumber(), number_samples);
   }
-  field_layout l;
+  FieldLayout l;
   l.k = v0_decimal(v0_rest(line, len, static_cast<std::size_t>(m[2].rm_so)));
   l.w = v0_decimal(v0_rest(line, len, static_cast<std::size_t>(m[3].rm_so)));
-  if (l.k == 0) throw_composed(k_err_layout_count, what, 0, "values per line");
+  if (l.k == 0) throw_composed(kErrLayoutCount, what, 0, "values per line");
   check_layout(what, l);
 
   // The array grows with the values read, so a count the file cannot back up
@@ -487,7 +473,7 @@ bool v0_cosmos::_parse_data(v0_line_reader& in) {
     }
     if (!in.next()) {
       data.resize(filled);
-      throw_fixed(k_err_data_short);
+      throw_fixed(kErrDataShort);
     }
     const std::size_t want = std::min(per_line, total - filled);
     if (filled + want > data.size()) {
@@ -496,7 +482,7 @@ bool v0_cosmos::_parse_data(v0_line_reader& in) {
         data.resize(std::min(total, std::max(grown, filled + want)));
       } catch (const std::bad_alloc&) {
         data = decltype(data)();
-        report("%s", k_msg_alloc);
+        v0seed::message("%s", kMsgAlloc);
         return false;
       }
     }

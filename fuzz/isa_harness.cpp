@@ -25,8 +25,8 @@ constexpr int kFrames = 7;
 // the same fields as samples with v0_sample.
 void check_line(const char* line, std::size_t len, std::size_t w) {
   constexpr std::size_t kMaxFields = 12;
-  for (v0_isa isa : {v0_isa::portable, v0_isa::avx2}) {
-    if (!v0_isa_available(isa)) continue;
+  for (v0seed::Isa isa : {v0seed::Isa::portable, v0seed::Isa::sse2, v0seed::Isa::avx2}) {
+    if (!v0seed::isa_available(isa)) continue;
     for (std::size_t count = 1; count <= kMaxFields; ++count) {
       std::int32_t out[kMaxFields + 1];
       std::fill(std::begin(out), std::end(out), 0x5A5A5A5A);

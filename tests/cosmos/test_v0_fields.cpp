@@ -351,22 +351,29 @@ TEST(V0LineReader, EightColumnLinesReadWhatLineByLineReadingReads) {
           expected.insert(expected.end(), values.begin(), values.end());
         }
       }
-      std::rewind(f);
-      {
-        v0_line_reader r(f, 4096);
-        for (;;) {
-          const std::size_t want = next() % 50;  // 0 too: then next() alone
-          std::vector<std::int32_t> run(want * fields);
-          const std::size_t n = r.eight_column_lines(fields, want, run.data());
-          ASSERT_LE(n, want);
-          got.insert(got.end(), run.begin(), run.begin() + static_cast<std::ptrdiff_t>(n * fields));
-          if (!r.next()) break;
-          v0_split_decimal(r.text(), r.len(), 8, fields, values.data());
-          got.insert(got.end(), values.begin(), values.end());
+      // Every build of the field conversion the block reader can use.
+      for (v0seed::Isa isa : {v0seed::Isa::portable, v0seed::Isa::sse2, v0seed::Isa::avx2}) {
+        if (!v0seed::isa_available(isa)) continue;
+        got.clear();
+        std::rewind(f);
+        {
+          v0_line_reader r(f, 4096, isa);
+          for (;;) {
+            const std::size_t want = next() % 50;  // 0 too: then next() alone
+            std::vector<std::int32_t> run(want * fields);
+            const std::size_t n = r.eight_column_lines(fields, want, run.data());
+            ASSERT_LE(n, want);
+            got.insert(got.end(), run.begin(),
+                       run.begin() + static_cast<std::ptrdiff_t>(n * fields));
+            if (!r.next()) break;
+            v0_split_decimal(r.text(), r.len(), 8, fields, values.data());
+            got.insert(got.end(), values.begin(), values.end());
+          }
         }
+        ASSERT_EQ(got, expected) << fields << " fields, round " << round << ", "
+                                 << v0seed::isa_name(isa);
       }
       std::fclose(f);
-      ASSERT_EQ(got, expected) << fields << " fields, round " << round;
     }
   }
 }
@@ -393,17 +400,15 @@ namespace {
 
 // The conversions this build and processor can run: each must agree with
 // the plain one.
-std::vector<v0_isa> available_isas() {
-  std::vector<v0_isa> out;
-  for (v0_isa isa : {v0_isa::portable, v0_isa::avx2}) {
-    if (v0_isa_available(isa)) out.push_back(isa);
+std::vector<v0seed::Isa> available_isas() {
+  std::vector<v0seed::Isa> out;
+  for (v0seed::Isa isa : {v0seed::Isa::portable, v0seed::Isa::sse2, v0seed::Isa::avx2}) {
+    if (v0seed::isa_available(isa)) out.push_back(isa);
   }
   return out;
 }
 
-const char* isa_name(v0_isa isa) {
-  return isa == v0_isa::avx2 ? "avx2" : "portable";
-}
+using v0seed::isa_name;
 
 // Eight-column fields take a faster road; it must agree with the plain
 // conversion on every kind of field, well-formed or not.
@@ -417,7 +422,7 @@ TEST(V0SplitDecimal, EightColumnFieldsAgreeWithThePlainConversion) {
       // Mostly well-formed: blanks, a sign, digits.
       for (int f = 0; f < 10; ++f) well_formed_field(line + f * 8, next);
     }
-    for (v0_isa isa : available_isas()) {
+    for (v0seed::Isa isa : available_isas()) {
       std::int32_t out[10];
       v0_split_decimal(isa, line, sizeof line, 8, 10, out);
       for (int f = 0; f < 10; ++f) {
@@ -450,7 +455,7 @@ TEST(V0SplitDecimal, EveryFieldCountAndLineLengthAgreesWithThePlainConversion) {
     }
     const std::size_t count = 1 + next() % 12;
     const std::size_t len = next() % 97;
-    for (v0_isa isa : available_isas()) {
+    for (v0seed::Isa isa : available_isas()) {
       std::int32_t out[12];
       for (auto& v : out) v = 12345;
       v0_split_decimal(isa, buffer, len, 8, count, out);

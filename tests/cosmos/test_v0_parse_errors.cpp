@@ -13,10 +13,10 @@ namespace {
 
 // Line numbers of the template entry (13 text lines, 10 integer-array lines,
 // 25 real-array lines, one comment, two data lines).
-constexpr std::size_t k_int_count_line = 14;
-constexpr std::size_t k_real_count_line = 25;
-constexpr std::size_t k_comment_count_line = 51;
-constexpr std::size_t k_data_header_line = 53;
+constexpr std::size_t kIntCountLine = 14;
+constexpr std::size_t kRealCountLine = 25;
+constexpr std::size_t kCommentCountLine = 51;
+constexpr std::size_t kDataHeaderLine = 53;
 
 struct ThrowCase {
   const char* name;
@@ -42,7 +42,7 @@ std::string line1_declaring(const char* n) {
   return l.replace(46, 2, n);
 }
 
-const char* k_timespan_without_zone = "|# 2024/03/15, 08:31:07 to 2024/03/15, 08:41:07";
+const char* kTimespanWithoutZone = "|# 2024/03/15, 08:31:07 to 2024/03/15, 08:41:07";
 
 class ThrownTexts : public testing::TestWithParam<ThrowCase> {};
 
@@ -87,29 +87,29 @@ INSTANTIATE_TEST_SUITE_P(
                   "Error: Text Line# 16 of test.v0 was blank."},
         ThrowCase{"last_text_line_missing", [] { return cut(12); },
                   "Error: 13th line (unkown values line) of this V0 entry was empty."},
-        ThrowCase{"integer_count_line_missing", [] { return cut(k_int_count_line - 1); },
+        ThrowCase{"integer_count_line_missing", [] { return cut(kIntCountLine - 1); },
                   "Error: 14th line (integer count) of this V0 entry was empty."},
-        ThrowCase{"integer_array_short", [] { return cut(k_int_count_line + 6); },
+        ThrowCase{"integer_array_short", [] { return cut(kIntCountLine + 6); },
                   "Error: Problem reading Integer Array, short read."},
-        ThrowCase{"real_count_line_missing", [] { return cut(k_real_count_line - 1); },
+        ThrowCase{"real_count_line_missing", [] { return cut(kRealCountLine - 1); },
                   "Error:  Line holding real array count of this V0 entry was empty."},
-        ThrowCase{"real_array_short", [] { return cut(k_real_count_line + 24); },
+        ThrowCase{"real_array_short", [] { return cut(kRealCountLine + 24); },
                   "Error: Problem reading Real Array, short read."},
-        ThrowCase{"comment_count_line_missing", [] { return cut(k_comment_count_line - 1); },
+        ThrowCase{"comment_count_line_missing", [] { return cut(kCommentCountLine - 1); },
                   "Error:  Line holding comments of this V0 entry was empty."},
-        ThrowCase{"comment_line_missing", [] { return cut(k_comment_count_line); },
+        ThrowCase{"comment_line_missing", [] { return cut(kCommentCountLine); },
                   "Error: Problem comment lines; short read."},
         ThrowCase{"dataless_timespan_without_zone",
                   [] {
                     return with([](EntryLayout& s) {
                       s.line2 = "Dataless channel";
-                      s.comments = {k_timespan_without_zone};
+                      s.comments = {kTimespanWithoutZone};
                     });
                   },
                   std::string("Error: Dataless timespan for channel 1 not formatted correctly: "
                               "\nLine:") +
-                      k_timespan_without_zone + "\n\n"},
-        ThrowCase{"data_header_missing", [] { return cut(k_data_header_line - 1); },
+                      kTimespanWithoutZone + "\n\n"},
+        ThrowCase{"data_header_missing", [] { return cut(kDataHeaderLine - 1); },
                   "Error: Problem reading Data Header, short read."},
         ThrowCase{"zero_samples",
                   [] {
@@ -119,9 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "Error: Data description line of test.v0  for channel 1 indicated number of "
                   "samples as 0\n"},
-        ThrowCase{"data_array_short", [] { return cut(k_data_header_line + 1); },
+        ThrowCase{"data_array_short", [] { return cut(kDataHeaderLine + 1); },
                   "Error: Problem reading Data Array, short read."},
-        ThrowCase{"end_of_data_missing", [] { return cut(k_data_header_line + 2); },
+        ThrowCase{"end_of_data_missing", [] { return cut(kDataHeaderLine + 2); },
                   "End of data marker missing for channel 1"},
         ThrowCase{"end_of_data_in_lower_case",
                   [] { return with([](EntryLayout& s) { s.end = "end-of-data"; }); },

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-char k_test_file_name[] = "test.v0";
+char kTestFileName[] = "test.v0";
 
 EntryLayout::EntryLayout() {
   ints = {{0, 0},  {1, 1},   {3, 120}, {7, 24601}, {39, 2024}, {40, 75},
@@ -102,7 +102,7 @@ std::size_t line_number(const EntryLayout& s, const std::string& prefix) {
 ParseOutcome parse_text(const std::string& text) {
   ParseOutcome out;
   out.entry = std::make_unique<v0_cosmos>();
-  out.entry->setFilename(k_test_file_name);
+  out.entry->setFilename(kTestFileName);
   FILE* f = std::tmpfile();
   if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size()) {
     ADD_FAILURE() << "cannot write a temporary file";

@@ -55,7 +55,7 @@ struct ParseOutcome {
   std::unique_ptr<v0_cosmos> entry;
 };
 // File name the parsed entries carry.
-extern char k_test_file_name[];
+extern char kTestFileName[];
 ParseOutcome parse_text(const std::string& text);
 // Parses the entry of a layout; fails the test when it does not parse.
 std::unique_ptr<v0_cosmos> parse_ok(const EntryLayout& s);

@@ -15,7 +15,7 @@ groff -man -Tascii -rLL=400n -P-cbou "$page" 2>/dev/null >"$rendered"
 
 # Named constants that are not messages, or that the converter cannot print
 # (it always packs Steim2 into 512-byte records with one blockette).
-not_messages='^(kUnnamedInput|kFormat|kVersion|kOptions|kDefaultPath|kEnvName|kValidMarker|k_no_location|k_[a-z_]*_pattern|k_timespan_[a-z]*|kUnimplementedFormat|kInvalidBlksize|kHeaderNotInitialized|kNoRoomForData)$'
+not_messages='^(kUnnamedInput|kFormat|kVersion|kOptions|kDefaultPath|kEnvName|kValidMarker|kNoLocation|k[A-Za-z]*Pattern|kTimespan[A-Za-z]*|kUnimplementedFormat|kInvalidBlksize|kHeaderNotInitialized|kNoRoomForData)$'
 
 # One line per message piece (a message with embedded newlines gives several):
 # name<TAB>text, with the C escapes \n, \" and \\ resolved.

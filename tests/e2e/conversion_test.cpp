@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "mseed_file.h"
 #include "run_v0seed.h"
 #include "v0_text.h"
+#include "v0seed/isa.h"
 
 namespace e2e {
 namespace {
@@ -253,6 +255,51 @@ TEST(ConversionLeapSeconds, RecordTimesFollowTheTableNamedByLEAPSECONDS) {
     EXPECT_EQ(f.records[0].samples.size(), 721u);
     EXPECT_EQ(f.records[0].start_us, epoch_us(2016, 366, 23, 59, 55, 0));
     EXPECT_EQ(f.records[1].start_us, epoch_us(2017, 1, 0, 0, run.second_record_second, 210000));
+  }
+}
+
+// V0SEED_ISA chooses the build of the field conversion and the Steim2 loops;
+// every build must write the bytes of the default run, and a set this
+// processor cannot run (or no set at all) is reported and replaced by the
+// fastest. The inputs hold (10I8) lines with full-width negative values,
+// (1I8)-free example entries and wide (5I12) samples.
+TEST(ConversionInstructionSets, EverySetWritesTheBytesOfTheDefaultRun) {
+  const std::vector<std::string> inputs = {
+      require_fixture(real_fixture("NCC031-n.711.v0c")),
+      require_fixture(real_fixture("NP1795-n.305.v0c")),
+      require_fixture(fixture("small_two_channels.v0")),
+      require_fixture(fixture("wide_samples_keep_low_32_bits.v0"))};
+  TempDir reference;
+  const RunResult base = run_v0seed(inputs, {reference.path()});
+  ASSERT_EQ(base.status, 0) << base.err;
+  const std::set<std::string> names = files_in(reference.path());
+  ASSERT_EQ(names.size(), 9u);
+
+  const struct {
+    std::string value;
+    bool reported;  // the warning line comes first
+  } runs[] = {{"portable", !v0seed::isa_available(v0seed::Isa::portable)},
+              {"sse2", !v0seed::isa_available(v0seed::Isa::sse2)},
+              {"avx2", !v0seed::isa_available(v0seed::Isa::avx2)},
+              {"", false},
+              {"avx512", true}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE("V0SEED_ISA=" + run.value);
+    TempDir cwd;
+    RunOptions options;
+    options.cwd = cwd.path();
+    options.env = {"V0SEED_ISA=" + run.value};
+    const RunResult r = run_v0seed(inputs, options);
+    EXPECT_EQ(r.status, 0);
+    const std::string warning = std::string("Warning: V0SEED_ISA=") + run.value +
+                                " names no instruction set available here (portable, sse2, "
+                                "avx2); using " +
+                                v0seed::isa_name(v0seed::fastest_isa()) + "\n";
+    EXPECT_EQ(r.err, (run.reported ? warning : std::string()) + base.err);
+    ASSERT_EQ(files_in(cwd.path()), names);
+    for (const std::string& name : names) {
+      EXPECT_EQ(read_file(cwd.path() / name), read_file(reference.path() / name)) << name;
+    }
   }
 }
 

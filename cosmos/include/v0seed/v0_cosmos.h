@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "v0seed/owners.h"
+
 // Slots of the integer array.
 constexpr int V0_INT_STAGEINDEX = 0;
 constexpr int V0_INT_PARAMETERTYPE = 1;
@@ -214,7 +216,7 @@ class v0_cosmos {
   // no samples where the allocator can extend or remap the block, and new
   // room is left unset (the parser writes every sample before the array is
   // handed out). Clearing keeps the storage for the next entry of a file.
-  class sample_array {
+  class SampleArray {
    public:
     std::int32_t* data() { return p_.get(); }
     std::size_t size() const { return size_; }
@@ -224,13 +226,10 @@ class v0_cosmos {
     // std::bad_alloc (the samples already there are then kept).
     void resize(std::size_t n);
     // Takes the storage of other, which is left empty; the size becomes 0.
-    void reuse(sample_array&& other) noexcept;
+    void reuse(SampleArray&& other) noexcept;
 
    private:
-    struct free_deleter {
-      void operator()(std::int32_t* p) const;
-    };
-    std::unique_ptr<std::int32_t[], free_deleter> p_;
+    v0seed::MallocPtr<std::int32_t[]> p_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
   };
@@ -269,7 +268,7 @@ class v0_cosmos {
   std::int32_t integers[100];
   std::int32_t number_samples = 0;
   std::int32_t unknown_int = -999;
-  sample_array data;
+  SampleArray data;
   double reals[100];
   double unknown_real = -999.0;
 };

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "v0seed/owners.h"
 #include "v0seed/v0_cosmos.h"
 
 class v0_line_reader;
@@ -37,11 +38,8 @@ class v0_multiplexor {
   v0_cosmos* getNext();
 
  private:
-  struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-  };
   std::unique_ptr<v0_cosmos> v0;
-  std::unique_ptr<FILE, FileCloser> fptr;
+  v0seed::FilePtr fptr;
   char* file_name;
   bool v0FileStarted;
   // Reads the file's lines in large blocks across all of its entries.

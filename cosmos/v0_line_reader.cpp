@@ -1,0 +1,210 @@
+// The line reader: lines of a V0 stream one at a time, through the stream's
+// own buffer or from large blocks, and runs of data lines converted at once.
+#include "v0_line_reader.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "v0_fields.h"
+#include "v0_fields_loops.h"
+#include "v0_numbers.h"
+
+using v0seed::detail::decimal;
+using v0seed::detail::eight_columns;
+using v0seed::detail::line_length;
+
+namespace {
+
+// fgets without the per-call stream lock where the C library offers it; the
+// converter runs on one thread.
+char* read_line(char* buf, int size, std::FILE* f) {
+#ifdef __GLIBC__
+  return fgets_unlocked(buf, size, f);
+#else
+  return std::fgets(buf, size, f);
+#endif
+}
+
+// Offset of the first newline or NUL byte among the n characters at s, n if
+// there is none. Up to 15 bytes past s + n are loaded but never counted.
+// SSE2 is part of every x86-64 processor: the scan uses it whatever build of
+// the field conversion runs.
+inline std::size_t newline_or_nul(const char* s, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i newline = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
+  for (std::size_t off = 0; off < n; off += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + off));
+    unsigned hits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, newline), _mm_cmpeq_epi8(x, zero))));
+    if (n - off < 16) hits &= (1u << (n - off)) - 1u;
+    if (hits != 0) return off + static_cast<std::size_t>(__builtin_ctz(hits));
+  }
+  return n;
+#else
+  for (std::size_t i = 0; i < n; ++i) {
+    if (s[i] == '\n' || s[i] == '\0') return i;
+  }
+  return n;
+#endif
+}
+
+}  // namespace
+
+v0_line_reader::v0_line_reader(std::FILE* f) : f_(f) {}
+
+v0_line_reader::SpareBlock& v0_line_reader::spare() {
+  static SpareBlock s;
+  return s;
+}
+
+v0_line_reader::v0_line_reader(std::FILE* f, std::size_t block_size, v0seed::Isa isa)
+    : f_(f), build_(&v0seed::detail::v0_fields_build(isa)) {
+  // Past its capacity the block keeps room for the line scan's last 16-byte
+  // load. The block of an earlier reader is taken when it is large enough:
+  // its pages are in place already, where a fresh block costs a page fault
+  // (and the clearing of a page) for every 4 KiB it is read into.
+  const std::size_t want = block_size < 4096 ? 4096 : block_size;
+  SpareBlock& s = spare();
+  if (s.block && s.bytes >= want + kScanWidth) {
+    block_ = std::move(s.block);
+    block_bytes_ = s.bytes;
+    s.bytes = 0;
+  } else {
+    block_.reset(static_cast<char*>(std::malloc(want + kScanWidth)));
+    if (!block_) throw std::bad_alloc();
+    block_bytes_ = want + kScanWidth;
+  }
+  cap_ = want;
+}
+
+v0_line_reader::~v0_line_reader() {
+  SpareBlock& s = spare();
+  if (block_ && block_bytes_ >= s.bytes) {
+    s.block = std::move(block_);
+    s.bytes = block_bytes_;
+  }
+}
+
+bool v0_line_reader::refill() {
+  const std::size_t rest = end_ - pos_;
+  if (rest > 0 && pos_ > 0) std::memmove(block_.get(), block_.get() + pos_, rest);
+  pos_ = 0;
+  end_ = rest;
+  const std::size_t want = cap_ - end_;
+  const std::size_t got = std::fread(block_.get() + end_, 1, want, f_);
+  end_ += got;
+  if (got < want) eof_ = true;  // end of stream or read error: nothing more comes
+  // The scan may load bytes past the end; they are defined, and never counted.
+  std::memset(block_.get() + end_, 0, kScanWidth);
+  return got > 0;
+}
+
+bool v0_line_reader::next() {
+  if (!block_) {
+    if (read_line(copy_, static_cast<int>(V0_MAX_LINE_CHARS + 1), f_) == nullptr) {
+      line_ = nullptr;
+      len_ = 0;
+      return false;
+    }
+    line_ = copy_;
+    len_ = std::strlen(copy_);
+    return true;
+  }
+  if (end_ - pos_ < V0_MAX_LINE_CHARS && !eof_) refill();
+  if (pos_ >= end_) {
+    line_ = nullptr;
+    len_ = 0;
+    return false;
+  }
+  const char* s = block_.get() + pos_;
+  const std::size_t avail = end_ - pos_ < V0_MAX_LINE_CHARS ? end_ - pos_ : V0_MAX_LINE_CHARS;
+  const std::size_t k = newline_or_nul(s, avail);
+  std::size_t take;
+  if (k == avail) {
+    take = len_ = avail;  // no newline within reach: a piece of a long line
+  } else if (s[k] == '\n') {
+    take = len_ = k + 1;
+  } else {
+    // A NUL byte ends the line's text, as it does for a line read by fgets;
+    // the line itself still runs to its newline.
+    const void* nl = std::memchr(s + k, '\n', avail - k);
+    take = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - s) + 1 : avail;
+    len_ = k;
+  }
+  pos_ += take;
+  line_ = s;
+  return true;
+}
+
+std::size_t v0_line_reader::eight_column_lines(std::size_t fields, std::size_t count,
+                                               std::int32_t* out) {
+  if (!block_) return 0;
+  line_ = nullptr;
+  len_ = 0;
+  const std::size_t chars = 8 * fields;
+  if (fields == 0 || chars + 1 > V0_MAX_LINE_CHARS) return 0;
+  std::size_t done = 0;
+  for (;;) {
+    if (end_ - pos_ < V0_MAX_LINE_CHARS && !eof_) refill();
+    const char* const s = block_.get() + pos_;
+    const std::size_t avail = end_ - pos_;
+    std::size_t used = 0;
+    while (done < count && avail - used >= chars + 1) {
+      if (fields > 1) {
+        std::size_t lines = 0;
+        used += build_->rule_lines(s + used, avail - used, fields, count - done,
+                                   out + done * fields, &lines);
+        done += lines;
+        if (done == count || avail - used < chars + 1) break;
+      }
+      const char* const p = s + used;
+      const std::size_t n = line_length(p, avail - used, chars);
+      if (n == 0) break;
+      if (fields == 1 && count - done >= 4 && avail - used >= 4 * n &&
+          build_->four_one_field_lines(p, n, out + done)) {
+        used += 4 * n;
+        done += 4;
+        continue;
+      }
+      if (fields == 1) {
+        // A field eight_columns takes holds only blanks, signs and digits. A
+        // NUL byte would end the line's text, but the conversion stops at it
+        // just the same.
+        if (!eight_columns(p, out + done)) {
+          if (std::memchr(p, '\n', 8) != nullptr) break;  // a shorter line
+          out[done] = decimal(p, p + 8);
+        }
+      } else {
+        // A field off the rule: a NUL byte would end the line's text before
+        // its last fields.
+        if (newline_or_nul(p, chars) != chars) break;
+        build_->split_decimal(p, n, 8, fields, out + done * fields);
+      }
+      used += n;
+      ++done;
+    }
+    pos_ += used;
+    // Done, a line of another shape, or the end of the stream: the rest is
+    // for next().
+    if (done == count || avail - used >= chars + 1 || eof_) return done;
+  }
+}
+
+const char* v0_line_reader::terminated() {
+  if (line_ == nullptr) {
+    copy_[0] = '\0';
+    return copy_;
+  }
+  if (line_ != copy_) {
+    std::memcpy(copy_, line_, len_);
+    line_ = copy_;
+  }
+  copy_[len_] = '\0';
+  return copy_;
+}

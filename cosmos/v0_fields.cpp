@@ -30,24 +30,9 @@ struct FourPlain {
   }
 };
 
-void split_decimal_portable(const char* line, std::size_t len, std::size_t w, std::size_t count,
-                            std::int32_t* out) {
-  split_decimal<FourPlain, NoTwo>(line, len, w, count, out);
-}
-
-std::size_t rule_lines_portable(const char* s, std::size_t avail, std::size_t fields,
-                                std::size_t count, std::int32_t* out, std::size_t* lines) {
-  return rule_lines_with<FourPlain>(s, avail, fields, count, out, lines);
-}
-
-bool four_one_field_lines_portable(const char* p, std::size_t stride, std::int32_t* out) {
-  return four_eight_column_lines<FourPlain>(p, stride, out);
-}
-
 }  // namespace
 
-const V0FieldsBuild kV0FieldsPortable = {split_decimal_portable, rule_lines_portable,
-                                         four_one_field_lines_portable};
+const V0FieldsBuild kV0FieldsPortable = PlainBuild<FourPlain, NoTwo>::kBuild;
 
 const V0FieldsBuild& v0_fields_build(Isa isa) {
 #ifdef V0SEED_X86_64_BUILDS

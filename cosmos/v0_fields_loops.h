@@ -169,6 +169,26 @@ __attribute__((always_inline)) inline bool four_eight_column_lines(const char* p
   return Four::convert(fields, out);
 }
 
+// The build made of the steps Four and Two, for the instruction sets whose
+// code the compiler emits from ordinary functions: the portable and the SSE2
+// builds. (The AVX2 build writes its own functions, each with the target
+// attribute.)
+template <typename Four, typename Two>
+struct PlainBuild {
+  static void split(const char* line, std::size_t len, std::size_t w, std::size_t count,
+                    std::int32_t* out) {
+    split_decimal<Four, Two>(line, len, w, count, out);
+  }
+  static std::size_t rule(const char* s, std::size_t avail, std::size_t fields, std::size_t count,
+                          std::int32_t* out, std::size_t* lines) {
+    return rule_lines_with<Four>(s, avail, fields, count, out, lines);
+  }
+  static bool four(const char* p, std::size_t stride, std::int32_t* out) {
+    return four_eight_column_lines<Four>(p, stride, out);
+  }
+  static constexpr V0FieldsBuild kBuild = {split, rule, four};
+};
+
 }  // namespace detail
 }  // namespace v0seed
 

@@ -7,26 +7,8 @@
 
 namespace v0seed {
 namespace detail {
-namespace {
 
-void split_decimal_sse2(const char* line, std::size_t len, std::size_t w, std::size_t count,
-                        std::int32_t* out) {
-  split_decimal<FourSse2, TwoSse2>(line, len, w, count, out);
-}
-
-std::size_t rule_lines_sse2(const char* s, std::size_t avail, std::size_t fields, std::size_t count,
-                            std::int32_t* out, std::size_t* lines) {
-  return rule_lines_with<FourSse2>(s, avail, fields, count, out, lines);
-}
-
-bool four_one_field_lines_sse2(const char* p, std::size_t stride, std::int32_t* out) {
-  return four_eight_column_lines<FourSse2>(p, stride, out);
-}
-
-}  // namespace
-
-const V0FieldsBuild kV0FieldsSse2 = {split_decimal_sse2, rule_lines_sse2,
-                                     four_one_field_lines_sse2};
+const V0FieldsBuild kV0FieldsSse2 = PlainBuild<FourSse2, TwoSse2>::kBuild;
 
 }  // namespace detail
 }  // namespace v0seed

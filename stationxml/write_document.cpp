@@ -9,6 +9,7 @@
 #include <string>
 
 #include "v0seed/message.h"
+#include "v0seed/output_file.h"
 #include "v0seed/stationxml.h"
 
 namespace {
@@ -62,32 +63,18 @@ bool write_document(const std::string& text, const char* path) {
     return err == 0;
   }
 
-  // A hidden temporary file in the target's own folder, so that the rename
-  // stays within one file system and replaces the name in one step.
-  const std::string target(path);
-  const size_t slash = target.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temp = folder + "." + base + ".XXXXXX";
-  const int fd = ::mkstemp(&temp[0]);
-  if (fd < 0) {
-    cannot_write(path, errno);
+  // A regular file or a new name: written as v0seed writes its channels, an
+  // unnamed file named only when complete (or a hidden temporary file that
+  // the handlers of the ending signals remove), replacing an earlier file of
+  // the name in one step.
+  v0seed::OutputFile out(path);
+  if (!out.ok()) {
+    cannot_write(path, out.error());
     return false;
   }
-  // mkstemp makes the file private to its owner; give it the permissions
-  // any new file of this process would have.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-
-  int err = 0;
-  if (!write_all(fd, text.data(), text.size())) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(temp.c_str(), path) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(temp.c_str());
-    cannot_write(path, err);
+  if (!out.write_all(text.data(), text.size()) ||
+      out.commit() != v0seed::OutputFile::Commit::done) {
+    cannot_write(path, out.error());
     return false;
   }
   return true;

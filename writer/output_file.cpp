@@ -152,11 +152,14 @@ void prepare_output_files() {
 }
 
 OutputFile::OutputFile(const std::string& final_name) : final_name_(final_name) {
+  const std::size_t slash = final_name.rfind('/');
+  folder_ = slash == std::string::npos ? "." : final_name.substr(0, slash + 1);
+  base_ = slash == std::string::npos ? final_name : final_name.substr(slash + 1);
   prepare_output_files();
 #ifdef O_TMPFILE
   if (use_unnamed) {
     // The mode is taken with the process's umask, as for any new file.
-    fd_ = ::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
       unnamed_ = true;
       return;
@@ -172,7 +175,7 @@ OutputFile::OutputFile(const std::string& final_name) : final_name_(final_name) 
 }
 
 void OutputFile::create_named() {
-  const std::string name = "." + final_name_ + ".XXXXXX";
+  const std::string name = temp_name("XXXXXX");
   if (name.size() >= sizeof temp_path) {
     error_ = ENAMETOOLONG;
     return;
@@ -197,6 +200,11 @@ void OutputFile::create_named() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd_, 0666 & ~mask);
+}
+
+std::string OutputFile::temp_name(const std::string& suffix) const {
+  const std::string hidden = "." + base_ + "." + suffix;
+  return folder_ == "." ? hidden : folder_ + hidden;
 }
 
 OutputFile::~OutputFile() {
@@ -237,7 +245,7 @@ OutputFile::Commit OutputFile::commit_unnamed() {
     for (int attempt = 0;; ++attempt) {
       char suffix[6];
       random_suffix(suffix);
-      temp = "." + final_name_ + "." + std::string(suffix, sizeof suffix);
+      temp = temp_name(std::string(suffix, sizeof suffix));
       if (link_unnamed(fd_, temp.c_str())) break;
       if (errno != EEXIST || attempt == 100) {
         error_ = errno;

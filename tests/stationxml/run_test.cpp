@@ -4,6 +4,8 @@
 // reproducible bytes, atomic output and the exit statuses.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cmath>
 #include <complex>
 #include <set>
@@ -352,6 +354,27 @@ TEST(OutputFile, WrittenWholeInPlaceOfAnEarlierFileAndNothingLeftBeside) {
   // "-o -" is standard output; -o may follow the operands.
   const e2e::RunResult dash = run_stationxml({input, "-o", "-"}, dir.path());
   EXPECT_EQ(dash.out, to_stdout.out);
+}
+
+// A name with a folder part is written in that folder, replacing an earlier
+// document there, with nothing left beside it: with an unnamed file linked
+// into place, and with the named temporary file (V0SEED_NO_TMPFILE) alike.
+TEST(OutputFile, IntoAnotherFolderEitherWayOfWriting) {
+  TempDir dir;
+  const std::string input = real_fixture("NCC031-n.711.v0c");
+  const e2e::RunResult to_stdout = run_stationxml({input}, dir.path());
+  e2e::fs::create_directory(dir.path() / "meta");
+  for (const char* no_tmpfile : {"0", "1"}) {
+    SCOPED_TRACE(std::string("V0SEED_NO_TMPFILE=") + no_tmpfile);
+    ::setenv("V0SEED_NO_TMPFILE", no_tmpfile, 1);
+    e2e::write_file(dir.path() / "meta" / "stations.xml", "an earlier document");
+    const e2e::RunResult run = run_stationxml({"-o", "meta/stations.xml", input}, dir.path());
+    ::unsetenv("V0SEED_NO_TMPFILE");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(e2e::read_file(dir.path() / "meta" / "stations.xml"), to_stdout.out);
+    EXPECT_EQ(e2e::files_in(dir.path() / "meta"), (std::set<std::string>{"stations.xml"}));
+    EXPECT_EQ(e2e::files_in(dir.path()), (std::set<std::string>{"meta"}));
+  }
 }
 
 // A link is written through, never replaced: a link to /dev/stdout (the

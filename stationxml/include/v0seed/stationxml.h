@@ -178,9 +178,10 @@ std::string stationxml_document(const Inventory& inventory, INT_TIME created);
 bool document_creation_time(INT_TIME* created);
 
 // Writes the document to standard output when path is null or "-", otherwise
-// to the file path, atomically: into a temporary file beside it, renamed over
-// path when complete (an earlier file of that name stays intact until then,
-// and nothing is left behind on failure). A path that names a symbolic link,
+// to the file path, atomically, as v0seed writes its files (v0seed/output_file.h):
+// the file takes the name only when complete, whatever ends the process (an
+// earlier file of that name stays intact until then, and nothing is left
+// behind on failure or by a signal). A path that names a symbolic link,
 // a device or a pipe is written through in place instead. False after a
 // message on standard error when it cannot be written.
 bool write_document(const std::string& text, const char* path);

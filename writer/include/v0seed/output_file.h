@@ -25,7 +25,10 @@ namespace v0seed {
 void prepare_output_files();
 
 // One output file. Created by the constructor (ok() tells whether it was);
-// discarded by the destructor unless commit() gave it its name.
+// discarded by the destructor unless commit() gave it its name. The final
+// name may have a folder part ("out/doc.xml"): the file is then made in that
+// folder, and its temporary name, if it needs one, stands there too, so that
+// the rename never leaves the file system.
 class OutputFile {
  public:
   enum class Commit { done, write_failed, name_failed };
@@ -55,8 +58,12 @@ class OutputFile {
   Commit commit_unnamed();
   Commit commit_named();
   void discard_name();
+  // The hidden temporary name .BASE.suffix beside the final name.
+  std::string temp_name(const std::string& suffix) const;
 
   std::string final_name_;
+  std::string folder_;  // the final name's folder, "." when it has none
+  std::string base_;    // the final name without its folder
   int fd_ = -1;
   bool unnamed_ = false;  // made with O_TMPFILE: no name until commit()
   bool named_ = false;    // a temporary name exists and is registered

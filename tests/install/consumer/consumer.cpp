@@ -1,9 +1,12 @@
 // A program built against an installed v0seed only: it reads the first
 // channel entry of a V0 file with the reader, packs its samples into 512-byte
-// Steim2 records with the encoder, and checks what came out.
+// Steim2 records with the encoder, and checks what came out; then it
+// redirects the libraries' messages.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "v0seed/message.h"
 #include "v0seed/mseed.h"
 #include "v0seed/v0_multiplexor.h"
 
@@ -63,6 +66,16 @@ int main(int argc, char** argv) {
     total += big_endian_u16(rec + 30);
   }
   if (total != static_cast<unsigned>(npts)) return fail("record sample counts do not add up");
+
+  // The libraries' messages go where the program says: here into a string.
+  std::string messages;
+  v0seed::set_message_sink(
+      [](const char* text, void* to) { static_cast<std::string*>(to)->append(text); }, &messages);
+  char missing[] = "/nonexistent/consumer.v0";
+  v0_cosmos unopened(missing);
+  v0seed::set_message_sink(nullptr, nullptr);
+  if (messages != "Could not open V0 file /nonexistent/consumer.v0\n")
+    return fail("the message sink did not receive the reader's message");
 
   std::printf("%s: %d samples in %d records\n", hdr->station_id, npts, nblocks);
   return 0;

@@ -30,6 +30,10 @@ v0_multiplexor::v0_multiplexor(char* fname) : file_name(fname), v0FileStarted(fa
   v0->setFilename(file_name);
   fptr.reset(std::fopen(file_name, "r"));
   if (!fptr) throw file_io_exception(kReadProblem);
+  // The line reader reads large blocks of its own: without a stream buffer
+  // each block is one read straight into it, not a read into the stream's
+  // buffer and a copy (nor a short read to fill that buffer first).
+  std::setvbuf(fptr.get(), nullptr, _IONBF, 0);
   if (std::unique_ptr<v0_cosmos>& spare = spare_record()) {
     v0->data.reuse(std::move(spare->data));
     spare.reset();

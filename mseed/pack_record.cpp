@@ -243,55 +243,189 @@ void write_record_head(unsigned char* rec, const DATA_HDR& h, const BS* extra, i
   put16(rec + 46, count > 0 ? static_cast<unsigned>(kFixedHeaderBytes) : 0u, big);
 }
 
-int pack_steim(DATA_HDR* hdr, BS* extra, int n, const int* samples, int* nblocks, char** buffer,
-               int buffer_len, Reporter& report) {
-  using v0seed::SteimScheme;
-  const SteimScheme scheme = hdr->data_type == STEIM1 ? SteimScheme::steim1 : SteimScheme::steim2;
-  const char* const scheme_name = data_format_name(hdr->data_type);
-  const int blksize = hdr->blksize;
-  if (blksize < 128 || (blksize & (blksize - 1)) != 0) {
-    report.say(kInvalidBlksize, blksize);
-    return report.fail(-2);
-  }
-  const int exponent = __builtin_ctz(static_cast<unsigned>(blksize));
+}  // namespace
 
-  // The differences are formed window by window, each window large enough
-  // for the differences of the next record and the packer's lookahead, so the
-  // work memory is bounded by the record length, not by n.
-  const int per_frame =
-      scheme == SteimScheme::steim2 ? 7 * v0seed::kSteimFrameWords : 4 * v0seed::kSteimFrameWords;
-  const int max_frames = kMaxRecordSamples / per_frame;
-  const std::size_t record_frames =
-      std::min<std::size_t>(static_cast<std::size_t>(blksize) / v0seed::kSteimFrameBytes,
-                            static_cast<std::size_t>(max_frames));
-  const std::size_t lookahead = record_frames * per_frame + v0seed::kSteimPadding;
-  const std::size_t window = std::max<std::size_t>(kWindowDifferences, 2 * lookahead);
-  const std::size_t count = static_cast<std::size_t>(n);
-  MallocPtr<int32_t> diffs(
-      static_cast<int32_t*>(std::malloc((window + v0seed::kSteimPadding) * sizeof(int32_t))));
-  if (!diffs) {
-    report.say("%s", kNoDiffBuffer);
-    return report.fail(-3);
-  }
-  // Per-difference work bytes: the fits of each difference, then the word
-  // sizes chosen from them.
-  MallocPtr<uint8_t> work_bytes(
-      static_cast<uint8_t*>(std::malloc(2 * (window + v0seed::kSteimPadding))));
-  if (!work_bytes) {
-    report.say("%s", kNoWorkBuffer);
-    report.say(kPackingFailed, scheme_name);
-    return report.fail(-2);
-  }
-  uint8_t* const counts = work_bytes.get() + window + v0seed::kSteimPadding;
+namespace v0seed {
 
-  // The working copy of the caller's header, blockettes included.
+// The state of one channel's packing: the working copy of the header, the
+// window of differences and where the next record starts. ms_pack_data packs
+// into a buffer it grows; RecordBatches packs into a batch buffer it reuses.
+class RecordPacker {
+ public:
+  explicit RecordPacker(char* message) : report(message) {}
+
+  // Checks the record length, sets aside the work memory and copies the
+  // caller's header: 0, or a code after its message.
+  int prepare(DATA_HDR* h, BS* x, int n, const int* s) {
+    hdr = h;
+    extra = x;
+    samples = s;
+    count = static_cast<std::size_t>(n);
+    scheme = hdr->data_type == STEIM1 ? SteimScheme::steim1 : SteimScheme::steim2;
+    scheme_name = data_format_name(hdr->data_type);
+    blksize = hdr->blksize;
+    if (blksize < 128 || (blksize & (blksize - 1)) != 0) {
+      report.say(kInvalidBlksize, blksize);
+      return -2;
+    }
+    exponent = __builtin_ctz(static_cast<unsigned>(blksize));
+
+    // The differences are formed window by window, each window large enough
+    // for the differences of the next record and the packer's lookahead, so
+    // the work memory is bounded by the record length, not by n.
+    const int per_frame = scheme == SteimScheme::steim2 ? 7 * kSteimFrameWords : 4 * kSteimFrameWords;
+    max_frames = kMaxRecordSamples / per_frame;
+    const std::size_t record_frames = std::min<std::size_t>(
+        static_cast<std::size_t>(blksize) / kSteimFrameBytes, static_cast<std::size_t>(max_frames));
+    lookahead = record_frames * per_frame + kSteimPadding;
+    window = std::max<std::size_t>(kWindowDifferences, 2 * lookahead);
+    diffs.reset(static_cast<int32_t*>(std::malloc((window + kSteimPadding) * sizeof(int32_t))));
+    if (!diffs) {
+      report.say("%s", kNoDiffBuffer);
+      return -3;
+    }
+    // Per-difference work bytes: the fits of each difference, then the word
+    // sizes chosen from them.
+    work_bytes.reset(static_cast<uint8_t*>(std::malloc(2 * (window + kSteimPadding))));
+    if (!work_bytes) {
+      report.say("%s", kNoWorkBuffer);
+      report.say(kPackingFailed, scheme_name);
+      return -2;
+    }
+    counts = work_bytes.get() + window + kSteimPadding;
+
+    // The working copy of the caller's header, blockettes included.
+    try {
+      work = std::make_unique<DATA_HDR>(*hdr);
+    } catch (const std::bad_alloc&) {
+      report.say("%s", v0seed::detail::kMsgNoDataHdr);
+      return -2;
+    }
+    return 0;
+  }
+
+  // Adds blockette 1000 to the working header: false after its message.
+  bool attach_1000() {
+    try {
+      attach_blockette_1000(*work, exponent, report);
+    } catch (const std::bad_alloc&) {
+      report.say("%s", kHeaderNotInitialized);
+      return false;
+    }
+    return true;
+  }
+
+  // The offsets and the number of blockettes are 16- and 8-bit fields, and
+  // at least one data frame must follow them: false after its message.
+  bool blockettes_fit() {
+    std::size_t blockettes = 0;
+    const std::size_t rest_blockettes = blockette_bytes(work->pblockettes.get(), &blockettes);
+    first_data_rest = round_up(kFixedHeaderBytes + rest_blockettes, 64);
+    first_data_first =
+        round_up(kFixedHeaderBytes + rest_blockettes + blockette_bytes(extra, &blockettes), 64);
+    if (first_data_first >= static_cast<std::size_t>(blksize) || first_data_first > 0xFFFF ||
+        blockettes > 255) {
+      report.say(kNoRoomForData, blksize);
+      return false;
+    }
+    return true;
+  }
+
+  bool finished() const { return done >= count; }
+
+  // Packs records into out, at most max_records of blksize bytes, until every
+  // sample is in a record. Returns the records completed; *too_wide is set
+  // (after the messages) when a Steim2 difference stopped the packing.
+  std::size_t pack(unsigned char* out, std::size_t max_records, bool* too_wide) {
+    *too_wide = false;
+    std::size_t made = 0;
+    while (done < count && made < max_records) {
+      if (base + filled < count && base + filled - done < lookahead) {
+        base = done;
+        filled = std::min(window, count - base);
+        form_differences(scheme, samples + base, filled,
+                         base == 0 ? hdr->xm1 : samples[base - 1], diffs.get(), work_bytes.get(),
+                         counts);
+      }
+      unsigned char* rec = out + made * static_cast<std::size_t>(blksize);
+      const bool first_record = nrec == 0;
+      const std::size_t first_data = first_record ? first_data_first : first_data_rest;
+      int nframes = static_cast<int>((static_cast<std::size_t>(blksize) - first_data) /
+                                     kSteimFrameBytes);
+      if (nframes > max_frames) {
+        std::memset(rec + first_data, 0, static_cast<std::size_t>(blksize) - first_data);
+        nframes = max_frames;
+      }
+      const FramesResult packed = pack_frames(scheme, samples + base, diffs.get(), counts,
+                                              done - base, filled, rec + first_data, nframes,
+                                              work->data_wordorder != 0);
+      if (packed.too_wide) {
+        report.say("%s", kTooWide);
+        report.say(kPackingFailed, scheme_name);
+        *too_wide = true;
+        return made;
+      }
+      const int in_record = static_cast<int>(packed.packed);
+      write_record_head(rec, *work, first_record ? extra : nullptr, in_record, first_data);
+
+      int seconds = 0;
+      int usecs = 0;
+      time_interval2(in_record, work->sample_rate, work->sample_rate_mult, &seconds, &usecs);
+      work->begtime = add_time(work->begtime, seconds, usecs);
+      work->hdrtime = add_time(work->hdrtime, seconds, usecs);
+      ++work->seq_no;
+      ++nrec;
+      ++made;
+      done += packed.packed;
+    }
+    if (done >= count) {
+      const int n = static_cast<int>(count);
+      hdr->x0 = samples[0];
+      hdr->xn = samples[n - 1];
+      hdr->xm1 = n >= 2 ? samples[n - 2] : hdr->xn;
+      hdr->xm2 = n >= 3 ? samples[n - 3] : hdr->xm1;
+    }
+    return made;
+  }
+
+  Reporter report;
+  int blksize = 0;
+  int nrec = 0;  // records completed
+
+ private:
+  DATA_HDR* hdr = nullptr;
+  BS* extra = nullptr;
+  const int* samples = nullptr;
+  std::size_t count = 0;
+  SteimScheme scheme = SteimScheme::steim2;
+  const char* scheme_name = nullptr;
+  int exponent = 0;
+  int max_frames = 0;
+  std::size_t lookahead = 0;
+  std::size_t window = 0;
+  MallocPtr<int32_t> diffs;
+  MallocPtr<uint8_t> work_bytes;
+  uint8_t* counts = nullptr;
   std::unique_ptr<DATA_HDR> work;
-  try {
-    work = std::make_unique<DATA_HDR>(*hdr);
-  } catch (const std::bad_alloc&) {
-    report.say("%s", v0seed::detail::kMsgNoDataHdr);
-    return report.fail(-2);
-  }
+  std::size_t first_data_first = 0;
+  std::size_t first_data_rest = 0;
+  std::size_t done = 0;
+  // The window holds the differences of samples base .. base + filled - 1.
+  std::size_t base = 0;
+  std::size_t filled = 0;
+};
+
+}  // namespace v0seed
+
+namespace {
+
+int pack_steim(DATA_HDR* hdr, BS* extra, int n, const int* samples, int* nblocks, char** buffer,
+               int buffer_len, char* message) {
+  v0seed::RecordPacker packer(message);
+  Reporter& report = packer.report;
+  const int prepared = packer.prepare(hdr, extra, n, samples);
+  if (prepared != 0) return report.fail(prepared);
+  const std::size_t blksize = static_cast<std::size_t>(packer.blksize);
 
   // The record buffer: the caller's (from malloc, buffer_len bytes) or ours.
   MallocPtr<unsigned char> records(reinterpret_cast<unsigned char*>(*buffer));
@@ -300,7 +434,7 @@ int pack_steim(DATA_HDR* hdr, BS* extra, int n, const int* samples, int* nblocks
       buffer_len > 0 && records ? static_cast<std::size_t>(buffer_len) / blksize : 0;
   const auto hand_over = [&]() { *buffer = reinterpret_cast<char*>(records.release()); };
   const auto grow = [&]() {
-    const std::size_t wanted = (capacity + kRecordsPerGrowth) * static_cast<std::size_t>(blksize);
+    const std::size_t wanted = (capacity + kRecordsPerGrowth) * blksize;
     void* bigger = std::realloc(records.get(), wanted);
     if (bigger == nullptr) return false;
     records.release();
@@ -313,88 +447,94 @@ int pack_steim(DATA_HDR* hdr, BS* extra, int n, const int* samples, int* nblocks
     hand_over();
     return report.fail(-3);
   }
-
-  try {
-    attach_blockette_1000(*work, exponent, report);
-  } catch (const std::bad_alloc&) {
-    report.say("%s", kHeaderNotInitialized);
-    return report.fail(-2);  // the record buffer is released here
-  }
-
-  // The offsets and the number of blockettes are 16- and 8-bit fields, and
-  // at least one data frame must follow them.
-  std::size_t blockettes = 0;
-  const std::size_t rest_blockettes = blockette_bytes(work->pblockettes.get(), &blockettes);
-  const std::size_t first_data_rest = round_up(kFixedHeaderBytes + rest_blockettes, 64);
-  const std::size_t first_data_first =
-      round_up(kFixedHeaderBytes + rest_blockettes + blockette_bytes(extra, &blockettes), 64);
-  if (first_data_first >= static_cast<std::size_t>(blksize) || first_data_first > 0xFFFF ||
-      blockettes > 255) {
-    report.say(kNoRoomForData, blksize);
+  if (!packer.attach_1000()) return report.fail(-2);  // the record buffer is released here
+  if (!packer.blockettes_fit()) {
     hand_over();
     return report.fail(-2);
   }
-  std::size_t done = 0;
-  // The window holds the differences of samples base .. base + filled - 1.
-  std::size_t base = 0;
-  std::size_t filled = 0;
-  int nrec = 0;
-  while (done < count) {
-    if (static_cast<std::size_t>(nrec) == capacity && !grow()) {
+  while (!packer.finished()) {
+    const std::size_t nrec = static_cast<std::size_t>(packer.nrec);
+    if (nrec == capacity && !grow()) {
       report.say("%s", kNoRecordBuffer);
       hand_over();
-      *nblocks = nrec;
+      *nblocks = packer.nrec;
       return report.fail(-3);
     }
-    if (base + filled < count && base + filled - done < lookahead) {
-      base = done;
-      filled = std::min(window, count - base);
-      v0seed::form_differences(scheme, samples + base, filled,
-                               base == 0 ? hdr->xm1 : samples[base - 1], diffs.get(),
-                               work_bytes.get(), counts);
-    }
-    unsigned char* rec = records.get() + static_cast<std::size_t>(nrec) * blksize;
-    const BS* record_extra = nrec == 0 ? extra : nullptr;
-    const std::size_t first_data = nrec == 0 ? first_data_first : first_data_rest;
-    int nframes = static_cast<int>((static_cast<std::size_t>(blksize) - first_data) /
-                                   v0seed::kSteimFrameBytes);
-    if (nframes > max_frames) {
-      std::memset(rec + first_data, 0, static_cast<std::size_t>(blksize) - first_data);
-      nframes = max_frames;
-    }
-    const v0seed::FramesResult packed =
-        v0seed::pack_frames(scheme, samples + base, diffs.get(), counts, done - base, filled,
-                            rec + first_data, nframes, work->data_wordorder != 0);
-    if (packed.too_wide) {
-      report.say("%s", kTooWide);
-      report.say(kPackingFailed, scheme_name);
+    bool too_wide = false;
+    packer.pack(records.get() + nrec * blksize, capacity - nrec, &too_wide);
+    if (too_wide) {
       hand_over();
-      *nblocks = nrec;
+      *nblocks = packer.nrec;
       return report.fail(-5);
     }
-    const int in_record = static_cast<int>(packed.packed);
-    write_record_head(rec, *work, record_extra, in_record, first_data);
-
-    int seconds = 0;
-    int usecs = 0;
-    time_interval2(in_record, work->sample_rate, work->sample_rate_mult, &seconds, &usecs);
-    work->begtime = add_time(work->begtime, seconds, usecs);
-    work->hdrtime = add_time(work->hdrtime, seconds, usecs);
-    ++work->seq_no;
-    ++nrec;
-    done += packed.packed;
   }
-
-  *nblocks = nrec;
+  *nblocks = packer.nrec;
   hand_over();
-  hdr->x0 = samples[0];
-  hdr->xn = samples[n - 1];
-  hdr->xm1 = n >= 2 ? samples[n - 2] : hdr->xn;
-  hdr->xm2 = n >= 3 ? samples[n - 3] : hdr->xm1;
   return n;
 }
 
 }  // namespace
+
+namespace v0seed {
+
+RecordBatches::RecordBatches(DATA_HDR* hdr, BS* extra, int n, const int* samples) {
+  if (hdr == nullptr || n <= 0 || samples == nullptr) {
+    status_ = -2;
+    return;
+  }
+  try {
+    packer_ = std::make_unique<RecordPacker>(nullptr);
+  } catch (const std::bad_alloc&) {
+    v0seed::message("%s", kNoRecordBuffer);
+    status_ = wavepack_op_mode == 0 ? (std::exit(1), -3) : -3;
+    return;
+  }
+  Reporter& report = packer_->report;
+  switch (hdr->data_type) {
+    case STEIM1:
+    case STEIM2:
+      break;
+    default:
+      report.say(kUnimplementedFormat, hdr->data_type);
+      status_ = report.fail(-2);
+      return;
+  }
+  status_ = packer_->prepare(hdr, extra, n, samples);
+  if (status_ != 0) {
+    status_ = report.fail(status_);
+    return;
+  }
+  // Whole records, at least one, however long a record is.
+  const std::size_t length = static_cast<std::size_t>(packer_->blksize);
+  batch_records_ = static_cast<int>(
+      std::max<std::size_t>(1, static_cast<std::size_t>(kBatchBytes) / length));
+  batch_.reset(static_cast<char*>(std::malloc(static_cast<std::size_t>(batch_records_) * length)));
+  if (!batch_) {
+    report.say("%s", kNoRecordBuffer);
+    status_ = report.fail(-3);
+    return;
+  }
+  if (!packer_->attach_1000() || !packer_->blockettes_fit()) status_ = report.fail(-2);
+}
+
+RecordBatches::~RecordBatches() = default;
+
+int RecordBatches::record_length() const { return packer_ ? packer_->blksize : 0; }
+
+int RecordBatches::next() {
+  if (status_ != 0) return status_;
+  bool too_wide = false;
+  const std::size_t made =
+      packer_->pack(reinterpret_cast<unsigned char*>(batch_.get()),
+                    static_cast<std::size_t>(batch_records_), &too_wide);
+  if (too_wide) {
+    status_ = packer_->report.fail(-5);
+    return status_;
+  }
+  return static_cast<int>(made);
+}
+
+}  // namespace v0seed
 
 int ms_pack_data(DATA_HDR* hdr, BS* extra, int n, int* samples, int* nblocks, char** buffer,
                  int buffer_len, char* message) {
@@ -409,5 +549,5 @@ int ms_pack_data(DATA_HDR* hdr, BS* extra, int n, int* samples, int* nblocks, ch
       return report.fail(-2);
   }
   if (n <= 0 || samples == nullptr) return -2;
-  return pack_steim(hdr, extra, n, samples, nblocks, buffer, buffer_len, report);
+  return pack_steim(hdr, extra, n, samples, nblocks, buffer, buffer_len, message);
 }

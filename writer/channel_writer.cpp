@@ -1,7 +1,7 @@
 // The channel writer: names the output file after the entry's stream codes
-// and start time, fills a record header, has the encoder pack every sample
-// into 512-byte Steim2 records in one buffer, and writes that buffer through
-// an output file that takes the final name only when complete.
+// and start time, fills a record header, has the encoder pack the samples
+// into 512-byte Steim2 records a batch at a time, and writes each batch
+// through an output file that takes the final name only when complete.
 #include "v0seed/channel_writer.h"
 
 #include <climits>
@@ -12,11 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "v0seed/large_block.h"
 #include "v0seed/message.h"
 #include "v0seed/mseed.h"
 #include "v0seed/output_file.h"
-#include "v0seed/owners.h"
 #include "v0seed/stream_codes.h"
 #include "v0seed/timescale.h"
 
@@ -32,21 +30,6 @@ constexpr const char* kReason = "%s: %s\n";
 constexpr const char* kUnnamedInput = "(unnamed input)";
 
 constexpr int kRecordLength = 512;
-
-using RecordBuffer = v0seed::MallocPtr<char>;
-
-// The record buffer of the channel written last, kept for the next one
-// (the converter writes one channel at a time). capacity is the number of
-// bytes it is known to hold, 0 when there is no buffer.
-struct RecordStore {
-  RecordBuffer buffer;
-  int capacity = 0;
-};
-
-RecordStore& record_store() {
-  static RecordStore store;
-  return store;
-}
 
 // Copies at most n characters of src into a zeroed header field of n + 1 bytes.
 template <size_t N>
@@ -106,49 +89,29 @@ int entry_to_mseed(v0_cosmos* entry, const char* file_name) {
   copy_code(hdr->location_id, location.c_str(), 2);
 
   const int npts = entry->getNumSamples();
-  int* data = entry->getData();
+  const int* data = entry->getData();
   hdr->data_type = STEIM2;
   hdr->blksize = kRecordLength;
 
-  // The encoder packs into the record buffer kept from the channel before
-  // (it grows it as needed and hands it back), so the records of one channel
-  // after another do not each claim new memory.
-  RecordStore& store = record_store();
-  // Room for records of at least 64 samples each (a Steim2 record of 512
-  // bytes holds over a hundred) is set aside in one large block, so the
-  // encoder need not grow it; it would, should a record hold fewer.
-  const size_t room = (npts > 0 ? static_cast<size_t>(npts) / 64 + 1 : 1) * kRecordLength;
-  if (static_cast<size_t>(store.capacity) < room) {
-    size_t got = 0;
-    store.buffer.reset();
-    store.capacity = 0;
-    store.buffer.reset(static_cast<char*>(v0seed::large_block_alloc(room, &got)));
-    // The encoder takes the size as an int: whole records up to INT_MAX.
-    const size_t usable = got < static_cast<size_t>(INT_MAX) ? got : static_cast<size_t>(INT_MAX);
-    store.capacity = static_cast<int>(usable / kRecordLength * kRecordLength);
+  // The records are packed a batch at a time and each batch written before
+  // the next is packed: the batch buffer stays in the processor's caches and
+  // no memory grows with the channel's length. The file takes its name only
+  // when every record is written, so a channel that fails leaves nothing.
+  v0seed::RecordBatches batches(hdr.get(), nullptr, npts, data);
+  int packed = batches.status();
+  bool written = true;
+  if (packed == 0) {
+    while (written && (packed = batches.next()) > 0) {
+      written = out.write_all(batches.records(),
+                              static_cast<size_t>(packed) * static_cast<size_t>(kRecordLength));
+    }
   }
-  int nblocks = 0;
-  char* const lent = store.buffer.release();
-  const int lent_capacity = store.capacity;
-  store.capacity = 0;
-  char* packed = lent;
-  const int packed_samples =
-      ms_pack_data(hdr.get(), nullptr, npts, data, &nblocks, &packed, lent_capacity, nullptr);
-  store.buffer.reset(packed);
-  if (packed_samples != npts || nblocks < 0 || (nblocks > 0 && !store.buffer)) {
-    store.buffer.reset();
+  if (packed < 0) {
     v0seed::message("%s", kPackError);
     return 1;
   }
-  // The buffer holds at least the records packed into it, and what it held
-  // before when the encoder did not have to move it.
-  store.capacity = nblocks <= INT_MAX / kRecordLength ? nblocks * kRecordLength : 0;
-  if (packed == lent && lent_capacity > store.capacity) store.capacity = lent_capacity;
-
-  const size_t bytes = static_cast<size_t>(nblocks) * kRecordLength;
-  const v0seed::OutputFile::Commit done = out.write_all(store.buffer.get(), bytes)
-                                              ? out.commit()
-                                              : v0seed::OutputFile::Commit::write_failed;
+  const v0seed::OutputFile::Commit done =
+      written ? out.commit() : v0seed::OutputFile::Commit::write_failed;
   if (done == v0seed::OutputFile::Commit::write_failed) {
     v0seed::message("%s", kWriteError);
     v0seed::message(kReason, filename.c_str(), std::strerror(out.error()));

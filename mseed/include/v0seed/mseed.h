@@ -210,4 +210,49 @@ int ms_pack_data(DATA_HDR* hdr, BS* extra, int n, int* samples, int* nblocks, ch
 // Owner of a record buffer handed out by ms_pack_data.
 using MsBufferPtr = v0seed::MallocPtr<char>;
 
+namespace v0seed {
+
+class RecordPacker;
+
+// Packs a channel's records a batch at a time into a buffer of its own: the
+// records ms_pack_data makes of the same header and samples, byte for byte,
+// without holding them all in memory at once. A writer writes each batch
+// out before it asks for the next, so the records stay in the processor's
+// caches from packing to writing. Messages and the error mode are those of
+// ms_pack_data (messages to standard error); hdr's x0, xn, xm1 and xm2 are
+// updated once the last record is packed.
+class RecordBatches {
+ public:
+  // Records of a batch: 64 KiB of 512-byte records.
+  static constexpr int kBatchBytes = 1 << 16;
+
+  // Prepares the packing of n samples described by hdr (extra blockettes into
+  // the first record only). hdr, extra and samples stay the caller's and must
+  // outlive the batches. status() tells whether packing can start.
+  RecordBatches(DATA_HDR* hdr, BS* extra, int n, const int* samples);
+  ~RecordBatches();
+  RecordBatches(const RecordBatches&) = delete;
+  RecordBatches& operator=(const RecordBatches&) = delete;
+
+  // 0 when the records can be packed; otherwise the negative code that
+  // ms_pack_data returns for these arguments, after the same messages.
+  int status() const { return status_; }
+
+  // Packs the next batch: the number of records now in records() (each
+  // record_length() bytes), 0 once every sample is in a record, or a
+  // negative code after its messages (-5 for a difference wider than 30
+  // bits); after a failure no record of the channel is to be written.
+  int next();
+  const char* records() const { return batch_.get(); }
+  int record_length() const;
+
+ private:
+  std::unique_ptr<RecordPacker> packer_;
+  MallocPtr<char> batch_;
+  int batch_records_ = 0;
+  int status_ = 0;
+};
+
+}  // namespace v0seed
+
 #endif  // V0SEED_MSEED_H

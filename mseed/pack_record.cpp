@@ -11,6 +11,7 @@
 #include <new>
 
 #include "data_hdr_detail.h"
+#include "record_clock.h"
 #include "steim.h"
 #include "v0seed/message.h"
 #include "v0seed/mseed.h"
@@ -204,10 +205,10 @@ std::size_t write_blockettes(unsigned char* rec, std::size_t offset, const BS* l
   return offset;
 }
 
-// The fixed header and blockettes of one record; the data section is
-// written by the frame packing.
-void write_record_head(unsigned char* rec, const DATA_HDR& h, const BS* extra, int nsamples,
-                       std::size_t first_data) {
+// The fixed header and blockettes of one record starting at t (h.hdrtime as
+// calendar time); the data section is written by the frame packing.
+void write_record_head(unsigned char* rec, const DATA_HDR& h, const EXT_TIME& t,
+                       const BS* extra, int nsamples, std::size_t first_data) {
   const bool big = h.hdr_wordorder != 0;
   std::memset(rec, 0, first_data);
   put_sequence(rec, h.seq_no);
@@ -217,7 +218,6 @@ void write_record_head(unsigned char* rec, const DATA_HDR& h, const BS* extra, i
   pad_code(rec + 13, h.location_id, 2, sizeof h.location_id);
   pad_code(rec + 15, h.channel_id, 3, sizeof h.channel_id);
   pad_code(rec + 18, h.network_id, 2, sizeof h.network_id);
-  const EXT_TIME t = int_to_ext(h.hdrtime);
   put16(rec + 20, static_cast<unsigned>(t.year), big);
   put16(rec + 22, static_cast<unsigned>(t.doy), big);
   rec[24] = static_cast<unsigned char>(t.hour);
@@ -366,13 +366,14 @@ class RecordPacker {
         return made;
       }
       const int in_record = static_cast<int>(packed.packed);
-      write_record_head(rec, *work, first_record ? extra : nullptr, in_record, first_data);
+      write_record_head(rec, *work, clock.header_time(work->hdrtime),
+                        first_record ? extra : nullptr, in_record, first_data);
 
       int seconds = 0;
       int usecs = 0;
       time_interval2(in_record, work->sample_rate, work->sample_rate_mult, &seconds, &usecs);
-      work->begtime = add_time(work->begtime, seconds, usecs);
-      work->hdrtime = add_time(work->hdrtime, seconds, usecs);
+      work->begtime = clock.add(work->begtime, seconds, usecs);
+      work->hdrtime = clock.add(work->hdrtime, seconds, usecs);
       ++work->seq_no;
       ++nrec;
       ++made;
@@ -407,6 +408,7 @@ class RecordPacker {
   MallocPtr<uint8_t> work_bytes;
   uint8_t* counts = nullptr;
   std::unique_ptr<DATA_HDR> work;
+  detail::RecordClock clock;
   std::size_t first_data_first = 0;
   std::size_t first_data_rest = 0;
   std::size_t done = 0;

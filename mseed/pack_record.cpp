@@ -207,8 +207,8 @@ std::size_t write_blockettes(unsigned char* rec, std::size_t offset, const BS* l
 
 // The fixed header and blockettes of one record starting at t (h.hdrtime as
 // calendar time); the data section is written by the frame packing.
-void write_record_head(unsigned char* rec, const DATA_HDR& h, const EXT_TIME& t,
-                       const BS* extra, int nsamples, std::size_t first_data) {
+void write_record_head(unsigned char* rec, const DATA_HDR& h, const EXT_TIME& t, const BS* extra,
+                       int nsamples, std::size_t first_data) {
   const bool big = h.hdr_wordorder != 0;
   std::memset(rec, 0, first_data);
   put_sequence(rec, h.seq_no);
@@ -273,7 +273,8 @@ class RecordPacker {
     // The differences are formed window by window, each window large enough
     // for the differences of the next record and the packer's lookahead, so
     // the work memory is bounded by the record length, not by n.
-    const int per_frame = scheme == SteimScheme::steim2 ? 7 * kSteimFrameWords : 4 * kSteimFrameWords;
+    const int per_frame =
+        scheme == SteimScheme::steim2 ? 7 * kSteimFrameWords : 4 * kSteimFrameWords;
     max_frames = kMaxRecordSamples / per_frame;
     const std::size_t record_frames = std::min<std::size_t>(
         static_cast<std::size_t>(blksize) / kSteimFrameBytes, static_cast<std::size_t>(max_frames));
@@ -343,22 +344,21 @@ class RecordPacker {
       if (base + filled < count && base + filled - done < lookahead) {
         base = done;
         filled = std::min(window, count - base);
-        form_differences(scheme, samples + base, filled,
-                         base == 0 ? hdr->xm1 : samples[base - 1], diffs.get(), work_bytes.get(),
-                         counts);
+        form_differences(scheme, samples + base, filled, base == 0 ? hdr->xm1 : samples[base - 1],
+                         diffs.get(), work_bytes.get(), counts);
       }
       unsigned char* rec = out + made * static_cast<std::size_t>(blksize);
       const bool first_record = nrec == 0;
       const std::size_t first_data = first_record ? first_data_first : first_data_rest;
-      int nframes = static_cast<int>((static_cast<std::size_t>(blksize) - first_data) /
-                                     kSteimFrameBytes);
+      int nframes =
+          static_cast<int>((static_cast<std::size_t>(blksize) - first_data) / kSteimFrameBytes);
       if (nframes > max_frames) {
         std::memset(rec + first_data, 0, static_cast<std::size_t>(blksize) - first_data);
         nframes = max_frames;
       }
-      const FramesResult packed = pack_frames(scheme, samples + base, diffs.get(), counts,
-                                              done - base, filled, rec + first_data, nframes,
-                                              work->data_wordorder != 0);
+      const FramesResult packed =
+          pack_frames(scheme, samples + base, diffs.get(), counts, done - base, filled,
+                      rec + first_data, nframes, work->data_wordorder != 0);
       if (packed.too_wide) {
         report.say("%s", kTooWide);
         report.say(kPackingFailed, scheme_name);
@@ -508,8 +508,8 @@ RecordBatches::RecordBatches(DATA_HDR* hdr, BS* extra, int n, const int* samples
   }
   // Whole records, at least one, however long a record is.
   const std::size_t length = static_cast<std::size_t>(packer_->blksize);
-  batch_records_ = static_cast<int>(
-      std::max<std::size_t>(1, static_cast<std::size_t>(kBatchBytes) / length));
+  batch_records_ =
+      static_cast<int>(std::max<std::size_t>(1, static_cast<std::size_t>(kBatchBytes) / length));
   batch_.reset(static_cast<char*>(std::malloc(static_cast<std::size_t>(batch_records_) * length)));
   if (!batch_) {
     report.say("%s", kNoRecordBuffer);
@@ -521,14 +521,15 @@ RecordBatches::RecordBatches(DATA_HDR* hdr, BS* extra, int n, const int* samples
 
 RecordBatches::~RecordBatches() = default;
 
-int RecordBatches::record_length() const { return packer_ ? packer_->blksize : 0; }
+int RecordBatches::record_length() const {
+  return packer_ ? packer_->blksize : 0;
+}
 
 int RecordBatches::next() {
   if (status_ != 0) return status_;
   bool too_wide = false;
-  const std::size_t made =
-      packer_->pack(reinterpret_cast<unsigned char*>(batch_.get()),
-                    static_cast<std::size_t>(batch_records_), &too_wide);
+  const std::size_t made = packer_->pack(reinterpret_cast<unsigned char*>(batch_.get()),
+                                         static_cast<std::size_t>(batch_records_), &too_wide);
   if (too_wide) {
     status_ = packer_->report.fail(-5);
     return status_;

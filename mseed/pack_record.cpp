@@ -369,11 +369,13 @@ class RecordPacker {
       write_record_head(rec, *work, clock.header_time(work->hdrtime),
                         first_record ? extra : nullptr, in_record, first_data);
 
-      int seconds = 0;
-      int usecs = 0;
-      time_interval2(in_record, work->sample_rate, work->sample_rate_mult, &seconds, &usecs);
-      work->begtime = clock.add(work->begtime, seconds, usecs);
-      work->hdrtime = clock.add(work->hdrtime, seconds, usecs);
+      const Duration& step = duration(in_record);
+      // The header time is the start time unless the caller set them apart.
+      const bool same = work->hdrtime.year == work->begtime.year &&
+                        work->hdrtime.second == work->begtime.second &&
+                        work->hdrtime.usec == work->begtime.usec;
+      work->begtime = clock.add(work->begtime, step.seconds, step.usecs);
+      work->hdrtime = same ? work->begtime : clock.add(work->hdrtime, step.seconds, step.usecs);
       ++work->seq_no;
       ++nrec;
       ++made;
@@ -394,6 +396,25 @@ class RecordPacker {
   int nrec = 0;  // records completed
 
  private:
+  // The time n samples take (time_interval2), kept for the record lengths
+  // met so far: a channel's records hold few distinct numbers of samples.
+  struct Duration {
+    int samples = -1;
+    int seconds = 0;
+    int usecs = 0;
+  };
+  const Duration& duration(int samples_in_record) {
+    Duration& d = durations[static_cast<unsigned>(samples_in_record) % kDurations];
+    if (d.samples != samples_in_record) {
+      d.samples = samples_in_record;
+      time_interval2(samples_in_record, work->sample_rate, work->sample_rate_mult, &d.seconds,
+                     &d.usecs);
+    }
+    return d;
+  }
+  static constexpr unsigned kDurations = 256;
+  Duration durations[kDurations];
+
   DATA_HDR* hdr = nullptr;
   BS* extra = nullptr;
   const int* samples = nullptr;

@@ -134,14 +134,15 @@ __attribute__((always_inline)) inline FramesResult pack_impl(const int32_t* samp
                                                              unsigned char* out, int nframes) {
   using T = Traits<S>;
   const bool little = !kHostBigEndian;
-  std::memset(out, 0, static_cast<std::size_t>(nframes) * kSteimFrameBytes);
 
   std::size_t i = first;
   bool too_wide = false;
-  for (int f = 0; f < nframes && i < n && !too_wide; ++f) {
+  int f = 0;
+  int w = kSteimFrameWords;  // where the last frame entered stopped
+  for (; f < nframes && i < n && !too_wide; ++f) {
     unsigned char* frame = out + static_cast<std::size_t>(f) * kSteimFrameBytes;
     uint32_t control = 0;
-    for (int w = (f == 0 ? 3 : 1); w < kSteimFrameWords && i < n; ++w) {
+    for (w = (f == 0 ? 3 : 1); w < kSteimFrameWords && i < n; ++w) {
       const unsigned count = counts[i];
       if (count == 0) {
         too_wide = true;
@@ -165,6 +166,14 @@ __attribute__((always_inline)) inline FramesResult pack_impl(const int32_t* samp
     store_word<Order>(frame, control, little);
   }
   const std::size_t packed = i - first;
+  // Every word up to where packing stopped has been written (frame 0's X0
+  // and Xn just below); the rest of the frames is zero. Nothing is cleared
+  // ahead of the words that are about to be written over it.
+  const std::size_t total = static_cast<std::size_t>(nframes) * kSteimFrameBytes;
+  const std::size_t stop = packed == 0 ? 0
+                                       : static_cast<std::size_t>(f - 1) * kSteimFrameBytes +
+                                             4 * static_cast<std::size_t>(w);
+  if (stop < total) std::memset(out + stop, 0, total - stop);
   if (packed > 0) {
     store_word<Order>(out + 4, static_cast<uint32_t>(samples[first]), little);
     store_word<Order>(out + 8, static_cast<uint32_t>(samples[i - 1]), little);

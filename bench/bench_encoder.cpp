@@ -147,7 +147,7 @@ void BM_steim2_frames_walk(benchmark::State& state) {
     for (std::size_t done = 0; done < n;) {
       const auto r =
           v0seed::pack_frames(isa, v0seed::SteimScheme::steim2, samples.data(), diffs.data(),
-                              counts.data(), done, n, out.data(), kFrames, 1);
+                              counts.data(), fits.data(), done, n, out.data(), kFrames, 1);
       if (r.too_wide || r.packed == 0) {
         state.SkipWithError("packing failed");
         return;

@@ -64,8 +64,8 @@ std::vector<unsigned char> frames_of(v0seed::Isa isa, v0seed::SteimScheme scheme
   std::vector<unsigned char> out(kFrames * v0seed::kSteimFrameBytes);
   std::size_t done = 0;
   while (done < n) {
-    const auto r = v0seed::pack_frames(isa, scheme, samples, diffs.data(), counts.data(), done, n,
-                                       out.data(), kFrames, 1);
+    const auto r = v0seed::pack_frames(isa, scheme, samples, diffs.data(), counts.data(),
+                                       fits.data(), done, n, out.data(), kFrames, 1);
     all.insert(all.end(), out.begin(), out.end());
     if (r.too_wide || r.packed == 0) break;
     done += r.packed;

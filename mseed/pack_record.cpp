@@ -285,8 +285,8 @@ class RecordPacker {
       report.say("%s", kNoDiffBuffer);
       return -3;
     }
-    // Per-difference work bytes: the fits of each difference, then the word
-    // sizes chosen from them.
+    // Per-difference work bytes: the fits of each difference (then the pair
+    // totals of the words), then the word sizes chosen from them.
     work_bytes.reset(static_cast<uint8_t*>(std::malloc(2 * (window + kSteimPadding))));
     if (!work_bytes) {
       report.say("%s", kNoWorkBuffer);
@@ -357,8 +357,8 @@ class RecordPacker {
         nframes = max_frames;
       }
       const FramesResult packed =
-          pack_frames(scheme, samples + base, diffs.get(), counts, done - base, filled,
-                      rec + first_data, nframes, work->data_wordorder != 0);
+          pack_frames(scheme, samples + base, diffs.get(), counts, work_bytes.get(), done - base,
+                      filled, rec + first_data, nframes, work->data_wordorder != 0);
       if (packed.too_wide) {
         report.say("%s", kTooWide);
         report.say(kPackingFailed, scheme_name);

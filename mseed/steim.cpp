@@ -17,9 +17,10 @@ void form_portable(SteimScheme scheme, const int32_t* samples, std::size_t n, in
 
 template <SteimScheme S, int Order>
 FramesResult pack_portable(const int32_t* samples, const int32_t* diffs, const uint8_t* counts,
-                           std::size_t first, std::size_t n, unsigned char* out, int nframes) {
-  return pack_impl<S, Order, ScalarWords<Traits<S>::max_count>>(samples, diffs, counts, first, n,
-                                                                out, nframes);
+                           const uint8_t* pairs, std::size_t first, std::size_t n,
+                           unsigned char* out, int nframes) {
+  return pack_impl<S, Order, ScalarWords<Traits<S>::max_count>>(samples, diffs, counts, pairs,
+                                                                first, n, out, nframes);
 }
 
 }  // namespace
@@ -52,11 +53,11 @@ void form_differences(Isa isa, SteimScheme scheme, const int32_t* samples, std::
 }
 
 FramesResult pack_frames(Isa isa, SteimScheme scheme, const int32_t* samples, const int32_t* diffs,
-                         const uint8_t* counts, std::size_t first, std::size_t n,
-                         unsigned char* out, int nframes, int wordorder) {
+                         const uint8_t* counts, const uint8_t* pairs, std::size_t first,
+                         std::size_t n, unsigned char* out, int nframes, int wordorder) {
   const detail::FramesPacker pack =
       build_for(isa).pack[scheme == SteimScheme::steim2 ? 1 : 0][wordorder != 0 ? 1 : 0];
-  return pack(samples, diffs, counts, first, n, out, nframes);
+  return pack(samples, diffs, counts, pairs, first, n, out, nframes);
 }
 
 void form_differences(SteimScheme scheme, const int32_t* samples, std::size_t n, int32_t prev,
@@ -65,9 +66,9 @@ void form_differences(SteimScheme scheme, const int32_t* samples, std::size_t n,
 }
 
 FramesResult pack_frames(SteimScheme scheme, const int32_t* samples, const int32_t* diffs,
-                         const uint8_t* counts, std::size_t first, std::size_t n,
-                         unsigned char* out, int nframes, int wordorder) {
-  return pack_frames(active_isa(), scheme, samples, diffs, counts, first, n, out, nframes,
+                         const uint8_t* counts, const uint8_t* pairs, std::size_t first,
+                         std::size_t n, unsigned char* out, int nframes, int wordorder) {
+  return pack_frames(active_isa(), scheme, samples, diffs, counts, pairs, first, n, out, nframes,
                      wordorder);
 }
 

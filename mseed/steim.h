@@ -32,8 +32,11 @@ constexpr int kSteimFrameWords = 16;
 // differences of the data word that would start at difference i: the first
 // form, in the scheme's order of preference, whose differences are all present
 // and all fit (0 when not even d[i] alone fits a Steim2 word). fits is the
-// per-difference work memory of that choice. Each of diffs, fits and counts
-// must hold n + kSteimPadding elements; the padding is written as 0.
+// per-difference work memory of that choice; on return it holds the pair
+// totals that pack_frames takes: at position i the differences of the word
+// there and of the word after it (counts[i] + counts[i + counts[i]]; 0 where
+// counts[i] is 0). Each of diffs, fits and counts must hold n + kSteimPadding
+// elements; the padding is written as 0.
 void form_differences(SteimScheme scheme, const int32_t* samples, std::size_t n, int32_t prev,
                       int32_t* diffs, uint8_t* fits, uint8_t* counts);
 // The same with the loops of a given instruction set (isa_available(isa));
@@ -47,7 +50,8 @@ struct FramesResult {
   bool too_wide;       // stopped at a Steim2 difference wider than 30 bits
 };
 
-// Packs differences first.. of n (as formed by form_differences) into nframes
+// Packs differences first.. of n (as formed by form_differences, with the
+// pair totals it left in fits as pairs) into nframes
 // frames at out (nframes * 64 bytes, written in full: unused words and frames
 // are zero). Frame 0 carries X0 = samples[first] and Xn = the last sample
 // packed. Words are stored with the data byte order `wordorder` (1
@@ -59,12 +63,12 @@ struct FramesResult {
 // formed with all the differences they look at present: either n reaches
 // the channel's end, or n - first >= 7 * 16 * nframes + kSteimPadding.
 FramesResult pack_frames(SteimScheme scheme, const int32_t* samples, const int32_t* diffs,
-                         const uint8_t* counts, std::size_t first, std::size_t n,
-                         unsigned char* out, int nframes, int wordorder);
+                         const uint8_t* counts, const uint8_t* pairs, std::size_t first,
+                         std::size_t n, unsigned char* out, int nframes, int wordorder);
 // The same with the loops of a given instruction set (isa_available(isa)).
 FramesResult pack_frames(Isa isa, SteimScheme scheme, const int32_t* samples, const int32_t* diffs,
-                         const uint8_t* counts, std::size_t first, std::size_t n,
-                         unsigned char* out, int nframes, int wordorder);
+                         const uint8_t* counts, const uint8_t* pairs, std::size_t first,
+                         std::size_t n, unsigned char* out, int nframes, int wordorder);
 
 }  // namespace v0seed
 

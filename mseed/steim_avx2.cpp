@@ -98,6 +98,25 @@ __attribute__((target("avx2"))) inline std::size_t steim2_counts_avx2(const uint
   return i;
 }
 
+// Pair totals, 32 positions at a time while 32 remain (the counts are
+// padded past n); returns where it stopped.
+__attribute__((target("avx2"))) inline std::size_t pair_totals_avx2(const uint8_t* counts,
+                                                                    std::size_t n, uint8_t* pairs) {
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(counts + i));
+    __m256i total = c;
+    for (int k = 1; k <= 7; ++k) {
+      const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(counts + i + k));
+      total = _mm256_add_epi8(
+          total,
+          _mm256_and_si256(_mm256_cmpeq_epi8(c, _mm256_set1_epi8(static_cast<char>(k))), next));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pairs + i), total);
+  }
+  return i;
+}
+
 __attribute__((target("avx2"), flatten)) void form_avx2(SteimScheme scheme, const int32_t* samples,
                                                         std::size_t n, int32_t prev, int32_t* diffs,
                                                         uint8_t* fits, uint8_t* counts) {
@@ -110,6 +129,7 @@ __attribute__((target("avx2"), flatten)) void form_avx2(SteimScheme scheme, cons
   differences<SteimScheme::steim2>(samples, formed, n, diffs, fits);
   pad(n, diffs, fits, counts);
   steim2_counts(fits, steim2_counts_avx2(fits, n, counts), n, counts);
+  pair_totals(counts, pair_totals_avx2(counts, n, fits), n, fits);
 }
 
 // The same word built from eight differences at once: mask, shift and OR
@@ -128,12 +148,10 @@ struct Avx2Words {
 };
 
 template <SteimScheme S, int Order>
-__attribute__((target("avx2"), flatten)) FramesResult pack_avx2(const int32_t* samples,
-                                                                const int32_t* diffs,
-                                                                const uint8_t* counts,
-                                                                std::size_t first, std::size_t n,
-                                                                unsigned char* out, int nframes) {
-  return pack_impl<S, Order, Avx2Words>(samples, diffs, counts, first, n, out, nframes);
+__attribute__((target("avx2"), flatten)) FramesResult pack_avx2(
+    const int32_t* samples, const int32_t* diffs, const uint8_t* counts, const uint8_t* pairs,
+    std::size_t first, std::size_t n, unsigned char* out, int nframes) {
+  return pack_impl<S, Order, Avx2Words>(samples, diffs, counts, pairs, first, n, out, nframes);
 }
 
 }  // namespace

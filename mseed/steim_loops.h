@@ -127,11 +127,9 @@ struct ScalarWords {
 };
 
 template <SteimScheme S, int Order, typename Words>
-__attribute__((always_inline)) inline FramesResult pack_impl(const int32_t* samples,
-                                                             const int32_t* diffs,
-                                                             const uint8_t* counts,
-                                                             std::size_t first, std::size_t n,
-                                                             unsigned char* out, int nframes) {
+__attribute__((always_inline)) inline FramesResult pack_impl(
+    const int32_t* samples, const int32_t* diffs, const uint8_t* counts, const uint8_t* pairs,
+    std::size_t first, std::size_t n, unsigned char* out, int nframes) {
   using T = Traits<S>;
   const bool little = !kHostBigEndian;
 
@@ -142,15 +140,10 @@ __attribute__((always_inline)) inline FramesResult pack_impl(const int32_t* samp
   for (; f < nframes && i < n && !too_wide; ++f) {
     unsigned char* frame = out + static_cast<std::size_t>(f) * kSteimFrameBytes;
     uint32_t control = 0;
-    for (w = (f == 0 ? 3 : 1); w < kSteimFrameWords && i < n; ++w) {
-      const unsigned count = counts[i];
-      if (count == 0) {
-        too_wide = true;
-        break;
-      }
+    const auto put = [&](std::size_t at, unsigned count, int slot) {
       const Form& form = *T::forms.by_count[count];
-      const uint32_t word = Words::build(form, diffs + i);
-      unsigned char* dst = frame + 4 * w;
+      const uint32_t word = Words::build(form, diffs + at);
+      unsigned char* dst = frame + 4 * slot;
       if (Order == 1 || form.storage == 0) {
         store_word<Order>(dst, word, little);
       } else if (form.storage == 1) {
@@ -160,8 +153,45 @@ __attribute__((always_inline)) inline FramesResult pack_impl(const int32_t* samp
         // Halfword differences stand in sample order, each in the word order.
         store_word<Order>(dst, (word << 16) | (word >> 16), little);
       }
-      control |= form.nibble << (30 - 2 * w);
-      i += count;
+      control |= form.nibble << (30 - 2 * slot);
+    };
+    // Two words a step while the frame has room for two: the pair total
+    // moves on to the third word at once, so the next step need not wait
+    // for the count of the second.
+    bool stopped = false;
+    for (w = (f == 0 ? 3 : 1); w + 1 < kSteimFrameWords && i < n;) {
+      const unsigned total = pairs[i];
+      const unsigned first_count = counts[i];
+      if (first_count == 0) {
+        too_wide = true;
+        stopped = true;
+        break;
+      }
+      put(i, first_count, w);
+      ++w;
+      const std::size_t second = i + first_count;
+      const unsigned second_count = total - first_count;
+      if (second >= n || second_count == 0) {
+        // The differences end after the first word, or the second is too wide.
+        too_wide = second < n;
+        i = second;
+        stopped = true;
+        break;
+      }
+      put(second, second_count, w);
+      ++w;
+      i += total;
+    }
+    // The frame's last word.
+    if (!stopped && w < kSteimFrameWords && i < n) {
+      const unsigned count = counts[i];
+      if (count == 0) {
+        too_wide = true;
+      } else {
+        put(i, count, w);
+        ++w;
+        i += count;
+      }
     }
     store_word<Order>(frame, control, little);
   }
@@ -259,6 +289,20 @@ __attribute__((always_inline)) inline void differences(const int32_t* samples, s
   }
 }
 
+// Pair totals from position from on: the differences of the word at i and
+// of the word after it, counts[i] + counts[i + counts[i]] (0 where counts[i]
+// is 0; counts are padded past n, and never reach beyond it).
+__attribute__((always_inline)) inline void pair_totals(const uint8_t* counts, std::size_t from,
+                                                       std::size_t n, uint8_t* pairs) {
+  for (std::size_t i = from; i < n; ++i) {
+    const uint8_t c = counts[i];
+    uint8_t next = 0;
+    for (uint8_t k = 1; k <= 7; ++k)
+      next = static_cast<uint8_t>(next | (c == k ? counts[i + k] : 0));
+    pairs[i] = static_cast<uint8_t>(c + next);
+  }
+}
+
 __attribute__((always_inline)) inline void pad(std::size_t n, int32_t* diffs, uint8_t* fits,
                                                uint8_t* counts) {
   for (std::size_t i = n; i < n + kSteimPadding; ++i) {
@@ -288,14 +332,17 @@ __attribute__((always_inline)) inline void form_plain(SteimScheme scheme, const 
   } else {
     steim1_counts(fits, n, counts);
   }
+  // The fits are spent: their memory takes the pair totals.
+  pair_totals(counts, 0, n, fits);
 }
 
 // The builds of the loops for one instruction set: the differencing step,
 // and the frame packers by scheme (0 Steim1, 1 Steim2) and word order (0
 // little-endian, 1 big-endian).
 using FramesPacker = FramesResult (*)(const int32_t* samples, const int32_t* diffs,
-                                      const uint8_t* counts, std::size_t first, std::size_t n,
-                                      unsigned char* out, int nframes);
+                                      const uint8_t* counts, const uint8_t* pairs,
+                                      std::size_t first, std::size_t n, unsigned char* out,
+                                      int nframes);
 struct SteimBuild {
   void (*form)(SteimScheme scheme, const int32_t* samples, std::size_t n, int32_t prev,
                int32_t* diffs, uint8_t* fits, uint8_t* counts);

@@ -44,8 +44,8 @@ Packed pack(const std::vector<int32_t>& samples, int32_t prev = 0, Scheme scheme
   v0seed::form_differences(isa, scheme, samples.data(), n, prev, diffs.data(), fits.data(),
                            counts.data());
   std::vector<unsigned char> out(kFrames * 64, 0xEE);
-  const auto r = v0seed::pack_frames(isa, scheme, samples.data(), diffs.data(), counts.data(), 0, n,
-                                     out.data(), kFrames, 1);
+  const auto r = v0seed::pack_frames(isa, scheme, samples.data(), diffs.data(), counts.data(),
+                                     fits.data(), 0, n, out.data(), kFrames, 1);
   Packed p{{}, r.packed, r.too_wide};
   for (std::size_t i = 0; i < out.size(); i += 4) {
     p.words.push_back(uint32_t{out[i]} << 24 | uint32_t{out[i + 1]} << 16 |
@@ -361,8 +361,9 @@ TEST(SteimFrames, EveryInstructionSetPacksTheSameFrames) {
           std::size_t done = 0;
           std::vector<unsigned char> all;
           while (done < n) {
-            const auto r = v0seed::pack_frames(isa, scheme, samples.data(), diffs.data(),
-                                               counts.data(), done, n, out.data(), kFrames, order);
+            const auto r =
+                v0seed::pack_frames(isa, scheme, samples.data(), diffs.data(), counts.data(),
+                                    fits.data(), done, n, out.data(), kFrames, order);
             if (r.too_wide || r.packed == 0) break;
             done += r.packed;
             all.insert(all.end(), out.begin(), out.end());

@@ -2,6 +2,8 @@
 // own buffer or from large blocks, and runs of data lines converted at once.
 #include "v0_line_reader.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -81,6 +83,11 @@ v0_line_reader::v0_line_reader(std::FILE* f, std::size_t block_size, v0seed::Isa
     block_bytes_ = want + kScanWidth;
   }
   cap_ = want;
+  struct stat st {};
+  const long at = std::ftell(f_);
+  if (fstat(fileno(f_), &st) == 0 && S_ISREG(st.st_mode) && at >= 0 && st.st_size > at) {
+    file_left_ = static_cast<std::size_t>(st.st_size - at);
+  }
 }
 
 v0_line_reader::~v0_line_reader() {
@@ -99,6 +106,7 @@ bool v0_line_reader::refill() {
   const std::size_t want = cap_ - end_;
   const std::size_t got = std::fread(block_.get() + end_, 1, want, f_);
   end_ += got;
+  file_left_ -= got < file_left_ ? got : file_left_;
   if (got < want) eof_ = true;  // end of stream or read error: nothing more comes
   // The scan may load bytes past the end; they are defined, and never counted.
   std::memset(block_.get() + end_, 0, kScanWidth);

@@ -67,6 +67,12 @@ class v0_line_reader {
   // from a reader without a block.
   std::size_t eight_column_lines(std::size_t fields, std::size_t count, std::int32_t* out);
 
+  // Bytes still to be handed out, as far as the reader knows: what its block
+  // holds and, for a regular file read in blocks, what the file held beyond
+  // it when the reader started. Only a hint (a file can grow or shrink under
+  // the reader); 0 for a reader without a block.
+  std::size_t bytes_left() const { return end_ - pos_ + file_left_; }
+
  private:
   bool refill();
 
@@ -89,6 +95,7 @@ class v0_line_reader {
   std::size_t cap_ = 0;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  std::size_t file_left_ = 0;  // bytes of a regular file not read into the block yet
   bool eof_ = false;
 };
 

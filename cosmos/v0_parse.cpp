@@ -63,6 +63,9 @@ constexpr const char* kMsgScnlExec = "Error executing SCNL regexp: %s\n";
 constexpr const char* kMsgHeaderCompile = "Error compiling data header regexp: %s\n";
 constexpr const char* kMsgHeaderExec = "Error executing data header regexp: %s\n";
 constexpr const char* kMsgAlloc = "Error allocating memory for data values\n";
+// Samples an entry's array is given room for before its values are read
+// (64 MiB); an entry with more grows its array as the values come.
+constexpr std::size_t kReservedSamplesMax = std::size_t{1} << 24;
 
 // The patterns, POSIX extended regular expressions.
 constexpr const char* kSerialPattern = "s/n ([^[:space:]]+)";
@@ -456,6 +459,17 @@ bool v0_cosmos::_parse_data(v0_line_reader& in) {
   const std::size_t per_line = static_cast<std::size_t>(l.k);
   const std::size_t width = static_cast<std::size_t>(l.w);
   std::size_t filled = 0;
+  // Room at once for the samples that the rest of the file can hold (each
+  // takes at least its width in characters), up to a bound, so that a long
+  // entry's array is allocated once instead of grown and copied. Where that
+  // much cannot be had, the array grows with the values read as before.
+  const std::size_t backed = std::min({total, in.bytes_left() / width, kReservedSamplesMax});
+  if (backed > data.size()) {
+    try {
+      data.resize(backed);
+    } catch (const std::bad_alloc&) {
+    }
+  }
   // Lines of whole eight-column fields ((1I8), (10I8)): runs of plain lines
   // are converted in one go by the reader, as far as the array has room.
   // Any other line, a last line of fewer values and the line that needs more

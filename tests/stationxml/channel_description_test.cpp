@@ -189,6 +189,41 @@ TEST_F(ChannelDescriptionTest, MissingValuesOfTheResponse) {
   }
 }
 
+// Header values that each pass as known and positive but together overflow
+// or vanish: no response with an INF, NaN or 0 where a positive finite
+// number belongs, but none at all, after a message naming the channel and
+// the value.
+TEST_F(ChannelDescriptionTest, ResponseValuesThatOverflowOrVanish) {
+  const std::string head = "test.v0: CE.EX01..HNE: the header values make the ";
+  const std::string tail = "; channel described without Response\n";
+  const std::string positive = ", not a positive finite number" + tail;
+  const struct {
+    const char* name;
+    std::map<int, std::string> reals;  // changes to with_response()
+    std::string err;
+  } cases[] = {
+      {"sensitivity and gain overflow",
+       {{41, "1e300"}, {46, "1e300"}},
+       head + "sensor gain (V per m/s**2) INF" + positive},
+      {"tiny LSB", {{21, "1e-320"}}, head + "digitizer gain (count per V) INF" + positive},
+      {"sensitivity vanishes",
+       {{41, "1e-300"}, {21, "1e300"}},
+       head + "overall sensitivity (count per m/s**2) 0" + positive},
+      {"huge damping", {{40, "1e300"}}, head + "sensor pole 0 INF, not a finite number" + tail},
+      {"huge natural frequency", {{39, "1e300"}}, head + "normalization factor INF" + positive},
+      {"tiny natural frequency", {{39, "1e-310"}}, head + "normalization factor 0" + positive},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EntryLayout s = with_response();
+    for (const auto& [slot, v] : c.reals) s.reals[slot] = v;
+    const Described d = describe(s);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.err, c.err);
+    EXPECT_FALSE(d.c.response.has_value());
+  }
+}
+
 TEST(Equipment, TypeTextAndSerial) {
   const struct {
     const char *type, *serial;

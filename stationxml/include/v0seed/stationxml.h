@@ -134,7 +134,8 @@ Equipment equipment(const char* type_text, const char* serial_text);
 // samples of stage V0), read from file_name. Returns false, after the channel
 // writer's refusal message, for a channel that v0seed refuses. A channel
 // whose response cannot be given is described without it, after one line on
-// standard error naming the channel and what is missing.
+// standard error naming the channel and what is missing, or which value of
+// the response the header's numbers make infinite, NaN or 0.
 bool describe_channel(v0_cosmos* entry, const char* file_name, ChannelDescription* out);
 
 // ---------------------------------------------------------------------------

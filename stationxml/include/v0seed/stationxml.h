@@ -175,7 +175,9 @@ std::string stationxml_document(const Inventory& inventory, INT_TIME created);
 // The time the document is created: the seconds since 1970 (UTC, without
 // leap seconds) that the environment variable SOURCE_DATE_EPOCH holds when it
 // is set and not empty, else the current time. False, after a message on
-// standard error, when SOURCE_DATE_EPOCH is not a whole number of seconds.
+// standard error, when SOURCE_DATE_EPOCH is not a whole number of seconds
+// or falls outside the years 1 to 9999 (the Created time has a four-digit
+// year).
 bool document_creation_time(INT_TIME* created);
 
 // Writes the document to standard output when path is null or "-", otherwise

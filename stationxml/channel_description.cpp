@@ -126,11 +126,13 @@ bool describe_channel(v0_cosmos* entry, const char* file_name, ChannelDescriptio
   if (!stream_codes(entry, file_name, &codes)) return false;
   const v0_cosmos& e = *entry;
 
+  // The codes as the records carry them, which readers match to this
+  // description: cut to the widths of the record header.
   ChannelDescription c;
-  c.network = codes.network;
-  c.station = codes.station;
-  c.location = codes.location;
-  c.channel = codes.channel;
+  c.network = record_code(codes.network, kRecordNetworkWidth);
+  c.station = record_code(codes.station, kRecordStationWidth);
+  c.location = record_code(codes.location, kRecordLocationWidth);
+  c.channel = record_code(codes.channel, kRecordChannelWidth);
   c.sample_rate = codes.samples_per_second;
   c.start = codes.start;
   // The time after the last sample, as the records count it, on a whole

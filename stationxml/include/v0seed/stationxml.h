@@ -95,7 +95,8 @@ struct Equipment {
 };
 
 struct ChannelDescription {
-  // The codes of the channel's miniSEED file; location "--" is empty.
+  // The codes of the channel's miniSEED records (record_code: a longer code cut
+  // to the width of the record header); location "--" is empty.
   std::string network;
   std::string station;
   std::string location;

@@ -456,6 +456,38 @@ TEST(OutputFile, ADocumentThatCannotBeWrittenLeavesEverythingAsItWas) {
   }
 }
 
+// Past the file-size limit (RLIMIT_FSIZE) the run ends with status 1 and
+// the reason, as v0seed's own files do, not by SIGXFSZ: on standard output,
+// through -o, and through a link.
+TEST(OutputFile, FileSizeLimitIsAWriteError) {
+  const std::string input = real_fixture("NCC031-n.711.v0c");
+  const struct {
+    std::vector<std::string> args;
+    const char* where;
+  } cases[] = {
+      {{input}, "standard output"},
+      {{"-o", "-", input}, "standard output"},
+      {{"-o", "stations.xml", input}, "stations.xml"},
+      {{"-o", "link.xml", input}, "link.xml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    TempDir dir;
+    e2e::write_file(dir.path() / "stations.xml", "an earlier document");
+    e2e::fs::create_symlink("stations.xml", dir.path() / "link.xml");
+    e2e::RunOptions o;
+    o.cwd = dir.path();
+    o.file_size = 4096;
+    const e2e::RunResult run = run_stationxml(c.args, o);
+    EXPECT_TRUE(run.exited) << "signal " << run.signal;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(std::string("Can't write the StationXML document to ") + c.where +
+                           ": File too large\n"),
+              std::string::npos)
+        << run.err;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The end date counts leap seconds, as the records do.
 

@@ -187,7 +187,8 @@ bool document_creation_time(INT_TIME* created);
 // earlier file of that name stays intact until then, and nothing is left
 // behind on failure or by a signal). A path that names a symbolic link,
 // a device or a pipe is written through in place instead. False after a
-// message on standard error when it cannot be written.
+// message on standard error when it cannot be written, also past the
+// file-size limit (the output files' handlers turn SIGXFSZ into EFBIG).
 bool write_document(const std::string& text, const char* path);
 
 #endif  // V0SEED_STATIONXML_H

@@ -277,6 +277,43 @@ TEST_F(ChannelDescriptionTest, InstrumentsFromTheTypeTablesAndSerials) {
   EXPECT_EQ(d.c.sensor.serial_number, "8765");
 }
 
+// A serial slot that holds the COSMOS marker -999 holds no serial number,
+// also in a file that declares another marker: the serial of text line 7,
+// if any, as for the declared marker.
+TEST_F(ChannelDescriptionTest, SerialSlotWithTheUnknownMarkerIsNoSerial) {
+  const std::string cosmos_markers =
+      "Values used when parameter of data value is unknown/unspecified:  -999, -999.000";
+  const std::string other_markers =
+      "Values used when parameter of data value is unknown/unspecified: -9999, -9999.000";
+  const std::string no_serials =
+      "Recorder: K2  serial ( 3 Chns of   3 at Sta) Sensor: Episensor             ";
+  const struct {
+    const char* name;
+    std::string markers;
+    bool text_serials;  // text line 7 gives 1234 and 5678
+    int slot;           // both serial slots
+    const char *datalogger, *sensor;
+  } cases[] = {
+      {"COSMOS marker", cosmos_markers, true, -999, "1234", "5678"},
+      {"declared marker", other_markers, true, -9999, "1234", "5678"},
+      {"COSMOS marker beside declared ones", other_markers, true, -999, "1234", "5678"},
+      {"COSMOS marker beside declared ones, no text serials", other_markers, false, -999, "", ""},
+      {"a serial number", other_markers, true, 42, "42", "42"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EntryLayout s;
+    s.unknown_line = c.markers;
+    if (!c.text_serials) s.line7 = no_serials;
+    s.ints[31] = c.slot;
+    s.ints[52] = c.slot;
+    const Described d = describe(s);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.c.datalogger.serial_number, c.datalogger);
+    EXPECT_EQ(d.c.sensor.serial_number, c.sensor);
+  }
+}
+
 TEST_F(ChannelDescriptionTest, CodesSiteAndTimes) {
   const struct {
     const char* name;

@@ -5,13 +5,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "v0seed/message.h"
 #include "v0seed/output_file.h"
-#include "v0seed/owners.h"
 #include "v0seed/stationxml.h"
 
 namespace {
@@ -37,24 +35,6 @@ bool write_all(int fd, const char* p, size_t n) {
   return true;
 }
 
-// Writes the text as the file `file` (named `shown` in messages) as v0seed
-// writes its channels: an unnamed file named only when complete (or a hidden
-// temporary file that the handlers of the ending signals remove), replacing
-// an earlier file of the name in one step.
-bool write_whole(const std::string& text, const char* file, const char* shown) {
-  v0seed::OutputFile out(file);
-  if (!out.ok()) {
-    cannot_write(shown, out.error());
-    return false;
-  }
-  if (!out.write_all(text.data(), text.size()) ||
-      out.commit() != v0seed::OutputFile::Commit::done) {
-    cannot_write(shown, out.error());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool write_document(const std::string& text, const char* path) {
@@ -71,25 +51,10 @@ bool write_document(const std::string& text, const char* path) {
     return true;
   }
 
-  // A regular file, or a new name, is replaced whole. So is the regular file
-  // a symbolic link leads to, which keeps the link: the file is found by its
-  // full name, and taken only when that name reaches the same file as the
-  // link (a link into /proc to a file since removed does not).
+  // Only a regular file, or a new name, is replaced. A symbolic link, a
+  // device or a pipe (as /dev/stdout, a link into /proc) is written through
+  // in place: replacing it would put a file where the link or device was.
   struct stat st;
-  if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-    struct stat target;
-    if (::stat(path, &target) == 0 && S_ISREG(target.st_mode)) {
-      const v0seed::MallocPtr<char> full(::realpath(path, nullptr));
-      struct stat same;
-      if (full && ::stat(full.get(), &same) == 0 && same.st_dev == target.st_dev &&
-          same.st_ino == target.st_ino) {
-        return write_whole(text, full.get(), path);
-      }
-    }
-  }
-  // A device, a pipe (as /dev/stdout, a link into /proc) or a link to one is
-  // written through in place: replacing it would put a file where the device
-  // was.
   if (::lstat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
     const int fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
     int err = 0;
@@ -102,5 +67,20 @@ bool write_document(const std::string& text, const char* path) {
     if (err != 0) cannot_write(path, err);
     return err == 0;
   }
-  return write_whole(text, path, path);
+
+  // A regular file or a new name: written as v0seed writes its channels, an
+  // unnamed file named only when complete (or a hidden temporary file that
+  // the handlers of the ending signals remove), replacing an earlier file of
+  // the name in one step.
+  v0seed::OutputFile out(path);
+  if (!out.ok()) {
+    cannot_write(path, out.error());
+    return false;
+  }
+  if (!out.write_all(text.data(), text.size()) ||
+      out.commit() != v0seed::OutputFile::Commit::done) {
+    cannot_write(path, out.error());
+    return false;
+  }
+  return true;
 }

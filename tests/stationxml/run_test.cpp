@@ -434,37 +434,6 @@ TEST(OutputFile, LinksAreWrittenThroughInPlace) {
   EXPECT_EQ(e2e::files_in(dir.path()), (std::set<std::string>{"stations.xml", "link.xml"}));
 }
 
-// The file a link leads to is replaced whole, as a file named directly is,
-// and the link stays: a write that fails (here at the file-size limit) leaves
-// the earlier document as it was, and nothing is left beside it, also when
-// the file stands in another folder than the link.
-TEST(OutputFile, TheFileBehindALinkIsReplacedWholeOrLeftAsItWas) {
-  const std::string input = real_fixture("NCC031-n.711.v0c");
-  TempDir dir;
-  const e2e::RunResult to_stdout = run_stationxml({input}, dir.path());
-  e2e::fs::create_directory(dir.path() / "meta");
-  e2e::write_file(dir.path() / "meta" / "stations.xml", "an earlier document");
-  e2e::fs::create_symlink("meta/stations.xml", dir.path() / "link.xml");
-  for (const char* no_tmpfile : {"0", "1"}) {
-    SCOPED_TRACE(std::string("V0SEED_NO_TMPFILE=") + no_tmpfile);
-    e2e::RunOptions o;
-    o.cwd = dir.path();
-    o.file_size = 4096;
-    o.env = {std::string("V0SEED_NO_TMPFILE=") + no_tmpfile};
-    const e2e::RunResult failed = run_stationxml({"-o", "link.xml", input}, o);
-    EXPECT_EQ(failed.status, 1) << "signal " << failed.signal;
-    EXPECT_EQ(e2e::read_file(dir.path() / "meta" / "stations.xml"), "an earlier document");
-    EXPECT_TRUE(e2e::fs::is_symlink(dir.path() / "link.xml"));
-    EXPECT_EQ(e2e::files_in(dir.path()), (std::set<std::string>{"meta", "link.xml"}));
-    EXPECT_EQ(e2e::files_in(dir.path() / "meta"), (std::set<std::string>{"stations.xml"}));
-  }
-  const e2e::RunResult written = run_stationxml({"-o", "link.xml", input}, dir.path());
-  EXPECT_EQ(written.status, 0) << written.err;
-  EXPECT_EQ(e2e::read_file(dir.path() / "meta" / "stations.xml"), to_stdout.out);
-  EXPECT_TRUE(e2e::fs::is_symlink(dir.path() / "link.xml"));
-  EXPECT_EQ(e2e::files_in(dir.path() / "meta"), (std::set<std::string>{"stations.xml"}));
-}
-
 TEST(OutputFile, ADocumentThatCannotBeWrittenLeavesEverythingAsItWas) {
   TempDir dir;
   const std::string input = real_fixture("NCC031-n.711.v0c");

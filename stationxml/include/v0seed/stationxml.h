@@ -185,9 +185,8 @@ bool document_creation_time(INT_TIME* created);
 // to the file path, atomically, as v0seed writes its files (v0seed/output_file.h):
 // the file takes the name only when complete, whatever ends the process (an
 // earlier file of that name stays intact until then, and nothing is left
-// behind on failure or by a signal). A symbolic link to a regular file
-// stays, and the file it leads to is replaced so. A path that names a
-// device or a pipe, or a link to one, is written through in place instead. False after a
+// behind on failure or by a signal). A path that names a symbolic link,
+// a device or a pipe is written through in place instead. False after a
 // message on standard error when it cannot be written, also past the
 // file-size limit (the output files' handlers turn SIGXFSZ into EFBIG).
 bool write_document(const std::string& text, const char* path);

@@ -150,10 +150,17 @@ const char* look_up(const CodeName (&table)[N], int code, const char* fallback, 
   return buf;
 }
 
-// Writes a serial number from the integer array into its buffer.
+// The COSMOS marker of a missing integer, which a slot may hold also in a
+// file that declares another marker.
+constexpr int kCosmosUnknownInt = -999;
+
+// Writes a serial number from the integer array into its buffer; a slot that
+// holds the file's marker or the COSMOS one has none, and the buffer keeps
+// the serial of text line 7.
 template <std::size_t M>
 const char* serial_text(int slot_value, int unknown, char (&buf)[M]) {
-  if (slot_value != unknown) std::snprintf(buf, M, "%d", slot_value);
+  if (slot_value != unknown && slot_value != kCosmosUnknownInt)
+    std::snprintf(buf, M, "%d", slot_value);
   return buf;
 }
 

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "v0seed/message.h"
 #include "v0seed/stationxml.h"
@@ -15,6 +17,9 @@ namespace {
 
 constexpr const char* kNoResponse =
     "%s: %s: the V0 header gives no %s; channel described without Response\n";
+constexpr const char* kBadResponseValue =
+    "%s: %s: the header values make the %s %s, not a %s number; channel described without "
+    "Response\n";
 constexpr const char* kNotAcceleration =
     "%s: %s: parameter type %s is not acceleration; channel described without Response\n";
 
@@ -40,6 +45,40 @@ std::optional<double> known_in(const v0_cosmos& e, double v, double lo, double h
 
 bool known_positive(const v0_cosmos& e, double v) {
   return known(e, v) && v > 0.0;
+}
+
+// The first value of the response that the document cannot hold: a pole
+// that is not finite, or a gain, the overall sensitivity or the
+// normalization factor or frequency that is not a positive finite number (a
+// product of header values that overflowed or vanished). Its name and text go to kBadResponseValue;
+// false when every value is sound.
+bool unsound_value(const AccelerometerResponse& r, std::string* name, double* value,
+                   const char** wanted) {
+  for (size_t i = 0; i < r.poles.size(); ++i) {
+    const std::complex<double> p = r.poles[i];
+    if (!std::isfinite(p.real()) || !std::isfinite(p.imag())) {
+      *name = "sensor pole " + std::to_string(i);
+      *value = std::isfinite(p.real()) ? p.imag() : p.real();
+      *wanted = "finite";
+      return true;
+    }
+  }
+  const std::pair<const char*, double> positives[] = {
+      {"sensor gain (V per m/s**2)", r.sensor_gain},
+      {"digitizer gain (count per V)", r.digitizer_gain},
+      {"overall sensitivity (count per m/s**2)", r.sensitivity()},
+      {"normalization factor", r.normalization_factor},
+      {"normalization frequency (Hz)", r.normalization_frequency},
+  };
+  for (const auto& [what, v] : positives) {
+    if (!(std::isfinite(v) && v > 0.0)) {
+      *name = what;
+      *value = v;
+      *wanted = "positive finite";
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string_view trim(std::string_view s) {
@@ -87,11 +126,13 @@ bool describe_channel(v0_cosmos* entry, const char* file_name, ChannelDescriptio
   if (!stream_codes(entry, file_name, &codes)) return false;
   const v0_cosmos& e = *entry;
 
+  // The codes as the records carry them, which readers match to this
+  // description: cut to the widths of the record header.
   ChannelDescription c;
-  c.network = codes.network;
-  c.station = codes.station;
-  c.location = codes.location;
-  c.channel = codes.channel;
+  c.network = record_code(codes.network, kRecordNetworkWidth);
+  c.station = record_code(codes.station, kRecordStationWidth);
+  c.location = record_code(codes.location, kRecordLocationWidth);
+  c.channel = record_code(codes.channel, kRecordChannelWidth);
   c.sample_rate = codes.samples_per_second;
   c.start = codes.start;
   // The time after the last sample, as the records count it, on a whole
@@ -138,8 +179,17 @@ bool describe_channel(v0_cosmos* entry, const char* file_name, ChannelDescriptio
     const double gain = known_positive(e, e.getSensorGain()) ? e.getSensorGain() : 1.0;
     const double fn = e.getSensorNaturalFrequency();
     const double h = e.getSensorDamping();
-    c.response = accelerometer_response(known(e, fn) ? fn : 0.0, known(e, h) ? h : 0.0, volts_per_g,
-                                        gain, lsb, c.sample_rate);
+    const AccelerometerResponse r = accelerometer_response(
+        known(e, fn) ? fn : 0.0, known(e, h) ? h : 0.0, volts_per_g, gain, lsb, c.sample_rate);
+    std::string name;
+    double value = 0.0;
+    const char* wanted = nullptr;
+    if (unsound_value(r, &name, &value, &wanted)) {
+      v0seed::message(kBadResponseValue, file_name, id.c_str(), name.c_str(),
+                      xml_number(value).c_str(), wanted);
+    } else {
+      c.response = r;
+    }
   }
 
   *out = std::move(c);

@@ -22,6 +22,12 @@ namespace {
 constexpr const char* kBadEpoch =
     "SOURCE_DATE_EPOCH \"%s\" is not a whole number of seconds since 1970; no document "
     "written\n";
+constexpr const char* kEpochOutsideYears =
+    "SOURCE_DATE_EPOCH \"%s\" falls outside the years 1 to 9999; no document written\n";
+// The first second of the year 1 and the last of the year 9999, in seconds
+// since 1970: the span of the Created time's four-digit year.
+constexpr long long kFirstSecondOfYear1 = -62135596800LL;
+constexpr long long kLastSecondOfYear9999 = 253402300799LL;
 
 constexpr char kNamespace[] = "http://www.fdsn.org/xml/station/1";
 constexpr char kSource[] = "v0seed";
@@ -286,6 +292,10 @@ bool document_creation_time(INT_TIME* created) {
   const auto r = std::from_chars(epoch, end, seconds);
   if (r.ec != std::errc() || r.ptr != end || *epoch == '+') {
     v0seed::message(kBadEpoch, epoch);
+    return false;
+  }
+  if (seconds < kFirstSecondOfYear1 || seconds > kLastSecondOfYear9999) {
+    v0seed::message(kEpochOutsideYears, epoch);
     return false;
   }
   *created = nepoch_to_int(static_cast<double>(seconds));

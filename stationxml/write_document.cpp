@@ -38,6 +38,11 @@ bool write_all(int fd, const char* p, size_t n) {
 }  // namespace
 
 bool write_document(const std::string& text, const char* path) {
+  // The output files' signal handlers, before the first byte goes anywhere:
+  // a write past the file-size limit then fails with EFBIG and is reported
+  // like any other, on standard output and through a link as in a file,
+  // instead of SIGXFSZ ending the run.
+  v0seed::prepare_output_files();
   if (path == nullptr || std::strcmp(path, "-") == 0) {
     if (!write_all(STDOUT_FILENO, text.data(), text.size())) {
       cannot_write("standard output", errno);

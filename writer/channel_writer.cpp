@@ -83,10 +83,10 @@ int entry_to_mseed(v0_cosmos* entry, const char* file_name) {
   hdr->begtime = name.start;
   hdr->hdrtime = hdr->begtime;
 
-  copy_code(hdr->station_id, station, 5);
-  copy_code(hdr->network_id, network, 2);
-  copy_code(hdr->channel_id, channel, 3);
-  copy_code(hdr->location_id, location.c_str(), 2);
+  copy_code(hdr->station_id, station, kRecordStationWidth);
+  copy_code(hdr->network_id, network, kRecordNetworkWidth);
+  copy_code(hdr->channel_id, channel, kRecordChannelWidth);
+  copy_code(hdr->location_id, location.c_str(), kRecordLocationWidth);
 
   const int npts = entry->getNumSamples();
   const int* data = entry->getData();

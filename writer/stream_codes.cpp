@@ -36,6 +36,12 @@ std::string output_name(const StreamCodes& c, int year, int doy, int hour, int m
 
 }  // namespace
 
+std::string record_code(const std::string& code, std::size_t width) {
+  std::string cut = code.substr(0, width);
+  cut.erase(cut.find_last_not_of(' ') + 1);
+  return cut;
+}
+
 bool stream_codes(v0_cosmos* entry, const char* input_name, StreamCodes* codes) {
   StreamCodes c;
   // Location: "--" (no SCNL tag) and two blanks both become the empty code.

@@ -189,6 +189,41 @@ TEST_F(ChannelDescriptionTest, MissingValuesOfTheResponse) {
   }
 }
 
+// Header values that each pass as known and positive but together overflow
+// or vanish: no response with an INF, NaN or 0 where a positive finite
+// number belongs, but none at all, after a message naming the channel and
+// the value.
+TEST_F(ChannelDescriptionTest, ResponseValuesThatOverflowOrVanish) {
+  const std::string head = "test.v0: CE.EX01..HNE: the header values make the ";
+  const std::string tail = "; channel described without Response\n";
+  const std::string positive = ", not a positive finite number" + tail;
+  const struct {
+    const char* name;
+    std::map<int, std::string> reals;  // changes to with_response()
+    std::string err;
+  } cases[] = {
+      {"sensitivity and gain overflow",
+       {{41, "1e300"}, {46, "1e300"}},
+       head + "sensor gain (V per m/s**2) INF" + positive},
+      {"tiny LSB", {{21, "1e-320"}}, head + "digitizer gain (count per V) INF" + positive},
+      {"sensitivity vanishes",
+       {{41, "1e-300"}, {21, "1e300"}},
+       head + "overall sensitivity (count per m/s**2) 0" + positive},
+      {"huge damping", {{40, "1e300"}}, head + "sensor pole 0 INF, not a finite number" + tail},
+      {"huge natural frequency", {{39, "1e300"}}, head + "normalization factor INF" + positive},
+      {"tiny natural frequency", {{39, "1e-310"}}, head + "normalization factor 0" + positive},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EntryLayout s = with_response();
+    for (const auto& [slot, v] : c.reals) s.reals[slot] = v;
+    const Described d = describe(s);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.err, c.err);
+    EXPECT_FALSE(d.c.response.has_value());
+  }
+}
+
 TEST(Equipment, TypeTextAndSerial) {
   const struct {
     const char *type, *serial;
@@ -240,6 +275,43 @@ TEST_F(ChannelDescriptionTest, InstrumentsFromTheTypeTablesAndSerials) {
   d = describe(s);
   EXPECT_EQ(d.c.datalogger.serial_number, "4321");
   EXPECT_EQ(d.c.sensor.serial_number, "8765");
+}
+
+// A serial slot that holds the COSMOS marker -999 holds no serial number,
+// also in a file that declares another marker: the serial of text line 7,
+// if any, as for the declared marker.
+TEST_F(ChannelDescriptionTest, SerialSlotWithTheUnknownMarkerIsNoSerial) {
+  const std::string cosmos_markers =
+      "Values used when parameter of data value is unknown/unspecified:  -999, -999.000";
+  const std::string other_markers =
+      "Values used when parameter of data value is unknown/unspecified: -9999, -9999.000";
+  const std::string no_serials =
+      "Recorder: K2  serial ( 3 Chns of   3 at Sta) Sensor: Episensor             ";
+  const struct {
+    const char* name;
+    std::string markers;
+    bool text_serials;  // text line 7 gives 1234 and 5678
+    int slot;           // both serial slots
+    const char *datalogger, *sensor;
+  } cases[] = {
+      {"COSMOS marker", cosmos_markers, true, -999, "1234", "5678"},
+      {"declared marker", other_markers, true, -9999, "1234", "5678"},
+      {"COSMOS marker beside declared ones", other_markers, true, -999, "1234", "5678"},
+      {"COSMOS marker beside declared ones, no text serials", other_markers, false, -999, "", ""},
+      {"a serial number", other_markers, true, 42, "42", "42"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EntryLayout s;
+    s.unknown_line = c.markers;
+    if (!c.text_serials) s.line7 = no_serials;
+    s.ints[31] = c.slot;
+    s.ints[52] = c.slot;
+    const Described d = describe(s);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.c.datalogger.serial_number, c.datalogger);
+    EXPECT_EQ(d.c.sensor.serial_number, c.sensor);
+  }
 }
 
 TEST_F(ChannelDescriptionTest, CodesSiteAndTimes) {

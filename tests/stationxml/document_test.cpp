@@ -246,4 +246,37 @@ TEST_F(DocumentTest, CreationTimeFromSourceDateEpoch) {
   unsetenv("SOURCE_DATE_EPOCH");
 }
 
+// The Created time is written with a four-digit year: the first and last
+// second of years 1 to 9999 are taken, any second beyond them is refused.
+TEST_F(DocumentTest, CreationTimeOutsideFourDigitYearsIsRefused) {
+  const std::string outside = "\" falls outside the years 1 to 9999; no document written\n";
+  const struct {
+    const char* value;
+    const char* created;  // null: refused
+  } cases[] = {
+      {"-62135596800", "0001-01-01T00:00:00.000Z"},
+      {"253402300799", "9999-12-31T23:59:59.000Z"},
+      {"-62135596801", nullptr},
+      {"253402300800", nullptr},
+      {"9223372036854775807", nullptr},
+      {"-9223372036854775808", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    setenv("SOURCE_DATE_EPOCH", c.value, 1);
+    INT_TIME t{};
+    testing::internal::CaptureStderr();
+    const bool ok = document_creation_time(&t);
+    const std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("SOURCE_DATE_EPOCH");
+    EXPECT_EQ(ok, c.created != nullptr);
+    if (c.created != nullptr) {
+      EXPECT_EQ(xml_date(t), c.created);
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(err, std::string("SOURCE_DATE_EPOCH \"") + c.value + outside);
+    }
+  }
+}
+
 }  // namespace

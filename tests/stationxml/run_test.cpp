@@ -233,6 +233,41 @@ TEST(SameChannelsAsTheConverter, CodesAndStartMinutesOfTheWrittenFiles) {
   EXPECT_TRUE(e2e::files_in(described.path()).empty()) << "nothing but standard output";
 }
 
+// The codes of the document are those the records carry, read from the
+// fixed header of each file's first record (station 5 characters, location
+// 2, channel 3, network 2, blank-padded), not those of the file names: a
+// six-digit station number is cut to five characters in both.
+TEST(SameChannelsAsTheConverter, CodesOfTheRecordHeaders) {
+  const std::vector<std::string> inputs = {
+      real_fixture("NCC031-n.711.v0c"), real_fixture("NP1795-n.305.v0c"), kExample,
+      fixture("small_two_channels.v0"), fixture("six_digit_station_number.v0")};
+  TempDir converted, described;
+  const e2e::RunResult conversion = run_converter(inputs, converted.path());
+  ASSERT_EQ(conversion.status, 0) << conversion.err;
+  const auto field = [](const std::string& record, size_t at, size_t width) {
+    const std::string f = record.substr(at, width);
+    return f.substr(0, f.find_last_not_of(' ') + 1);
+  };
+  std::set<std::string> from_records;
+  for (const std::string& name : e2e::files_in(converted.path())) {
+    const std::string record = e2e::read_file(converted.path() / name);
+    ASSERT_GE(record.size(), 512u) << name;
+    from_records.insert(field(record, 18, 2) + "." + field(record, 8, 5) + "." +
+                        field(record, 13, 2) + "." + field(record, 15, 3));
+  }
+  EXPECT_EQ(from_records.count("XX.12345..HNE"), 1u);
+
+  const e2e::RunResult run = run_stationxml(inputs, described.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Document doc = read_document(run.out);
+  ASSERT_TRUE(doc.parsed) << doc.problems;
+  std::set<std::string> from_document;
+  for (const std::string& node : doc.channels())
+    from_document.insert(node.substr(0, node.find('@')));
+  EXPECT_EQ(from_document, from_records);
+  EXPECT_TRUE(doc.has("XX.12345", "@code"));
+}
+
 // A malformed file among good ones, a file that cannot be opened, dataless
 // and other-stage entries: the converter's lines, word for word and in the
 // same order, and every other channel described.
@@ -418,6 +453,38 @@ TEST(OutputFile, ADocumentThatCannotBeWrittenLeavesEverythingAsItWas) {
         << run.err;
     EXPECT_EQ(e2e::files_in(dir.path()), (std::set<std::string>{"taken"}));
     EXPECT_TRUE(e2e::files_in(dir.path() / "taken").empty());
+  }
+}
+
+// Past the file-size limit (RLIMIT_FSIZE) the run ends with status 1 and
+// the reason, as v0seed's own files do, not by SIGXFSZ: on standard output,
+// through -o, and through a link.
+TEST(OutputFile, FileSizeLimitIsAWriteError) {
+  const std::string input = real_fixture("NCC031-n.711.v0c");
+  const struct {
+    std::vector<std::string> args;
+    const char* where;
+  } cases[] = {
+      {{input}, "standard output"},
+      {{"-o", "-", input}, "standard output"},
+      {{"-o", "stations.xml", input}, "stations.xml"},
+      {{"-o", "link.xml", input}, "link.xml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    TempDir dir;
+    e2e::write_file(dir.path() / "stations.xml", "an earlier document");
+    e2e::fs::create_symlink("stations.xml", dir.path() / "link.xml");
+    e2e::RunOptions o;
+    o.cwd = dir.path();
+    o.file_size = 4096;
+    const e2e::RunResult run = run_stationxml(c.args, o);
+    EXPECT_TRUE(run.exited) << "signal " << run.signal;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(std::string("Can't write the StationXML document to ") + c.where +
+                           ": File too large\n"),
+              std::string::npos)
+        << run.err;
   }
 }
 

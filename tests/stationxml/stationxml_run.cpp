@@ -13,9 +13,14 @@ e2e::RunResult run_stationxml(const std::vector<std::string>& args, const e2e::f
                               const std::string& leapseconds) {
   e2e::RunOptions o;
   o.cwd = cwd;
+  o.leapseconds = leapseconds;
+  return run_stationxml(args, o, epoch);
+}
+
+e2e::RunResult run_stationxml(const std::vector<std::string>& args, e2e::RunOptions o,
+                              const std::optional<std::string>& epoch) {
   o.program = V0STATIONXML_BINARY;
   o.argv0 = "v0stationxml";
-  o.leapseconds = leapseconds;
   // The run takes the test's environment: SOURCE_DATE_EPOCH is set around it.
   if (epoch) {
     ::setenv("SOURCE_DATE_EPOCH", epoch->c_str(), 1);

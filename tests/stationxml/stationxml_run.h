@@ -19,6 +19,11 @@ e2e::RunResult run_stationxml(const std::vector<std::string>& args, const e2e::f
                               const std::optional<std::string>& epoch = "1700000000",
                               const std::string& leapseconds = "/dev/null");
 
+// The same with the further options of the run (its limits, its
+// environment); options.program, argv0 and leapseconds are set here.
+e2e::RunResult run_stationxml(const std::vector<std::string>& args, e2e::RunOptions options,
+                              const std::optional<std::string>& epoch = "1700000000");
+
 // Runs v0seed with args in cwd (LEAPSECONDS=/dev/null).
 e2e::RunResult run_converter(const std::vector<std::string>& args, const e2e::fs::path& cwd);
 

@@ -191,6 +191,8 @@ class v0_cosmos {
   double getSensorFullScaleV() const;
   double getSensorFullScaleG() const;
   double getSensorGain() const;
+  // The serial number of the integer slot, or, when the slot holds the
+  // file's unknown marker or the COSMOS one (-999), that of text line 7.
   const char* getDataloggerSerial() const;
   const char* getSensorSerial() const;
   int getSensorAzimuth() const;

@@ -95,7 +95,8 @@ struct Equipment {
 };
 
 struct ChannelDescription {
-  // The codes of the channel's miniSEED file; location "--" is empty.
+  // The codes of the channel's miniSEED records (record_code: a longer code cut
+  // to the width of the record header); location "--" is empty.
   std::string network;
   std::string station;
   std::string location;
@@ -134,7 +135,8 @@ Equipment equipment(const char* type_text, const char* serial_text);
 // samples of stage V0), read from file_name. Returns false, after the channel
 // writer's refusal message, for a channel that v0seed refuses. A channel
 // whose response cannot be given is described without it, after one line on
-// standard error naming the channel and what is missing.
+// standard error naming the channel and what is missing, or which value of
+// the response the header's numbers make infinite, NaN or 0.
 bool describe_channel(v0_cosmos* entry, const char* file_name, ChannelDescription* out);
 
 // ---------------------------------------------------------------------------
@@ -174,7 +176,9 @@ std::string stationxml_document(const Inventory& inventory, INT_TIME created);
 // The time the document is created: the seconds since 1970 (UTC, without
 // leap seconds) that the environment variable SOURCE_DATE_EPOCH holds when it
 // is set and not empty, else the current time. False, after a message on
-// standard error, when SOURCE_DATE_EPOCH is not a whole number of seconds.
+// standard error, when SOURCE_DATE_EPOCH is not a whole number of seconds
+// or falls outside the years 1 to 9999 (the Created time has a four-digit
+// year).
 bool document_creation_time(INT_TIME* created);
 
 // Writes the document to standard output when path is null or "-", otherwise
@@ -183,7 +187,8 @@ bool document_creation_time(INT_TIME* created);
 // earlier file of that name stays intact until then, and nothing is left
 // behind on failure or by a signal). A path that names a symbolic link,
 // a device or a pipe is written through in place instead. False after a
-// message on standard error when it cannot be written.
+// message on standard error when it cannot be written, also past the
+// file-size limit (the output files' handlers turn SIGXFSZ into EFBIG).
 bool write_document(const std::string& text, const char* path);
 
 #endif  // V0SEED_STATIONXML_H

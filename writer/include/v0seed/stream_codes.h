@@ -6,6 +6,7 @@
 #ifndef V0SEED_STREAM_CODES_H
 #define V0SEED_STREAM_CODES_H
 
+#include <cstddef>
 #include <string>
 
 #include "v0seed/timescale.h"
@@ -26,6 +27,18 @@ struct StreamCodes {
   // STA.NET.CHA.LOC.D.YYYY.DDD.HHMM.ms, without a directory part.
   std::string file_name;
 };
+
+// The widths of the codes in a record's fixed header. A longer code (a
+// station number of six digits or more) is cut to its first characters
+// there; the file name keeps it whole.
+constexpr std::size_t kRecordStationWidth = 5;
+constexpr std::size_t kRecordLocationWidth = 2;
+constexpr std::size_t kRecordChannelWidth = 3;
+constexpr std::size_t kRecordNetworkWidth = 2;
+
+// The code as a reader of the records sees it: its first width characters,
+// without the blanks that pad the field.
+std::string record_code(const std::string& code, std::size_t width);
 
 // Names the entry's channel. Returns true with *codes filled. Returns false,
 // after one line on standard error naming input_name, for a channel that is

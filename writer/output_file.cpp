@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace v0seed {
 namespace {
@@ -87,19 +88,29 @@ bool unnamed_refused(int err) {
   return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
 }
 
-// Links the unnamed file open at fd to name: through its /proc/self/fd entry,
-// which anyone may do for a file made without O_EXCL, else with AT_EMPTY_PATH
-// (which some kernels allow only to privileged processes). errno tells why
-// not, EEXIST when the name is taken.
+// Whether linkat with AT_EMPTY_PATH links unnamed files here: kernels allow it
+// to privileged processes only (or to none). Unknown until first tried.
+enum class EmptyPath { unknown, works, refused };
+EmptyPath empty_path = EmptyPath::unknown;
+
+// Links the unnamed file open at fd to name: with AT_EMPTY_PATH where the
+// kernel allows it (one call, no lookup through /proc), else through its
+// /proc/self/fd entry, which anyone may do for a file made without O_EXCL.
+// errno tells why not, EEXIST when the name is taken.
 bool link_unnamed(int fd, const char* name) {
+  if (empty_path != EmptyPath::refused) {
+    if (::linkat(fd, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0) {
+      empty_path = EmptyPath::works;
+      return true;
+    }
+    // Refused, rather than a reason of the name's own (EEXIST, ENOSPC, ...):
+    // ENOENT or EPERM where the folder exists is the kernel's no.
+    if ((errno != ENOENT && errno != EPERM) || empty_path == EmptyPath::works) return false;
+    empty_path = EmptyPath::refused;
+  }
   char proc_path[40];
   std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
-  if (::linkat(AT_FDCWD, proc_path, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) return true;
-  if (errno != ENOENT) return false;
-  const int first = errno;
-  if (::linkat(fd, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0) return true;
-  if (errno == ENOENT || errno == EPERM) errno = first;
-  return false;
+  return ::linkat(AT_FDCWD, proc_path, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0;
 }
 
 // Six characters of a temporary name, from a generator that differs from
@@ -231,17 +242,18 @@ OutputFile::Commit OutputFile::commit() {
 }
 
 OutputFile::Commit OutputFile::commit_unnamed() {
-  // From the first name made to the last one removed no signal is taken: the
-  // process ends, if it must, with the file named in full or not at all.
-  SignalsHeld held;
-  // A free final name takes the file at once; a taken one is replaced
-  // atomically by a temporary name renamed over it.
+  // A free final name takes the complete file in one step, which a signal
+  // cannot split. A taken one is replaced atomically by a temporary name
+  // renamed over it; from that name made to its rename no signal is taken,
+  // so the process ends, if it must, without leaving the temporary name.
+  std::unique_ptr<SignalsHeld> held;
   std::string temp;
   if (!link_unnamed(fd_, final_name_.c_str())) {
     if (errno != EEXIST) {
       error_ = errno;
       return Commit::name_failed;
     }
+    held = std::make_unique<SignalsHeld>();
     for (int attempt = 0;; ++attempt) {
       char suffix[6];
       random_suffix(suffix);

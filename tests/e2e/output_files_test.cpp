@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -348,6 +349,13 @@ void PrintTo(const NamesCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+// The sanitizers' options of this process with one more.
+std::string asan_options_with(const std::string& option) {
+  const char* now = std::getenv("ASAN_OPTIONS");
+  return "ASAN_OPTIONS=" + (now != nullptr && now[0] != '\0' ? std::string(now) + ":" : "") +
+         option;
+}
+
 std::vector<NamesCase> names_cases() {
   // Two entries of one name: the second replaces the file the first wrote.
   const std::string dup = fixture("duplicate_channel.v0");
@@ -368,6 +376,14 @@ std::vector<NamesCase> names_cases() {
        0,
        {"create " + dt, "moved_from " + dt, "moved_to " + d, "create " + dt, "moved_from " + dt,
         "moved_to " + d}},
+      // Where the kernel refuses AT_EMPTY_PATH links, through /proc/self/fd;
+      // the names are the same. (The sanitizers' runtime must then let the
+      // preloaded library come first.)
+      {"unnamed_files_are_linked_through_proc_where_empty_path_is_refused",
+       dup,
+       {"LD_PRELOAD=" V0SEED_NO_EMPTY_PATH_LINK, asan_options_with("verify_asan_link_order=0")},
+       0,
+       {"create " + d, "create " + dt, "moved_from " + dt, "moved_to " + d}},
       {"unnamed_file_past_the_size_limit_never_has_a_name", real, {}, 16384, {}},
       {"named_temporary_file_past_the_size_limit_is_removed",
        real,

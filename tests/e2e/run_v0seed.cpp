@@ -73,6 +73,14 @@ RunResult run_v0seed(const std::vector<std::string>& args, const RunOptions& opt
     if (std::strncmp(*e, "LEAPSECONDS=", 12) == 0) continue;
     if (std::strncmp(*e, "POSIXLY_CORRECT=", 16) == 0) continue;
     if (!wrapper.empty() && std::strncmp(*e, "PATH=", 5) == 0) continue;
+    // A variable the options set takes their value instead.
+    const char* eq = std::strchr(*e, '=');
+    const std::size_t name_len = eq != nullptr ? static_cast<std::size_t>(eq - *e) + 1 : 0;
+    bool replaced = false;
+    for (const std::string& o : options.env) {
+      if (name_len > 0 && o.compare(0, name_len, *e, name_len) == 0) replaced = true;
+    }
+    if (replaced) continue;
     env_strings.emplace_back(*e);
   }
   env_strings.push_back("LEAPSECONDS=" + options.leapseconds);

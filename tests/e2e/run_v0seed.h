@@ -38,7 +38,7 @@ struct RunOptions {
   unsigned timeout_s = 60;                // the run is killed after this long
   unsigned long long address_space = 0;   // RLIMIT_AS of the run in bytes; 0: unlimited
   unsigned long long file_size = 0;       // RLIMIT_FSIZE of the run in bytes; 0: unlimited
-  std::vector<std::string> env = {};      // further NAME=value entries of the environment
+  std::vector<std::string> env = {};      // NAME=value entries of the environment (replacing)
   int kill_signal = 0;                    // sent to the run kill_after after it started
   std::chrono::microseconds kill_after{0};
   int ignored_signal = 0;  // ignored from the start (SIG_IGN across exec), as under nohup

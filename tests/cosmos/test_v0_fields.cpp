@@ -297,7 +297,7 @@ TEST(V0LineReader, NulBytesAndNewlinesAnywhereGiveWhatFgetsGives) {
   }
 }
 
-// Data lines of one, three and ten eight-column values each, read in runs
+// Data lines of one, three, eight, ten and thirteen eight-column values each, read in runs
 // by eight_column_lines and line by line by next() in turns, as the parser
 // does, must give the values and lines that next() and v0_split_decimal give
 // alone: for plain lines ending in a newline or in a carriage return and a
@@ -314,7 +314,7 @@ TEST(V0LineReader, EightColumnLinesReadWhatLineByLineReadingReads) {
       "     12x",   "-",          "       +"};
   const char spoilers[] = {'\n', '\0', '\r', '\t', 'x'};
   Lcg next{4242};
-  for (const std::size_t fields : {1, 3, 10}) {
+  for (const std::size_t fields : {1, 3, 8, 10, 13}) {
     for (int round = 0; round < 30; ++round) {
       const std::string eol = round % 2 == 0 ? "\n" : "\r\n";
       std::string text;

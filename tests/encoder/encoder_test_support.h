@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -21,14 +22,19 @@ inline void use_test_time_scale() {
   // One file per test process: ctest runs the tests as parallel processes,
   // and one rewriting a shared file while another reads it would leave the
   // reader an empty table.
-  static const std::string path = [] {
-    const std::string p =
+  // The file goes when the test process ends.
+  struct TableFile {
+    std::string path =
         ::testing::TempDir() + "v0seed_encoder_leapseconds." + std::to_string(getpid());
-    std::ofstream out(p);
-    out << "# VALID TO 2100/01/01\n"
-        << "Leap 2016 Dec 31 23:59:60 + S\n";
-    return p;
-  }();
+    TableFile() {
+      std::ofstream out(path);
+      out << "# VALID TO 2100/01/01\n"
+          << "Leap 2016 Dec 31 23:59:60 + S\n";
+    }
+    ~TableFile() { std::remove(path.c_str()); }
+  };
+  static const TableFile table;
+  const std::string& path = table.path;
   setenv("LEAPSECONDS", path.c_str(), 1);
   reset_leap_second_table();
   ASSERT_EQ(init_wavepack(1), 1);

@@ -205,19 +205,11 @@ std::size_t write_blockettes(unsigned char* rec, std::size_t offset, const BS* l
   return offset;
 }
 
-// The fixed header and blockettes of one record starting at t (h.hdrtime as
-// calendar time); the data section is written by the frame packing.
-void write_record_head(unsigned char* rec, const DATA_HDR& h, const EXT_TIME& t, const BS* extra,
-                       int nsamples, std::size_t first_data) {
-  const bool big = h.hdr_wordorder != 0;
-  std::memset(rec, 0, first_data);
-  put_sequence(rec, h.seq_no);
-  rec[6] = static_cast<unsigned char>(h.record_type);
-  rec[7] = ' ';
-  pad_code(rec + 8, h.station_id, 5, sizeof h.station_id);
-  pad_code(rec + 13, h.location_id, 2, sizeof h.location_id);
-  pad_code(rec + 15, h.channel_id, 3, sizeof h.channel_id);
-  pad_code(rec + 18, h.network_id, 2, sizeof h.network_id);
+// The fields of a record header that change from record to record: the
+// sequence number, the start time t (h.hdrtime as calendar time) and the
+// number of samples.
+void put_record_fields(unsigned char* rec, int seq_no, const EXT_TIME& t, int nsamples, bool big) {
+  put_sequence(rec, seq_no);
   put16(rec + 20, static_cast<unsigned>(t.year), big);
   put16(rec + 22, static_cast<unsigned>(t.doy), big);
   rec[24] = static_cast<unsigned char>(t.hour);
@@ -226,6 +218,21 @@ void write_record_head(unsigned char* rec, const DATA_HDR& h, const EXT_TIME& t,
   rec[27] = 0;
   put16(rec + 28, static_cast<unsigned>(t.usec / 100), big);
   put16(rec + 30, static_cast<unsigned>(nsamples), big);
+}
+
+// The fixed header and blockettes of one record starting at t (h.hdrtime as
+// calendar time); the data section is written by the frame packing.
+void write_record_head(unsigned char* rec, const DATA_HDR& h, const EXT_TIME& t, const BS* extra,
+                       int nsamples, std::size_t first_data) {
+  const bool big = h.hdr_wordorder != 0;
+  std::memset(rec, 0, first_data);
+  put_record_fields(rec, h.seq_no, t, nsamples, big);
+  rec[6] = static_cast<unsigned char>(h.record_type);
+  rec[7] = ' ';
+  pad_code(rec + 8, h.station_id, 5, sizeof h.station_id);
+  pad_code(rec + 13, h.location_id, 2, sizeof h.location_id);
+  pad_code(rec + 15, h.channel_id, 3, sizeof h.channel_id);
+  pad_code(rec + 18, h.network_id, 2, sizeof h.network_id);
   put16(rec + 32, static_cast<unsigned>(h.sample_rate) & 0xFFFFu, big);
   put16(rec + 34, h.sample_rate != 0 ? static_cast<unsigned>(h.sample_rate_mult) & 0xFFFFu : 0,
         big);
@@ -366,8 +373,22 @@ class RecordPacker {
         return made;
       }
       const int in_record = static_cast<int>(packed.packed);
-      write_record_head(rec, *work, clock.header_time(work->hdrtime),
-                        first_record ? extra : nullptr, in_record, first_data);
+      const EXT_TIME start = clock.header_time(work->hdrtime);
+      if (first_record || !head_made) {
+        write_record_head(rec, *work, start, first_record ? extra : nullptr, in_record, first_data);
+      }
+      if (!first_record) {
+        // Every record after the first has the same header but for its
+        // sequence number, start time and number of samples: the first of
+        // them is written in full and kept, the others copy it.
+        if (head_made) {
+          std::memcpy(rec, head, first_data);
+          put_record_fields(rec, work->seq_no, start, in_record, work->hdr_wordorder != 0);
+        } else if (first_data <= sizeof head) {
+          std::memcpy(head, rec, first_data);
+          head_made = true;
+        }
+      }
 
       const Duration& step = duration(in_record);
       // The header time is the start time unless the caller set them apart.
@@ -430,6 +451,9 @@ class RecordPacker {
   uint8_t* counts = nullptr;
   std::unique_ptr<DATA_HDR> work;
   detail::RecordClock clock;
+  // The header of the records after the first, once written.
+  unsigned char head[256];
+  bool head_made = false;
   std::size_t first_data_first = 0;
   std::size_t first_data_rest = 0;
   std::size_t done = 0;

@@ -22,16 +22,20 @@ inline void use_test_time_scale() {
   // One file per test process: ctest runs the tests as parallel processes,
   // and one rewriting a shared file while another reads it would leave the
   // reader an empty table.
-  // The file goes when the test process ends.
+  // The file goes when the test process that wrote it ends (not a child
+  // of a death test, which ends first while the parent still needs it).
   struct TableFile {
+    pid_t writer = getpid();
     std::string path =
-        ::testing::TempDir() + "v0seed_encoder_leapseconds." + std::to_string(getpid());
+        ::testing::TempDir() + "v0seed_encoder_leapseconds." + std::to_string(writer);
     TableFile() {
       std::ofstream out(path);
       out << "# VALID TO 2100/01/01\n"
           << "Leap 2016 Dec 31 23:59:60 + S\n";
     }
-    ~TableFile() { std::remove(path.c_str()); }
+    ~TableFile() {
+      if (getpid() == writer) std::remove(path.c_str());
+    }
   };
   static const TableFile table;
   const std::string& path = table.path;

@@ -145,6 +145,33 @@ struct Avx2Words {
     o = _mm_or_si128(o, _mm_shuffle_epi32(o, 0xB1));
     return form.head | static_cast<uint32_t>(_mm_cvtsi128_si32(o));
   }
+  // Two words, the one of form a from da in the high half: their differences
+  // masked and shifted in two registers, then ORed across the lanes of both
+  // at once (the low 128-bit lanes side by side, then the high ones).
+  __attribute__((target("avx2"))) static inline uint64_t build_pair(const Form& a,
+                                                                    const int32_t* da,
+                                                                    const Form& b,
+                                                                    const int32_t* db) {
+    const __m256i ta = _mm256_sllv_epi32(
+        _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(da)),
+                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.mask))),
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.shift)));
+    const __m256i tb = _mm256_sllv_epi32(
+        _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(db)),
+                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.mask))),
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.shift)));
+    // Lane 0: the four ORs of a, lane 1: those of b.
+    __m256i o = _mm256_or_si256(_mm256_permute2x128_si256(ta, tb, 0x20),
+                                _mm256_permute2x128_si256(ta, tb, 0x31));
+    o = _mm256_or_si256(o, _mm256_shuffle_epi32(o, 0x4E));
+    o = _mm256_or_si256(o, _mm256_shuffle_epi32(o, 0xB1));
+    // b's word (element 4) then a's (element 0) in the low 64 bits.
+    const __m256i ordered =
+        _mm256_permutevar8x32_epi32(o, _mm256_setr_epi32(4, 0, 0, 0, 0, 0, 0, 0));
+    const uint64_t words =
+        static_cast<uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(ordered)));
+    return words | (uint64_t{a.head} << 32 | b.head);
+  }
 };
 
 template <SteimScheme S, int Order>

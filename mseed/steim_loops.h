@@ -124,6 +124,11 @@ struct ScalarWords {
     }
     return word;
   }
+  // Two words, the one of form a from da in the high half.
+  static inline uint64_t build_pair(const Form& a, const int32_t* da, const Form& b,
+                                    const int32_t* db) {
+    return uint64_t{build(a, da)} << 32 | build(b, db);
+  }
 };
 
 template <SteimScheme S, int Order, typename Words>
@@ -167,19 +172,31 @@ __attribute__((always_inline)) inline FramesResult pack_impl(
         stopped = true;
         break;
       }
-      put(i, first_count, w);
-      ++w;
       const std::size_t second = i + first_count;
       const unsigned second_count = total - first_count;
       if (second >= n || second_count == 0) {
         // The differences end after the first word, or the second is too wide.
+        put(i, first_count, w);
+        ++w;
         too_wide = second < n;
         i = second;
         stopped = true;
         break;
       }
-      put(second, second_count, w);
-      ++w;
+      if (Order == 1) {
+        // Two big-endian words side by side: built together, stored as one
+        // 64-bit value with the first word in its high half.
+        const Form& a = *T::forms.by_count[first_count];
+        const Form& b = *T::forms.by_count[second_count];
+        const uint64_t both = Words::build_pair(a, diffs + i, b, diffs + second);
+        const uint64_t stored = little ? __builtin_bswap64(both) : both;
+        std::memcpy(frame + 4 * w, &stored, sizeof stored);
+        control |= a.nibble << (30 - 2 * w) | b.nibble << (28 - 2 * w);
+      } else {
+        put(i, first_count, w);
+        put(second, second_count, w + 1);
+      }
+      w += 2;
       i += total;
     }
     // The frame's last word.

@@ -466,6 +466,14 @@ class RecordPacker {
 
 namespace {
 
+// Steim1 and Steim2 are packed; any other data format is refused after its
+// message.
+bool steim_format(int data_type, Reporter& report) {
+  if (data_type == STEIM1 || data_type == STEIM2) return true;
+  report.say(kUnimplementedFormat, data_type);
+  return false;
+}
+
 int pack_steim(DATA_HDR* hdr, BS* extra, int n, const int* samples, int* nblocks, char** buffer,
                int buffer_len, char* message) {
   v0seed::RecordPacker packer(message);
@@ -537,14 +545,9 @@ RecordBatches::RecordBatches(DATA_HDR* hdr, BS* extra, int n, const int* samples
     return;
   }
   Reporter& report = packer_->report;
-  switch (hdr->data_type) {
-    case STEIM1:
-    case STEIM2:
-      break;
-    default:
-      report.say(kUnimplementedFormat, hdr->data_type);
-      status_ = report.fail(-2);
-      return;
+  if (!steim_format(hdr->data_type, report)) {
+    status_ = report.fail(-2);
+    return;
   }
   status_ = packer_->prepare(hdr, extra, n, samples);
   if (status_ != 0) {
@@ -588,14 +591,7 @@ int ms_pack_data(DATA_HDR* hdr, BS* extra, int n, int* samples, int* nblocks, ch
                  int buffer_len, char* message) {
   Reporter report(message);
   if (hdr == nullptr || nblocks == nullptr || buffer == nullptr) return -2;
-  switch (hdr->data_type) {
-    case STEIM1:
-    case STEIM2:
-      break;
-    default:
-      report.say(kUnimplementedFormat, hdr->data_type);
-      return report.fail(-2);
-  }
+  if (!steim_format(hdr->data_type, report)) return report.fail(-2);
   if (n <= 0 || samples == nullptr) return -2;
   return pack_steim(hdr, extra, n, samples, nblocks, buffer, buffer_len, message);
 }

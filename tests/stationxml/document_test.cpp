@@ -198,23 +198,34 @@ TEST_F(DocumentTest, HeadOfTheDocument) {
   EXPECT_EQ(doc.substr(doc.size() - end.size()), end);
 }
 
-// SOURCE_DATE_EPOCH: seconds since 1970 as date +%s writes them, or now.
+// SOURCE_DATE_EPOCH: seconds since 1970 as date +%s writes them, or now. The
+// Created time is written with a four-digit year: the first and last second
+// of years 1 to 9999 are taken, any second beyond them is refused.
 TEST_F(DocumentTest, CreationTimeFromSourceDateEpoch) {
+  const std::string not_seconds =
+      "\" is not a whole number of seconds since 1970; no document written\n";
+  const std::string outside = "\" falls outside the years 1 to 9999; no document written\n";
   const struct {
     const char* value;
-    bool ok;
-    const char* created;
+    const char* created;         // null: refused
+    const std::string* refusal;  // the message's end when refused
   } cases[] = {
-      {"1700000000", true, "2023-11-14T22:13:20.000Z"},
-      {"0", true, "1970-01-01T00:00:00.000Z"},
-      {"-86400", true, "1969-12-31T00:00:00.000Z"},
-      {"1483228800", true, "2017-01-01T00:00:00.000Z"},
-      {"17e8", false, nullptr},
-      {"1.5", false, nullptr},
-      {" 1", false, nullptr},
-      {"+5", false, nullptr},
-      {"99999999999999999999", false, nullptr},
-      {"now", false, nullptr},
+      {"1700000000", "2023-11-14T22:13:20.000Z", nullptr},
+      {"0", "1970-01-01T00:00:00.000Z", nullptr},
+      {"-86400", "1969-12-31T00:00:00.000Z", nullptr},
+      {"1483228800", "2017-01-01T00:00:00.000Z", nullptr},
+      {"-62135596800", "0001-01-01T00:00:00.000Z", nullptr},
+      {"253402300799", "9999-12-31T23:59:59.000Z", nullptr},
+      {"17e8", nullptr, &not_seconds},
+      {"1.5", nullptr, &not_seconds},
+      {" 1", nullptr, &not_seconds},
+      {"+5", nullptr, &not_seconds},
+      {"99999999999999999999", nullptr, &not_seconds},
+      {"now", nullptr, &not_seconds},
+      {"-62135596801", nullptr, &outside},
+      {"253402300800", nullptr, &outside},
+      {"9223372036854775807", nullptr, &outside},
+      {"-9223372036854775808", nullptr, &outside},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -223,13 +234,12 @@ TEST_F(DocumentTest, CreationTimeFromSourceDateEpoch) {
     testing::internal::CaptureStderr();
     const bool ok = document_creation_time(&t);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(ok, c.ok);
-    if (c.ok) {
+    EXPECT_EQ(ok, c.created != nullptr);
+    if (c.created != nullptr) {
       EXPECT_EQ(xml_date(t), c.created);
       EXPECT_EQ(err, "");
     } else {
-      EXPECT_EQ(err, std::string("SOURCE_DATE_EPOCH \"") + c.value +
-                         "\" is not a whole number of seconds since 1970; no document written\n");
+      EXPECT_EQ(err, std::string("SOURCE_DATE_EPOCH \"") + c.value + *c.refusal);
     }
   }
   // Empty or unset: the current time.
@@ -244,39 +254,6 @@ TEST_F(DocumentTest, CreationTimeFromSourceDateEpoch) {
     EXPECT_GE(t.year, 2024);
   }
   unsetenv("SOURCE_DATE_EPOCH");
-}
-
-// The Created time is written with a four-digit year: the first and last
-// second of years 1 to 9999 are taken, any second beyond them is refused.
-TEST_F(DocumentTest, CreationTimeOutsideFourDigitYearsIsRefused) {
-  const std::string outside = "\" falls outside the years 1 to 9999; no document written\n";
-  const struct {
-    const char* value;
-    const char* created;  // null: refused
-  } cases[] = {
-      {"-62135596800", "0001-01-01T00:00:00.000Z"},
-      {"253402300799", "9999-12-31T23:59:59.000Z"},
-      {"-62135596801", nullptr},
-      {"253402300800", nullptr},
-      {"9223372036854775807", nullptr},
-      {"-9223372036854775808", nullptr},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.value);
-    setenv("SOURCE_DATE_EPOCH", c.value, 1);
-    INT_TIME t{};
-    testing::internal::CaptureStderr();
-    const bool ok = document_creation_time(&t);
-    const std::string err = testing::internal::GetCapturedStderr();
-    unsetenv("SOURCE_DATE_EPOCH");
-    EXPECT_EQ(ok, c.created != nullptr);
-    if (c.created != nullptr) {
-      EXPECT_EQ(xml_date(t), c.created);
-      EXPECT_EQ(err, "");
-    } else {
-      EXPECT_EQ(err, std::string("SOURCE_DATE_EPOCH \"") + c.value + outside);
-    }
-  }
 }
 
 }  // namespace

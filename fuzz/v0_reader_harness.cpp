@@ -11,6 +11,7 @@
 #include "convert_file.h"
 #include "harness.h"
 #include "scratch_dir.h"
+#include "v0seed/message.h"
 #include "v0seed/mseed.h"
 #include "v0seed/timescale.h"
 #include "v0seed/v0_cosmos.h"
@@ -127,11 +128,8 @@ void check_records(const char* records, int nblocks, const int* samples, int n) 
 }
 
 // Packs the samples as the channel writer does, and checks the records.
-void pack_entry(v0_cosmos& e) {
-  int* samples = e.getData();
-  const int n = e.getNumSamples();
-  if (samples == nullptr || n <= 0) return;
-
+// A record header for the entry's channel as the channel writer fills it.
+DataHdrPtr header_of(v0_cosmos& e) {
   DataHdrPtr hdr(new_data_hdr());
   fuzz_check(hdr != nullptr, "new_data_hdr failed");
   const float rate = static_cast<float>(e.getSampleRate());
@@ -152,7 +150,19 @@ void pack_entry(v0_cosmos& e) {
   copy_code(hdr->location_id, e.getLocationCode(), 2);
   hdr->data_type = STEIM2;
   hdr->blksize = kRecordLength;
+  return hdr;
+}
 
+void collect_message(const char* text, void* context) {
+  static_cast<std::string*>(context)->append(text);
+}
+
+void pack_entry(v0_cosmos& e) {
+  int* samples = e.getData();
+  const int n = e.getNumSamples();
+  if (samples == nullptr || n <= 0) return;
+
+  DataHdrPtr hdr = header_of(e);
   // The encoder must leave the samples as they are.
   const std::vector<int> copy(samples, samples + n);
   int nblocks = 0;
@@ -169,6 +179,34 @@ void pack_entry(v0_cosmos& e) {
     check_records(records.get(), nblocks, samples, n);
   } else {
     fuzz_check(rc == -2 || rc == -3 || rc == -5, "ms_pack_data returned an unknown code");
+  }
+
+  // The same records a batch at a time, as the channel writer packs them:
+  // the same bytes, or the same failure with the same messages.
+  DataHdrPtr again = header_of(e);
+  std::string said;
+  std::string batched;
+  int status = 0;
+  v0seed::set_message_sink(collect_message, &said);
+  {
+    v0seed::RecordBatches batches(again.get(), nullptr, n, samples);
+    status = batches.status();
+    int made = 0;
+    while (status == 0 && (made = batches.next()) > 0) {
+      batched.append(batches.records(), static_cast<std::size_t>(made) * kRecordLength);
+    }
+    if (made < 0) status = made;
+  }
+  v0seed::set_message_sink(nullptr, nullptr);
+  if (rc == n) {
+    fuzz_check(status == 0, "batches failed where one buffer did not");
+    fuzz_check(batched.size() == static_cast<std::size_t>(nblocks) * kRecordLength &&
+                   std::memcmp(batched.data(), records.get(), batched.size()) == 0,
+               "batches differ from the records of one buffer");
+  } else {
+    fuzz_check(status == rc, "batches failed with another code");
+    fuzz_check(said.compare(0, std::string::npos, message) == 0 || said.size() >= sizeof message,
+               "batches failed with other messages");
   }
 }
 

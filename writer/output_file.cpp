@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <optional>
 
 namespace v0seed {
 namespace {
@@ -246,14 +246,14 @@ OutputFile::Commit OutputFile::commit_unnamed() {
   // cannot split. A taken one is replaced atomically by a temporary name
   // renamed over it; from that name made to its rename no signal is taken,
   // so the process ends, if it must, without leaving the temporary name.
-  std::unique_ptr<SignalsHeld> held;
+  std::optional<SignalsHeld> held;
   std::string temp;
   if (!link_unnamed(fd_, final_name_.c_str())) {
     if (errno != EEXIST) {
       error_ = errno;
       return Commit::name_failed;
     }
-    held = std::make_unique<SignalsHeld>();
+    held.emplace();
     for (int attempt = 0;; ++attempt) {
       char suffix[6];
       random_suffix(suffix);

@@ -540,8 +540,9 @@ RecordBatches::RecordBatches(DATA_HDR* hdr, BS* extra, int n, const int* samples
   try {
     packer_ = std::make_unique<RecordPacker>(nullptr);
   } catch (const std::bad_alloc&) {
-    v0seed::message("%s", kNoRecordBuffer);
-    status_ = wavepack_op_mode == 0 ? (std::exit(1), -3) : -3;
+    Reporter report(nullptr);
+    report.say("%s", kNoRecordBuffer);
+    status_ = report.fail(-3);
     return;
   }
   Reporter& report = packer_->report;

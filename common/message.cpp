@@ -22,6 +22,29 @@ void set_message_sink(MessageSink sink, void* context) {
   current_context = sink != nullptr ? context : nullptr;
 }
 
+MessageSink message_sink(void** context) {
+  *context = current_context;
+  return current_sink;
+}
+
+HeldMessages::HeldMessages() : previous_(current_sink), previous_context_(current_context) {
+  set_message_sink(hold, this);
+}
+
+HeldMessages::~HeldMessages() {
+  current_sink = previous_;
+  current_context = previous_context_;
+}
+
+void HeldMessages::hold(const char* text, void* context) {
+  static_cast<HeldMessages*>(context)->held_.emplace_back(text);
+}
+
+void HeldMessages::release() {
+  for (const std::string& text : held_) previous_(text.c_str(), previous_context_);
+  held_.clear();
+}
+
 void vmessage(const char* format, std::va_list args) {
   // Most messages fit the stack buffer; a longer one (a long file name) is
   // formatted again into a string of its exact length.

@@ -4,6 +4,8 @@
 #ifndef V0SEED_CONVERT_FILE_H
 #define V0SEED_CONVERT_FILE_H
 
+#include "run_summary.h"
+#include "v0seed/channel_writer.h"
 #include "v0seed/v0_cosmos.h"
 
 // Checks one entry and converts it when it passes. A dataless entry, an entry
@@ -13,10 +15,15 @@
 // failure that the writer has already reported.
 int convert_entry(v0_cosmos* entry, char* file_name);
 
-// Walks every entry of the named V0 file. Returns 0 when the file was walked
-// to its end or skipped (a file that cannot be opened, a malformed entry:
-// both reported); otherwise the channel writer's failure result, after
-// "error handling %s; quitting\n": the caller ends the run.
+// Walks every entry of the named V0 file into the working directory.
+// Returns 0 when the file was walked to its end or skipped (a file that
+// cannot be opened, a malformed entry: both reported); otherwise the channel
+// writer's failure result, after "error handling %s; quitting\n": the caller
+// ends the run.
 int convert_file(char* file_name);
+
+// The same through writer, with a line in summary (when not null) for every
+// entry met.
+int convert_file(char* file_name, v0seed::ChannelWriter& writer, v0seed::RunSummary* summary);
 
 #endif  // V0SEED_CONVERT_FILE_H

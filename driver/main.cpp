@@ -1,18 +1,23 @@
-// v0seed: converts COSMOS V0 files into miniSEED, one file per channel entry,
-// written into the current working directory.
+// v0seed: converts COSMOS V0 files into miniSEED, one file per channel entry
+// (or per channel and day in an SDS tree), written into the current working
+// directory or the folder --output-dir names.
 //
 // Exit status 0: every input file was walked to its end or skipped. 1: no
 // arguments, a channel that could not be written, or a -F list file that
 // could not be opened or read. Everything is reported on standard error;
 // nothing is written to standard output.
+#include <getopt.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "convert_file.h"
 #include "filelist.h"
+#include "run_summary.h"
+#include "v0seed/channel_writer.h"
 #include "v0seed/message.h"
 #include "v0seed/mseed.h"
 #include "v0seed/output_file.h"
@@ -27,12 +32,30 @@ constexpr const char* kVersion = "1.00 - 2014-05-07";
 constexpr const char* kOptions = "?HhF:";
 char kDefaultName[] = "v0seed";
 
+constexpr const char* kMsgBadLayout = "%s: --layout takes flat or sds, not \"%s\"\n";
+constexpr const char* kMsgCannotOpen = "Can't open %s for writing\n";
+constexpr const char* kMsgReason = "%s: %s\n";
+
+// Long options only: every letter keeps its meaning. getopt_long returns
+// these values for them.
+enum LongOption { kOutputDir = 1000, kLayout, kSummary };
+const struct option kLongOptions[] = {{"output-dir", required_argument, nullptr, kOutputDir},
+                                      {"layout", required_argument, nullptr, kLayout},
+                                      {"summary", required_argument, nullptr, kSummary},
+                                      {nullptr, 0, nullptr, 0}};
+
 }  // namespace
 
 void usage() {
   v0seed::message("%s: Version %s\n", progname, kVersion);
   v0seed::message("%s: usage [-h] -F filelist | V0 file...\n", progname);
   v0seed::message(" -h displays usage message like this\n");
+  v0seed::message(
+      " --output-dir DIR writes into DIR, made when missing, instead of the working directory\n");
+  v0seed::message(
+      " --layout flat|sds one file per recording (flat, the default) or per channel and day in an "
+      "SDS tree\n");
+  v0seed::message(" --summary FILE writes one JSON line per channel entry met to FILE\n");
 }
 
 int main(int argc, char** argv) {
@@ -57,16 +80,47 @@ int main(int argc, char** argv) {
   // GNU getopt: options may follow operands, which it moves behind the
   // options in their order. A letter outside the option string and -F
   // without a value get the scanner's own diagnostic, then the usage.
+  // Long options are scanned alike; an unknown one is treated as an unknown
+  // letter.
   char* filelist_filename = nullptr;
+  v0seed::OutputSettings settings;
+  const char* summary_name = nullptr;
   int c;
-  while ((c = getopt(argc, argv, kOptions)) != -1) {
+  while ((c = getopt_long(argc, argv, kOptions, kLongOptions, nullptr)) != -1) {
     if (c == 'F') {
       filelist_filename = optarg;  // a later -F replaces an earlier one
-    } else {                       // '?', 'H', 'h'
+    } else if (c == kOutputDir) {
+      settings.folder = optarg;
+    } else if (c == kLayout) {
+      if (std::strcmp(optarg, "flat") == 0) {
+        settings.layout = v0seed::Layout::flat;
+      } else if (std::strcmp(optarg, "sds") == 0) {
+        settings.layout = v0seed::Layout::sds;
+      } else {
+        v0seed::message(kMsgBadLayout, progname, optarg);
+        return 1;
+      }
+    } else if (c == kSummary) {
+      summary_name = optarg;
+    } else {  // '?', 'H', 'h'
       usage();
       return 0;
     }
   }
+
+  // The summary is made before anything is converted: a run that cannot keep
+  // its account does not start.
+  std::unique_ptr<v0seed::RunSummary> summary;
+  if (summary_name != nullptr) {
+    summary = std::make_unique<v0seed::RunSummary>();
+    if (!summary->open(summary_name)) {
+      const int error = errno;
+      v0seed::message(kMsgCannotOpen, summary_name);
+      v0seed::message(kMsgReason, summary_name, std::strerror(error));
+      return 1;
+    }
+  }
+  v0seed::ChannelWriter writer(settings);
 
   // Operands win over -F, whose list file is then never opened. With neither
   // (the arguments "--" alone) the list is empty and the run ends quietly
@@ -75,7 +129,8 @@ int main(int argc, char** argv) {
                                                   : std::make_unique<FileList>(filelist_filename);
 
   while (char* file_name = flist->getNextFile()) {
-    if (convert_file(file_name) != 0) return 1;
+    if (convert_file(file_name, writer, summary.get()) != 0) return 1;
   }
-  return flist->failed() ? 1 : 0;
+  const bool summary_whole = summary == nullptr || summary->ok();
+  return flist->failed() || !summary_whole ? 1 : 0;
 }

@@ -39,30 +39,45 @@ bool entry_has_samples(v0_cosmos* entry, const char* file_name) {
 }
 
 int walk_file(char* file_name, const EntryAction& action) {
+  return walk_file(file_name, action, nullptr);
+}
+
+int walk_file(char* file_name, const EntryAction& action, WalkObserver* observer) {
+  WalkObserver quiet;
+  WalkObserver& told = observer != nullptr ? *observer : quiet;
   // The reader borrows file_name, and so does every entry it creates: it is
   // destroyed before the caller asks its list for the next name.
   std::unique_ptr<v0_multiplexor> vmx;
   try {
     vmx = std::make_unique<v0_multiplexor>(file_name);
     try {
+      int n = 1;
+      told.entry_begins(n);
       while (v0_cosmos* entry = vmx->getNext()) {
-        if (!entry_has_samples(entry, file_name)) continue;
+        if (!entry_has_samples(entry, file_name)) {
+          told.entry_passed_over(entry);
+          told.entry_begins(++n);
+          continue;
+        }
         const int status = action(entry, file_name);
         if (status != 0) {
           say(kQuitting, file_name);
           return status;
         }
+        told.entry_begins(++n);
       }
     } catch (const v0_cosmos::format_exception& e) {
       // The rest of this file is not read; the next file follows.
       say(kFormatException, file_name);
       e.display();
       v0seed::message("%s", kSkipping);
+      told.entry_malformed();
     }
   } catch (const v0_multiplexor::file_io_exception&) {
     // The exception has written its own line when it was made.
     say(kReadProblem, file_name);
     v0seed::message("%s", kSkipping);
+    told.file_unreadable();
   }
   return 0;
 }

@@ -19,11 +19,30 @@ using EntryAction = std::function<int(v0_cosmos* entry, char* file_name)>;
 // standard error with the input file's name, and give false.
 bool entry_has_samples(v0_cosmos* entry, const char* file_name);
 
+// What a walk tells beside its messages, entry by entry: v0seed's run
+// summary and the entry numbers of its messages come from here.
+class WalkObserver {
+ public:
+  virtual ~WalkObserver() = default;
+  // Entry n (from 1) of the file is about to be read; there may be none.
+  virtual void entry_begins(int n) { (void)n; }
+  // The entry was passed over (dataless, another stage, no samples), after
+  // its message.
+  virtual void entry_passed_over(v0_cosmos* entry) { (void)entry; }
+  // The entry could not be read; the rest of the file is skipped. After the
+  // messages.
+  virtual void entry_malformed() {}
+  // The file could not be opened, after the messages.
+  virtual void file_unreadable() {}
+};
+
 // Walks every entry of the named V0 file and hands each one that has samples
 // to the action. Returns 0 when the file was walked to its end or skipped (a
 // file that cannot be opened, a malformed entry: both reported); otherwise
 // the action's failure result, after "error handling %s; quitting\n": the
 // caller ends the run.
 int walk_file(char* file_name, const EntryAction& action);
+// The same, telling observer (when not null) what becomes of each entry.
+int walk_file(char* file_name, const EntryAction& action, WalkObserver* observer);
 
 #endif  // V0SEED_WALK_FILE_H

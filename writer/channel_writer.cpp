@@ -1,21 +1,30 @@
-// The channel writer: names the output file after the entry's stream codes
+// The channel writer: names the output files after the entry's stream codes
 // and start time, fills a record header, has the encoder pack the samples
-// into 512-byte Steim2 records a batch at a time, and writes each batch
-// through an output file that takes the final name only when complete.
+// into 512-byte Steim2 records a batch at a time, and writes them through
+// output files that take their final names only when complete. A file that
+// already holds records is merged into rather than replaced, where the
+// layout asks for it, and a file that would not change is not rewritten.
 #include "v0seed/channel_writer.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "v0seed/message.h"
 #include "v0seed/mseed.h"
 #include "v0seed/output_file.h"
-#include "v0seed/stream_codes.h"
+#include "v0seed/record_merge.h"
 #include "v0seed/timescale.h"
 
 namespace {
@@ -24,10 +33,15 @@ constexpr const char* kCannotOpen = "Can't open %s for writing\n";
 constexpr const char* kNoHeader = "Unable to alloc DATA_HDR\n";
 constexpr const char* kPackError = "Error packing data into miniSEED\n";
 constexpr const char* kWriteError = "Error writing MiniSEED data.\n";
-// The line after kCannotOpen and kWriteError: the output name and the
-// system's reason, such as "No space left on device" or "File too large".
+// The line after kCannotOpen and kWriteError: the output name (or the folder
+// that could not be made) and the system's reason, such as "No space left on
+// device" or "File too large".
 constexpr const char* kReason = "%s: %s\n";
 constexpr const char* kUnnamedInput = "(unnamed input)";
+constexpr const char* kMsgMerged =
+    "%s: merged %d new records; %d earlier records kept, %d replaced\n";
+constexpr const char* kMsgNotMergeable =
+    "%s: %s; not a miniSEED file the new records can be merged into, left as it is\n";
 
 constexpr int kRecordLength = 512;
 
@@ -40,89 +54,362 @@ void copy_code(char (&field)[N], const char* src, size_t n) {
   std::memcpy(field, src, len);
 }
 
+void say_reason(const std::string& name, int error) {
+  v0seed::message(kReason, name.c_str(), std::strerror(error));
+}
+
+// Packs n samples with a copy of proto, handing each batch of records to
+// sink. 0: every record packed and taken; 1: the sink stopped; negative: the
+// encoder's code, after its messages.
+using BatchSink = std::function<bool(const char* records, std::size_t bytes)>;
+int pack_batches(const DATA_HDR& proto, const int* samples, int n, const BatchSink& sink) {
+  DATA_HDR hdr(proto);
+  v0seed::RecordBatches batches(&hdr, nullptr, n, samples);
+  int packed = batches.status();
+  if (packed != 0) return packed;
+  while ((packed = batches.next()) > 0) {
+    if (!sink(batches.records(), static_cast<std::size_t>(packed) * kRecordLength)) return 1;
+  }
+  return packed;
+}
+
+// An open descriptor, closed with its owner.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// Reads the whole file open at fd; false with errno set on a read error.
+bool read_whole(int fd, std::size_t size_hint, std::vector<unsigned char>* bytes) {
+  bytes->clear();
+  bytes->reserve(size_hint);
+  unsigned char block[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    bytes->insert(bytes->end(), block, block + got);
+  }
+}
+
 }  // namespace
+
+namespace v0seed {
+
+const char* outcome_name(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::written:
+      return "written";
+    case Outcome::merged:
+      return "merged";
+    case Outcome::unchanged:
+      return "unchanged";
+    case Outcome::skipped:
+      return "skipped";
+    case Outcome::failed:
+      break;
+  }
+  return "failed";
+}
+
+// One file's worth of a channel.
+struct ChannelWriter::Part {
+  std::string path;         // as opened, the output folder included
+  std::string lock_folder;  // held while the file is read, merged and replaced; empty: none
+  bool merge = false;       // merge into the records the file holds
+  const DATA_HDR* proto = nullptr;
+  const int* samples = nullptr;
+  int count = 0;
+  MergeChannel channel;
+};
+
+ChannelWriter::ChannelWriter(OutputSettings settings) : settings_(std::move(settings)) {}
+
+bool ChannelWriter::folder_ready(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return true;
+  const std::string folder = path.substr(0, slash == 0 ? 1 : slash);
+  if (folders_.count(folder) != 0) return true;
+  std::string failed;
+  int error = 0;
+  if (!make_folders(folder, &failed, &error)) {
+    message(kCannotOpen, path.c_str());
+    say_reason(failed, error);
+    return false;
+  }
+  folders_.insert(folder);
+  return true;
+}
+
+int ChannelWriter::stream_to_file(const Part& part) {
+  OutputFile out(part.path);
+  if (!out.ok()) {
+    message(kCannotOpen, part.path.c_str());
+    say_reason(part.path, out.error());
+    return -1;
+  }
+  // The records are packed a batch at a time and each batch written before
+  // the next is packed: the batch buffer stays in the processor's caches and
+  // no memory grows with the channel's length.
+  bool written = true;
+  const int packed = pack_batches(*part.proto, part.samples, part.count,
+                                  [&](const char* records, std::size_t bytes) {
+                                    written = out.write_all(records, bytes);
+                                    return written;
+                                  });
+  if (packed < 0) {
+    message("%s", kPackError);
+    return 1;
+  }
+  const OutputFile::Commit done = written ? out.commit() : OutputFile::Commit::write_failed;
+  if (done == OutputFile::Commit::write_failed) {
+    message("%s", kWriteError);
+    say_reason(part.path, out.error());
+    return 1;
+  }
+  if (done == OutputFile::Commit::name_failed) {
+    // The final name cannot take the file (a directory of that name, a
+    // working directory that is gone): as for a file that cannot be opened.
+    message(kCannotOpen, part.path.c_str());
+    say_reason(part.path, out.error());
+    return -1;
+  }
+  return 0;
+}
+
+int ChannelWriter::write_part(const Part& part, Outcome* outcome) {
+  if (!folder_ready(part.path)) return -1;
+
+  // Processes writing one tree at once take turns on a channel's folder
+  // from reading its day file to replacing it. The lock is on the folder, so
+  // it outlives the file it guards.
+  Descriptor lock;
+  if (!part.lock_folder.empty()) {
+    lock.reset(::open(part.lock_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int rc = lock.get() < 0 ? -1 : 0;
+    while (rc == 0 && (rc = ::flock(lock.get(), LOCK_EX)) != 0 && errno == EINTR) rc = 0;
+    if (rc != 0) {
+      const int error = errno;
+      message(kCannotOpen, part.path.c_str());
+      say_reason(part.lock_folder, error);
+      return -1;
+    }
+  }
+
+  Descriptor existing(::open(part.path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st;
+  const bool regular =
+      existing.get() >= 0 && ::fstat(existing.get(), &st) == 0 && S_ISREG(st.st_mode);
+  if (!regular) {
+    // A new name, or one taken by something that is not a file: writing it
+    // tells the reason.
+    *outcome = Outcome::written;
+    return stream_to_file(part);
+  }
+
+  if (!part.merge) {
+    // Replaced, unless it holds these very bytes already: compared batch by
+    // batch as they are packed, with the encoder's messages held back so
+    // that a failure is told once.
+    HeldMessages held;
+    off_t at = 0;
+    std::vector<char> theirs(RecordBatches::kBatchBytes);
+    const int packed = pack_batches(
+        *part.proto, part.samples, part.count, [&](const char* records, std::size_t bytes) {
+          if (theirs.size() < bytes) theirs.resize(bytes);
+          const ssize_t got = ::pread(existing.get(), theirs.data(), bytes, at);
+          if (got != static_cast<ssize_t>(bytes) || std::memcmp(theirs.data(), records, bytes) != 0)
+            return false;
+          at += static_cast<off_t>(bytes);
+          return true;
+        });
+    if (packed < 0) {
+      held.release();
+      message("%s", kPackError);
+      return 1;
+    }
+    if (packed == 0 && at == st.st_size) {
+      *outcome = Outcome::unchanged;
+      return 0;
+    }
+    *outcome = Outcome::written;
+    return stream_to_file(part);
+  }
+
+  // Merged into the records the file holds.
+  std::vector<unsigned char> earlier;
+  if (!read_whole(existing.get(), static_cast<std::size_t>(st.st_size), &earlier)) {
+    const int error = errno;
+    message(kCannotOpen, part.path.c_str());
+    say_reason(part.path, error);
+    return -1;
+  }
+  std::vector<unsigned char> fresh;
+  const int packed = pack_batches(*part.proto, part.samples, part.count,
+                                  [&](const char* records, std::size_t bytes) {
+                                    fresh.insert(fresh.end(), records, records + bytes);
+                                    return true;
+                                  });
+  if (packed < 0) {
+    message("%s", kPackError);
+    return 1;
+  }
+  std::vector<unsigned char> merged;
+  MergeCounts counts;
+  std::string why;
+  if (!merge_records(earlier, fresh, part.channel, &merged, &counts, &why)) {
+    message(kMsgNotMergeable, part.path.c_str(), why.c_str());
+    return 1;
+  }
+  if (merged == earlier) {
+    *outcome = Outcome::unchanged;
+    return 0;
+  }
+  OutputFile out(part.path);
+  if (!out.ok()) {
+    message(kCannotOpen, part.path.c_str());
+    say_reason(part.path, out.error());
+    return -1;
+  }
+  const bool written = out.write_all(reinterpret_cast<const char*>(merged.data()), merged.size());
+  const OutputFile::Commit done = written ? out.commit() : OutputFile::Commit::write_failed;
+  if (done == OutputFile::Commit::write_failed) {
+    message("%s", kWriteError);
+    say_reason(part.path, out.error());
+    return 1;
+  }
+  if (done == OutputFile::Commit::name_failed) {
+    message(kCannotOpen, part.path.c_str());
+    say_reason(part.path, out.error());
+    return -1;
+  }
+  const bool held_records = counts.kept + counts.replaced > 0;
+  *outcome = held_records ? Outcome::merged : Outcome::written;
+  if (held_records)
+    message(kMsgMerged, part.path.c_str(), counts.added, counts.kept, counts.replaced);
+  return 0;
+}
+
+int ChannelWriter::write(v0_cosmos* entry, const char* input_name, int entry_number,
+                         ChannelReport* report) {
+  const char* input = input_name != nullptr ? input_name : kUnnamedInput;
+  report->outcome = Outcome::failed;
+  report->outputs.clear();
+  const bool sds = settings_.layout == Layout::sds;
+
+  // In an SDS tree the codes name folders: those that cannot are refused
+  // before anything else is said, and the run goes on.
+  if (sds && !sds_codes_usable(entry_codes(entry), input, entry_number)) {
+    report->outcome = Outcome::skipped;
+    return 0;
+  }
+
+  // Codes, sample rate, start time and file name; a refused channel has
+  // been reported.
+  StreamCodes name;
+  if (!stream_codes(entry, input, &name)) return 1;
+
+  const int npts = entry->getNumSamples();
+  const int* data = entry->getData();
+  report->named = true;
+  report->codes = name;
+  report->samples = npts;
+  report->last = sample_time(name.start, name.samples_per_second, npts > 0 ? npts - 1 : 0);
+
+  DataHdrPtr hdr(new_data_hdr());
+  if (!hdr) {
+    message("%s", kNoHeader);
+    return 1;
+  }
+  // The rate is a whole number of at least 1 here, so the SEED rate factor
+  // is the rate itself (only a rate below 1 would be written as a negative
+  // period). A rate that a float rounds up to 2^31 saturates instead.
+  const float rate = static_cast<float>(name.samples_per_second);
+  hdr->sample_rate = rate < 2147483648.0f ? roundoff(rate) : INT_MAX;
+  hdr->sample_rate_mult = 1;
+  copy_code(hdr->station_id, name.station.c_str(), kRecordStationWidth);
+  copy_code(hdr->network_id, name.network.c_str(), kRecordNetworkWidth);
+  copy_code(hdr->channel_id, name.channel.c_str(), kRecordChannelWidth);
+  copy_code(hdr->location_id, name.location.c_str(), kRecordLocationWidth);
+  hdr->data_type = STEIM2;
+  hdr->blksize = kRecordLength;
+
+  MergeChannel channel;
+  channel.network = record_code(name.network, kRecordNetworkWidth);
+  channel.station = record_code(name.station, kRecordStationWidth);
+  channel.location = record_code(name.location, kRecordLocationWidth);
+  channel.channel = record_code(name.channel, kRecordChannelWidth);
+  channel.from = name.start;
+  channel.to = sample_time(name.start, name.samples_per_second, npts);
+
+  // The flat layout writes one file; the SDS layout one per UTC day, each
+  // part packed from its own first sample with its own header.
+  std::vector<ChannelPart> parts;
+  if (sds && npts > 0) {
+    parts = day_parts(name.start, name.samples_per_second, npts);
+  } else {
+    ChannelPart whole;
+    whole.count = npts;
+    whole.start = name.start;
+    parts.push_back(whole);
+  }
+
+  Outcome overall = Outcome::unchanged;
+  for (const ChannelPart& p : parts) {
+    DATA_HDR proto(*hdr);
+    proto.begtime = p.start;
+    proto.hdrtime = p.start;
+    if (sds) proto.seq_no = 1;
+
+    Part part;
+    const std::string relative = sds ? sds_file(name, p.year, p.doy) : name.file_name;
+    part.path = path_in(settings_.folder, relative);
+    part.proto = &proto;
+    part.samples = data + p.first;
+    part.count = p.count;
+    part.channel = channel;
+    if (sds) {
+      part.merge = true;
+      part.lock_folder = part.path.substr(0, part.path.rfind('/'));
+    } else {
+      part.merge = written_.count(part.path) != 0;
+    }
+
+    Outcome outcome = Outcome::failed;
+    const int status = write_part(part, &outcome);
+    if (status != 0) return status;
+    if (!sds) written_.insert(part.path);
+    report->outputs.push_back(relative);
+    if (outcome == Outcome::merged || (outcome == Outcome::written && overall != Outcome::merged))
+      overall = outcome;
+  }
+  report->outcome = overall;
+  return 0;
+}
+
+}  // namespace v0seed
 
 int entry_to_mseed(v0_cosmos* entry) {
   return entry_to_mseed(entry, nullptr);
 }
 
 int entry_to_mseed(v0_cosmos* entry, const char* file_name) {
-  const char* input = file_name != nullptr ? file_name : kUnnamedInput;
-
-  // Codes, sample rate, start time and file name; a refused channel has
-  // been reported.
-  StreamCodes name;
-  if (!stream_codes(entry, input, &name)) return 1;
-  const char* station = name.station.c_str();
-  const char* network = name.network.c_str();
-  const char* channel = name.channel.c_str();
-  const std::string& location = name.location;
-  const int samples_per_second = name.samples_per_second;
-  const std::string& filename = name.file_name;
-
-  v0seed::OutputFile out(filename);
-  if (!out.ok()) {
-    v0seed::message(kCannotOpen, filename.c_str());
-    v0seed::message(kReason, filename.c_str(), std::strerror(out.error()));
-    return -1;
-  }
-
-  DataHdrPtr hdr(new_data_hdr());
-  if (!hdr) {
-    v0seed::message("%s", kNoHeader);
-    return 1;
-  }
-
-  // The rate is a whole number of at least 1 here, so the SEED rate factor
-  // is the rate itself (only a rate below 1 would be written as a negative
-  // period). A rate that a float rounds up to 2^31 saturates instead.
-  const float rate = static_cast<float>(samples_per_second);
-  hdr->sample_rate = rate < 2147483648.0f ? roundoff(rate) : INT_MAX;
-  hdr->sample_rate_mult = 1;
-
-  hdr->begtime = name.start;
-  hdr->hdrtime = hdr->begtime;
-
-  copy_code(hdr->station_id, station, kRecordStationWidth);
-  copy_code(hdr->network_id, network, kRecordNetworkWidth);
-  copy_code(hdr->channel_id, channel, kRecordChannelWidth);
-  copy_code(hdr->location_id, location.c_str(), kRecordLocationWidth);
-
-  const int npts = entry->getNumSamples();
-  const int* data = entry->getData();
-  hdr->data_type = STEIM2;
-  hdr->blksize = kRecordLength;
-
-  // The records are packed a batch at a time and each batch written before
-  // the next is packed: the batch buffer stays in the processor's caches and
-  // no memory grows with the channel's length. The file takes its name only
-  // when every record is written, so a channel that fails leaves nothing.
-  v0seed::RecordBatches batches(hdr.get(), nullptr, npts, data);
-  int packed = batches.status();
-  bool written = true;
-  if (packed == 0) {
-    while (written && (packed = batches.next()) > 0) {
-      written = out.write_all(batches.records(),
-                              static_cast<size_t>(packed) * static_cast<size_t>(kRecordLength));
-    }
-  }
-  if (packed < 0) {
-    v0seed::message("%s", kPackError);
-    return 1;
-  }
-  const v0seed::OutputFile::Commit done =
-      written ? out.commit() : v0seed::OutputFile::Commit::write_failed;
-  if (done == v0seed::OutputFile::Commit::write_failed) {
-    v0seed::message("%s", kWriteError);
-    v0seed::message(kReason, filename.c_str(), std::strerror(out.error()));
-    return 1;
-  }
-  if (done == v0seed::OutputFile::Commit::name_failed) {
-    // The final name cannot take the file (a directory of that name, a
-    // working directory that is gone): as for a file that cannot be opened.
-    v0seed::message(kCannotOpen, filename.c_str());
-    v0seed::message(kReason, filename.c_str(), std::strerror(out.error()));
-    return -1;
-  }
-  return 0;
+  // One writer for the process: a name written twice is merged, not lost.
+  static v0seed::ChannelWriter writer{v0seed::OutputSettings{}};
+  v0seed::ChannelReport report;
+  return writer.write(entry, file_name, 0, &report);
 }

@@ -42,7 +42,7 @@ std::string record_code(const std::string& code, std::size_t width) {
   return cut;
 }
 
-bool stream_codes(v0_cosmos* entry, const char* input_name, StreamCodes* codes) {
+StreamCodes entry_codes(v0_cosmos* entry) {
   StreamCodes c;
   // Location: "--" (no SCNL tag) and two blanks both become the empty code.
   c.location = text_or_empty(entry->getLocationCode());
@@ -50,6 +50,11 @@ bool stream_codes(v0_cosmos* entry, const char* input_name, StreamCodes* codes) 
   c.station = text_or_empty(entry->getStationCode());
   c.network = text_or_empty(entry->getNetworkCode());
   c.channel = text_or_empty(entry->getChannelCode());
+  return c;
+}
+
+bool stream_codes(v0_cosmos* entry, const char* input_name, StreamCodes* codes) {
+  StreamCodes c = entry_codes(entry);
 
   // The name is made of the codes: a '/' in any of them would make it a path.
   const struct {

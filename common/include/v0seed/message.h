@@ -8,6 +8,8 @@
 #define V0SEED_MESSAGE_H
 
 #include <cstdarg>
+#include <string>
+#include <vector>
 
 namespace v0seed {
 
@@ -18,6 +20,30 @@ using MessageSink = void (*)(const char* text, void* context);
 // Sends every later message to sink, with context passed back unchanged;
 // a null sink restores standard error.
 void set_message_sink(MessageSink sink, void* context);
+
+// The sink in place now and its context: a program that adds a sink of its
+// own (a run summary that also keeps each entry's messages) passes every
+// message on to the one it found.
+MessageSink message_sink(void** context);
+
+// Holds back every message for its lifetime; release() hands the held ones,
+// in order, to the sink that was in place before, and the destructor drops
+// whatever was not released. For work that may be done twice (a comparison
+// before a write) so that its messages are said once.
+class HeldMessages {
+ public:
+  HeldMessages();
+  ~HeldMessages();
+  HeldMessages(const HeldMessages&) = delete;
+  HeldMessages& operator=(const HeldMessages&) = delete;
+  void release();
+
+ private:
+  static void hold(const char* text, void* context);
+  MessageSink previous_;
+  void* previous_context_;
+  std::vector<std::string> held_;
+};
 
 // Formats one message as printf does and hands it to the sink.
 void message(const char* format, ...) __attribute__((format(printf, 1, 2)));

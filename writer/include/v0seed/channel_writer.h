@@ -1,7 +1,14 @@
-// The channel writer: one V0 entry into one miniSEED file in the working directory.
+// The channel writer: one V0 entry into miniSEED, in the working directory
+// (entry_to_mseed) or in an output folder of either layout (ChannelWriter).
 #ifndef V0SEED_CHANNEL_WRITER_H
 #define V0SEED_CHANNEL_WRITER_H
 
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "v0seed/output_layout.h"
+#include "v0seed/stream_codes.h"
 #include "v0seed/v0_cosmos.h"
 
 // Writes the entry's samples as 512-byte Steim2 records to
@@ -9,8 +16,8 @@
 // completely, -1 when the output file cannot be created ("Can't open %s for
 // writing": the file cannot be made, or cannot take the final name, as when a
 // directory has that name), 1 on every other failure (each after its message
-// on standard error). "Can't open" and "Error writing MiniSEED data." are
-// followed by a line with the output name and the system's reason.
+// through the message sink). "Can't open" and "Error writing MiniSEED data."
+// are followed by a line with the output name and the system's reason.
 //
 // The file is replaced atomically (v0seed/output_file.h): the records go to a
 // file in the working directory that takes the final name only after every
@@ -21,10 +28,77 @@
 // (the name would leave the working directory), or whose sampling interval
 // gives no positive sample rate, is refused before anything is created:
 // result 1 after a message naming the input file.
+//
+// A name that this process already wrote is not replaced: the new records are
+// merged into it (ChannelWriter). A file whose bytes would not change is left
+// untouched.
 int entry_to_mseed(v0_cosmos* entry);
 
 // The same, with the name of the input file the entry came from, which the
 // refusal messages name. (Addition: the entry does not hand out its file name.)
 int entry_to_mseed(v0_cosmos* entry, const char* file_name);
+
+namespace v0seed {
+
+// Where a run writes.
+struct OutputSettings {
+  std::string folder = ".";  // created with its parents when missing
+  Layout layout = Layout::flat;
+};
+
+// What became of one channel entry.
+enum class Outcome {
+  written,    // a new file, or a file replaced by the flat layout's first write
+  merged,     // new records merged into a file that held records
+  unchanged,  // every file it goes to already held exactly these bytes
+  skipped,    // not written, and the run goes on
+  failed,     // not written, and the run ends
+};
+const char* outcome_name(Outcome outcome);
+
+struct ChannelReport {
+  Outcome outcome = Outcome::failed;
+  bool named = false;  // codes, rate and times below are known
+  StreamCodes codes;
+  INT_TIME last{};  // the time of the last sample
+  int samples = 0;
+  std::vector<std::string> outputs;  // every file touched, relative to the folder
+};
+
+// Writes channel entries into one output folder for a whole run.
+//
+// Flat layout: STA.NET.CHA.LOC.D.YYYY.DDD.HHMM.ms as entry_to_mseed names it.
+// The first write of a name in a run replaces what an earlier run left there;
+// a later write of the same name merges (v0seed/record_merge.h).
+// SDS layout: YEAR/NET/STA/CHA.D/NET.STA.LOC.CHA.D.YEAR.DDD, one file per
+// UTC day of the channel, each part's records numbered from 1; every write
+// merges into what the day file holds, from whatever run or writer. The
+// read-merge-replace of a day file holds an exclusive lock (flock) on its
+// channel folder, so processes writing one tree at once never lose each
+// other's records. Codes that cannot name folders are refused (skipped).
+//
+// Every file is written complete-or-nothing (v0seed/output_file.h), and a
+// file whose bytes would not change is left untouched.
+class ChannelWriter {
+ public:
+  explicit ChannelWriter(OutputSettings settings);
+
+  // Writes one entry; entry_number (1-based) is named in the SDS refusals.
+  // Returns 0 (written, merged, unchanged or skipped) or entry_to_mseed's
+  // failure results -1 and 1, each after its messages; *report tells which.
+  int write(v0_cosmos* entry, const char* input_name, int entry_number, ChannelReport* report);
+
+ private:
+  struct Part;
+  int write_part(const Part& part, Outcome* outcome);
+  int stream_to_file(const Part& part);
+  bool folder_ready(const std::string& path);
+
+  OutputSettings settings_;
+  std::unordered_set<std::string> written_;  // flat names written in this run
+  std::unordered_set<std::string> folders_;  // folders known to exist
+};
+
+}  // namespace v0seed
 
 #endif  // V0SEED_CHANNEL_WRITER_H

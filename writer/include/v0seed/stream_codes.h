@@ -40,6 +40,10 @@ constexpr std::size_t kRecordNetworkWidth = 2;
 // without the blanks that pad the field.
 std::string record_code(const std::string& code, std::size_t width);
 
+// The entry's four codes as stream_codes reads them (location normalised),
+// without any check; the other fields are left empty.
+StreamCodes entry_codes(v0_cosmos* entry);
+
 // Names the entry's channel. Returns true with *codes filled. Returns false,
 // after one line on standard error naming input_name, for a channel that is
 // not written: a code that contains '/' (its file name would leave the

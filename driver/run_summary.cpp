@@ -1,0 +1,200 @@
+// JSON Lines of a run: what became of every channel entry, and why.
+#include "run_summary.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "v0seed/stream_codes.h"
+
+namespace v0seed {
+namespace {
+
+constexpr const char* kMsgSummaryWrite = "%s: %s; the run summary is incomplete\n";
+
+// Length of the UTF-8 sequence at p (at most n bytes), 0 when it is not one.
+std::size_t utf8_length(const unsigned char* p, std::size_t n) {
+  const unsigned c = p[0];
+  std::size_t len;
+  unsigned min;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+    min = 0x80;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    min = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (len > n) return 0;
+  unsigned code = c & (0x7F >> len);
+  for (std::size_t i = 1; i < len; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    code = code << 6 | (p[i] & 0x3F);
+  }
+  // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+  if (code < min || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
+  return len;
+}
+
+}  // namespace
+
+std::string json_string(const std::string& text) {
+  std::string out = "\"";
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char c = p[i];
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+      ++i;
+    } else if (c < 0x20) {
+      static const char* const kShort[] = {"\\b", "\\t", "\\n", nullptr, "\\f", "\\r"};
+      if (c >= 8 && c <= 13 && kShort[c - 8] != nullptr) {
+        out += kShort[c - 8];
+      } else {
+        char u[8];
+        std::snprintf(u, sizeof u, "\\u%04x", c);
+        out += u;
+      }
+      ++i;
+    } else {
+      const std::size_t len = utf8_length(p + i, n - i);
+      if (len == 0) {
+        out += "\xEF\xBF\xBD";  // U+FFFD for a byte that starts no UTF-8 sequence
+        ++i;
+      } else {
+        out.append(text, i, len);
+        i += len;
+      }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string iso_time(const INT_TIME& t) {
+  const EXT_TIME e = int_to_ext(t);
+  int month = 0, day = 0;
+  dy_to_mdy(e.doy, e.year, &month, &day);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06dZ", e.year, month, day,
+                e.hour, e.minute, e.second, e.usec);
+  return text;
+}
+
+RunSummary::~RunSummary() {
+  if (fd_ >= 0) {
+    set_message_sink(passed_on_, passed_on_context_);
+    ::close(fd_);
+  }
+}
+
+bool RunSummary::open(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
+  if (fd_ < 0) return false;
+  path_ = path;
+  passed_on_ = message_sink(&passed_on_context_);
+  set_message_sink(keep, this);
+  return true;
+}
+
+void RunSummary::keep(const char* text, void* context) {
+  auto* self = static_cast<RunSummary*>(context);
+  self->messages_ += text;
+  self->passed_on_(text, self->passed_on_context_);
+}
+
+void RunSummary::begin_file(const char* input_name) {
+  input_ = input_name;
+  entry_ = 0;
+  messages_.clear();
+}
+
+void RunSummary::begin_entry(int n) {
+  entry_ = n;
+  messages_.clear();
+}
+
+void RunSummary::write_line(const std::string& fields) {
+  std::string message = messages_;
+  while (!message.empty() && message.back() == '\n') message.pop_back();
+  const std::string line = "{\"file\":" + json_string(input_) +
+                           ",\"entry\":" + (entry_ > 0 ? std::to_string(entry_) : "null") + fields +
+                           ",\"message\":" + (message.empty() ? "null" : json_string(message)) +
+                           "}\n";
+  messages_.clear();
+  if (fd_ < 0 || !ok_) return;
+  // One write per line where the system allows, so that lines of a killed
+  // run are whole.
+  const char* p = line.data();
+  std::size_t left = line.size();
+  while (left > 0) {
+    const ssize_t done = ::write(fd_, p, left);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      const int error = done < 0 ? errno : EIO;
+      ok_ = false;
+      v0seed::message(kMsgSummaryWrite, path_.c_str(), std::strerror(error));
+      return;
+    }
+    p += done;
+    left -= static_cast<std::size_t>(done);
+  }
+}
+
+void RunSummary::channel(const ChannelReport& r) {
+  std::string fields;
+  if (r.named) {
+    fields = ",\"network\":" + json_string(r.codes.network) +
+             ",\"station\":" + json_string(r.codes.station) +
+             ",\"location\":" + json_string(r.codes.location) +
+             ",\"channel\":" + json_string(r.codes.channel) +
+             ",\"start\":" + json_string(iso_time(r.codes.start)) +
+             ",\"end\":" + json_string(iso_time(r.last)) +
+             ",\"samples\":" + std::to_string(r.samples) +
+             ",\"sample_rate\":" + std::to_string(r.codes.samples_per_second);
+  } else {
+    fields =
+        ",\"network\":null,\"station\":null,\"location\":null,\"channel\":null,\"start\":null,"
+        "\"end\":null,\"samples\":null,\"sample_rate\":null";
+  }
+  fields += ",\"outcome\":\"" + std::string(outcome_name(r.outcome)) + "\",\"outputs\":[";
+  for (std::size_t i = 0; i < r.outputs.size(); ++i) {
+    if (i > 0) fields += ",";
+    fields += json_string(r.outputs[i]);
+  }
+  fields += "]";
+  write_line(fields);
+}
+
+void RunSummary::passed_over(v0_cosmos* entry) {
+  const StreamCodes c = entry_codes(entry);
+  const std::string fields =
+      ",\"network\":" + json_string(c.network) + ",\"station\":" + json_string(c.station) +
+      ",\"location\":" + json_string(c.location) + ",\"channel\":" + json_string(c.channel) +
+      ",\"start\":null,\"end\":null,\"samples\":null,\"sample_rate\":null,\"outcome\":\"skipped\","
+      "\"outputs\":[]";
+  write_line(fields);
+}
+
+void RunSummary::malformed() {
+  ChannelReport r;
+  r.outcome = Outcome::skipped;
+  channel(r);
+}
+
+void RunSummary::unreadable() {
+  entry_ = 0;
+  malformed();
+}
+
+}  // namespace v0seed

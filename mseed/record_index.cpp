@@ -1,0 +1,164 @@
+// The records of a miniSEED file, found by their fixed headers and blockette
+// 1000, with the time span of each. Nothing here trusts the bytes: every
+// offset is checked against the record and the file before it is read.
+#include "v0seed/record_index.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace v0seed {
+namespace {
+
+constexpr std::size_t kFixedHeader = 48;
+constexpr int kMinLengthExponent = 7;   // 128 bytes
+constexpr int kMaxLengthExponent = 20;  // 1 MiB
+// A chain longer than this cannot fit the blockettes of a record's header;
+// it is a loop.
+constexpr int kMaxBlockettes = 64;
+
+class HeaderBytes {
+ public:
+  HeaderBytes(const unsigned char* p, bool big) : p_(p), big_(big) {}
+  unsigned u16(std::size_t at) const {
+    return big_ ? (unsigned{p_[at]} << 8 | p_[at + 1]) : (unsigned{p_[at + 1]} << 8 | p_[at]);
+  }
+  int s16(std::size_t at) const { return static_cast<int16_t>(static_cast<uint16_t>(u16(at))); }
+  int32_t s32(std::size_t at) const {
+    const uint32_t hi = u16(at), lo = u16(at + 2);
+    return static_cast<int32_t>(big_ ? (hi << 16 | lo) : (lo << 16 | hi));
+  }
+  unsigned u8(std::size_t at) const { return p_[at]; }
+
+ private:
+  const unsigned char* p_;
+  bool big_;
+};
+
+bool plausible_date(const HeaderBytes& h) {
+  const unsigned year = h.u16(20), doy = h.u16(22);
+  return year >= 1 && year <= 9999 && doy >= 1 && doy <= 366;
+}
+
+std::string code(const unsigned char* p, std::size_t n) {
+  std::string s(reinterpret_cast<const char*>(p), n);
+  s.erase(s.find_last_not_of(" \0", std::string::npos, 2) + 1);
+  return s;
+}
+
+std::string at_offset(const char* what, std::size_t offset) {
+  return std::string(what) + " at byte " + std::to_string(offset);
+}
+
+}  // namespace
+
+bool earlier(const INT_TIME& a, const INT_TIME& b) {
+  if (a.year != b.year) return a.year < b.year;
+  if (a.second != b.second) return a.second < b.second;
+  return a.usec < b.usec;
+}
+
+bool index_records(const unsigned char* data, std::size_t size, std::vector<RecordSpan>* records,
+                   std::string* why) {
+  std::size_t offset = 0;
+  while (offset < size) {
+    const std::size_t left = size - offset;
+    const unsigned char* p = data + offset;
+    if (left < kFixedHeader) {
+      *why = at_offset("a piece shorter than a record header", offset);
+      return false;
+    }
+    // Sequence number (digits or blanks), then the quality indicator.
+    for (int i = 0; i < 6; ++i) {
+      if ((p[i] < '0' || p[i] > '9') && p[i] != ' ' && p[i] != '\0') {
+        *why = at_offset("no miniSEED record header", offset);
+        return false;
+      }
+    }
+    if (std::strchr("DRQM", p[6]) == nullptr || p[6] == '\0') {
+      *why = at_offset("no miniSEED record header", offset);
+      return false;
+    }
+    // The header's byte order: the one in which the start date makes sense,
+    // big-endian when both do.
+    const HeaderBytes big(p, true), little(p, false);
+    const bool is_big = plausible_date(big);
+    if (!is_big && !plausible_date(little)) {
+      *why = at_offset("a record start date out of range", offset);
+      return false;
+    }
+    const HeaderBytes& h = is_big ? big : little;
+
+    // Blockettes: 1000 gives the record length, 1001 the microseconds.
+    const std::size_t walk_limit = left < (std::size_t{1} << kMaxLengthExponent)
+                                       ? left
+                                       : (std::size_t{1} << kMaxLengthExponent);
+    int length_exponent = -1;
+    int usec_offset = 0;
+    std::size_t at = h.u16(46);
+    for (int n = 0; at != 0 && n < kMaxBlockettes; ++n) {
+      if (at < kFixedHeader || at + 4 > walk_limit) break;
+      const unsigned type = h.u16(at);
+      if (type == 1000 && at + 8 <= walk_limit) length_exponent = static_cast<int>(h.u8(at + 6));
+      if (type == 1001 && at + 8 <= walk_limit)
+        usec_offset = static_cast<int8_t>(static_cast<uint8_t>(h.u8(at + 5)));
+      const std::size_t next = h.u16(at + 2);
+      if (next != 0 && next <= at) break;  // chains only go forward
+      at = next;
+    }
+    if (length_exponent < kMinLengthExponent || length_exponent > kMaxLengthExponent) {
+      *why = at_offset(
+          length_exponent < 0 ? "a record without blockette 1000" : "a record length out of range",
+          offset);
+      return false;
+    }
+    const std::size_t length = std::size_t{1} << length_exponent;
+    if (length > left) {
+      *why = at_offset("a record cut short", offset);
+      return false;
+    }
+
+    RecordSpan r;
+    r.offset = offset;
+    r.length = length;
+    r.station = code(p + 8, 5);
+    r.location = code(p + 13, 2);
+    r.channel = code(p + 15, 3);
+    r.network = code(p + 18, 2);
+
+    const int hour = static_cast<int>(h.u8(24)), minute = static_cast<int>(h.u8(25)),
+              second = static_cast<int>(h.u8(26));
+    const int fraction = static_cast<int>(h.u16(28));
+    if (hour > 23 || minute > 59 || second > 60 || fraction > 9999) {
+      *why = at_offset("a record start time out of range", offset);
+      return false;
+    }
+    EXT_TIME e{};
+    e.year = static_cast<int>(h.u16(20));
+    e.doy = static_cast<int>(h.u16(22));
+    e.hour = hour;
+    e.minute = minute;
+    e.second = second;
+    INT_TIME start = add_time(ext_to_int(e), 0, fraction * 100 + usec_offset);
+    // A time correction not yet applied (activity flag bit 1 clear) moves
+    // the start; it counts ten-thousandths of a second.
+    if ((h.u8(36) & 0x02) == 0) {
+      const int32_t correction = h.s32(40);
+      start = add_time(start, correction / 10000, (correction % 10000) * 100);
+    }
+    r.start = start;
+    r.end = start;
+    const int samples = static_cast<int>(h.u16(30));
+    const int factor = h.s16(32), multiplier = h.s16(34);
+    if (samples > 0 && factor != 0 && multiplier != 0) {
+      int seconds = 0, usecs = 0;
+      time_interval2(samples, factor, multiplier, &seconds, &usecs);
+      r.end = add_time(start, seconds, usecs);
+      r.has_samples = true;
+    }
+    records->push_back(std::move(r));
+    offset += length;
+  }
+  return true;
+}
+
+}  // namespace v0seed

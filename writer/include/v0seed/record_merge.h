@@ -1,0 +1,41 @@
+// New records of a channel merged into the records a file already holds, so
+// that no recording is ever lost: an earlier record of the same channel goes
+// only when the new recording covers its whole time span; every other record
+// stays, and the file's records are ordered by start time.
+#ifndef V0SEED_RECORD_MERGE_H
+#define V0SEED_RECORD_MERGE_H
+
+#include <string>
+#include <vector>
+
+#include "v0seed/timescale.h"
+
+namespace v0seed {
+
+// The channel of the new records, with its codes as the record headers carry
+// them, and the span of the whole new recording: its first sample to its last
+// sample plus one sampling interval.
+struct MergeChannel {
+  std::string network, station, location, channel;
+  INT_TIME from{};
+  INT_TIME to{};
+};
+
+struct MergeCounts {
+  int kept = 0;      // earlier records kept beside the new ones
+  int replaced = 0;  // earlier records inside the new recording's span, dropped
+  int added = 0;     // new records
+};
+
+// Merges the new records (fresh) into the file's bytes (earlier) and leaves
+// the result in *merged: the kept earlier records and the new ones, ordered
+// by start time (records starting together by codes, then by their bytes, so
+// that the order never depends on which came first). Returns false, with
+// the reason in *why, when earlier is not a file of miniSEED records.
+bool merge_records(const std::vector<unsigned char>& earlier,
+                   const std::vector<unsigned char>& fresh, const MergeChannel& channel,
+                   std::vector<unsigned char>* merged, MergeCounts* counts, std::string* why);
+
+}  // namespace v0seed
+
+#endif  // V0SEED_RECORD_MERGE_H

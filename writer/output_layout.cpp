@@ -1,0 +1,132 @@
+// The flat and SDS layouts: day parts of a channel, SDS names and the codes
+// they accept, and the folders a file needs.
+#include "v0seed/output_layout.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+
+#include "v0seed/message.h"
+#include "v0seed/record_index.h"
+
+namespace v0seed {
+namespace {
+
+constexpr const char* kMsgSdsCode =
+    "%s: entry %d: %s code \"%s\" cannot name a folder of the SDS tree; channel not written\n";
+
+}  // namespace
+
+INT_TIME sample_time(INT_TIME start, int samples_per_second, int k) {
+  int seconds = 0, usecs = 0;
+  time_interval2(k, samples_per_second, 1, &seconds, &usecs);
+  return add_time(start, seconds, usecs);
+}
+
+std::vector<ChannelPart> day_parts(INT_TIME start, int samples_per_second, int n) {
+  std::vector<ChannelPart> parts;
+  int first = 0;
+  INT_TIME t = start;
+  while (first < n) {
+    const EXT_TIME day = int_to_ext(t);
+    EXT_TIME next{};
+    next.year = day.year;
+    next.doy = day.doy + 1;
+    const INT_TIME midnight = ext_to_int(normalize_ext(next));
+
+    // First sample at or after midnight: estimated from the gap, then
+    // settled by the sample times themselves.
+    const double gap_us = tdiff(midnight, start);
+    const double estimate = std::ceil(gap_us * samples_per_second / 1e6);
+    int k = estimate >= n ? n : (estimate <= first + 1 ? first + 1 : static_cast<int>(estimate));
+    while (k > first + 1 && !earlier(sample_time(start, samples_per_second, k - 1), midnight)) --k;
+    while (k < n && earlier(sample_time(start, samples_per_second, k), midnight)) ++k;
+
+    ChannelPart part;
+    part.first = first;
+    part.count = k - first;
+    part.start = t;
+    part.year = day.year;
+    part.doy = day.doy;
+    parts.push_back(part);
+    first = k;
+    if (first < n) t = sample_time(start, samples_per_second, first);
+  }
+  return parts;
+}
+
+std::string sds_file(const StreamCodes& codes, int year, int doy) {
+  const std::string net = record_code(codes.network, kRecordNetworkWidth);
+  const std::string sta = record_code(codes.station, kRecordStationWidth);
+  const std::string loc = record_code(codes.location, kRecordLocationWidth);
+  const std::string cha = record_code(codes.channel, kRecordChannelWidth);
+  char y[16], d[16];
+  std::snprintf(y, sizeof y, "%04d", year);
+  std::snprintf(d, sizeof d, "%03d", doy);
+  return std::string(y) + "/" + net + "/" + sta + "/" + cha + ".D/" + net + "." + sta + "." + loc +
+         "." + cha + ".D." + y + "." + d;
+}
+
+bool sds_codes_usable(const StreamCodes& codes, const char* input_name, int entry_number) {
+  const struct {
+    const char* kind;
+    const std::string& code;
+    std::size_t width;
+    bool may_be_empty;
+  } named[] = {{"network", codes.network, kRecordNetworkWidth, false},
+               {"station", codes.station, kRecordStationWidth, false},
+               {"location", codes.location, kRecordLocationWidth, true},
+               {"channel", codes.channel, kRecordChannelWidth, false}};
+  for (const auto& n : named) {
+    const std::string cut = record_code(n.code, n.width);
+    const bool usable = (n.may_be_empty || !cut.empty()) && cut != "." && cut != ".." &&
+                        n.code.find('/') == std::string::npos;
+    if (!usable) {
+      message(kMsgSdsCode, input_name, entry_number, n.kind, n.code.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string path_in(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder == ".") return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool make_folders(const std::string& folder, std::string* failed, int* error) {
+  if (folder.empty()) return true;
+  struct stat st;
+  if (::stat(folder.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    *failed = folder;
+    *error = ENOTDIR;
+    return false;
+  }
+  if (errno != ENOENT) {
+    *failed = folder;
+    *error = errno;
+    return false;
+  }
+  std::string parent = folder;
+  while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+  const std::size_t slash = parent.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    if (!make_folders(parent.substr(0, slash), failed, error)) return false;
+  }
+  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+    *failed = folder;
+    *error = errno;
+    return false;
+  }
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    *failed = folder;
+    *error = ENOTDIR;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace v0seed

@@ -1,0 +1,78 @@
+// Merging a channel's new records into a file's earlier records.
+#include "v0seed/record_merge.h"
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+
+#include "v0seed/record_index.h"
+
+namespace v0seed {
+namespace {
+
+struct Piece {
+  const unsigned char* bytes;
+  const RecordSpan* span;
+};
+
+bool same_channel(const RecordSpan& r, const MergeChannel& c) {
+  return r.network == c.network && r.station == c.station && r.location == c.location &&
+         r.channel == c.channel;
+}
+
+bool inside(const RecordSpan& r, const MergeChannel& c) {
+  return r.has_samples && !earlier(r.start, c.from) && !earlier(c.to, r.end);
+}
+
+bool before(const Piece& a, const Piece& b) {
+  const RecordSpan& x = *a.span;
+  const RecordSpan& y = *b.span;
+  if (earlier(x.start, y.start)) return true;
+  if (earlier(y.start, x.start)) return false;
+  const auto kx = std::tie(x.network, x.station, x.location, x.channel);
+  const auto ky = std::tie(y.network, y.station, y.location, y.channel);
+  if (kx != ky) return kx < ky;
+  const std::size_t n = std::min(x.length, y.length);
+  const int c = std::memcmp(a.bytes, b.bytes, n);
+  if (c != 0) return c < 0;
+  return x.length < y.length;
+}
+
+}  // namespace
+
+bool merge_records(const std::vector<unsigned char>& earlier_bytes,
+                   const std::vector<unsigned char>& fresh, const MergeChannel& channel,
+                   std::vector<unsigned char>* merged, MergeCounts* counts, std::string* why) {
+  std::vector<RecordSpan> old_spans, new_spans;
+  if (!index_records(earlier_bytes.data(), earlier_bytes.size(), &old_spans, why)) return false;
+  std::string own_why;
+  if (!index_records(fresh.data(), fresh.size(), &new_spans, &own_why)) {
+    *why = "the new records: " + own_why;
+    return false;
+  }
+
+  MergeCounts c;
+  std::vector<Piece> pieces;
+  pieces.reserve(old_spans.size() + new_spans.size());
+  for (const RecordSpan& r : old_spans) {
+    if (same_channel(r, channel) && inside(r, channel)) {
+      ++c.replaced;
+      continue;
+    }
+    ++c.kept;
+    pieces.push_back({earlier_bytes.data() + r.offset, &r});
+  }
+  for (const RecordSpan& r : new_spans) {
+    ++c.added;
+    pieces.push_back({fresh.data() + r.offset, &r});
+  }
+  std::sort(pieces.begin(), pieces.end(), before);
+
+  merged->clear();
+  merged->reserve(earlier_bytes.size() + fresh.size());
+  for (const Piece& p : pieces) merged->insert(merged->end(), p.bytes, p.bytes + p.span->length);
+  *counts = c;
+  return true;
+}
+
+}  // namespace v0seed

@@ -106,6 +106,30 @@ bool read_whole(int fd, std::size_t size_hint, std::vector<unsigned char>* bytes
   }
 }
 
+// Whether the file open at fd holds exactly the records of these samples:
+// 1 yes, 0 no, negative the encoder's code after its messages. Compared
+// batch by batch as they are packed, stopping at the first difference; the
+// encoder's messages are held back and said only when packing fails, so that
+// a channel written after the comparison reports its failure once.
+int holds_these_records(int fd, off_t size, const DATA_HDR& proto, const int* samples, int n) {
+  v0seed::HeldMessages held;
+  off_t at = 0;
+  std::vector<char> theirs(v0seed::RecordBatches::kBatchBytes);
+  const int packed = pack_batches(proto, samples, n, [&](const char* records, std::size_t bytes) {
+    if (theirs.size() < bytes) theirs.resize(bytes);
+    const ssize_t got = ::pread(fd, theirs.data(), bytes, at);
+    if (got != static_cast<ssize_t>(bytes) || std::memcmp(theirs.data(), records, bytes) != 0)
+      return false;
+    at += static_cast<off_t>(bytes);
+    return true;
+  });
+  if (packed < 0) {
+    held.release();
+    return packed;
+  }
+  return packed == 0 && at == size ? 1 : 0;
+}
+
 }  // namespace
 
 namespace v0seed {
@@ -225,24 +249,13 @@ int ChannelWriter::write_part(const Part& part, Outcome* outcome) {
     // Replaced, unless it holds these very bytes already: compared batch by
     // batch as they are packed, with the encoder's messages held back so
     // that a failure is told once.
-    HeldMessages held;
-    off_t at = 0;
-    std::vector<char> theirs(RecordBatches::kBatchBytes);
-    const int packed = pack_batches(
-        *part.proto, part.samples, part.count, [&](const char* records, std::size_t bytes) {
-          if (theirs.size() < bytes) theirs.resize(bytes);
-          const ssize_t got = ::pread(existing.get(), theirs.data(), bytes, at);
-          if (got != static_cast<ssize_t>(bytes) || std::memcmp(theirs.data(), records, bytes) != 0)
-            return false;
-          at += static_cast<off_t>(bytes);
-          return true;
-        });
-    if (packed < 0) {
-      held.release();
+    const int same =
+        holds_these_records(existing.get(), st.st_size, *part.proto, part.samples, part.count);
+    if (same < 0) {
       message("%s", kPackError);
       return 1;
     }
-    if (packed == 0 && at == st.st_size) {
+    if (same == 1) {
       *outcome = Outcome::unchanged;
       return 0;
     }

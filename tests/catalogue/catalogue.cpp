@@ -321,13 +321,13 @@ std::vector<BadInput> bad_inputs() {
        1,
        {kIn},
        nullptr},
-      {"duplicate_channel_later_replaces_earlier",
+      {"duplicate_channel_both_recordings_kept",
        copy_fixture("duplicate_channel.v0"),
        {kIn},
-       {},
+       {kDup + ": merged 1 new records; 1 earlier records kept, 0 replaced"},
        0,
        {kIn, kDup},
-       holds_samples(kDup, {31, 32, 33, 34})},
+       holds_samples(kDup, {21, 22, 23, 31, 32, 33, 34})},
   };
   return cases;
 }

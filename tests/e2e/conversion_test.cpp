@@ -93,13 +93,6 @@ std::vector<ConversionCase> conversion_cases() {
             500000},
        },
        ""},
-      {"duplicate_names_the_second_entry_replaces_the_first",
-       fixture("duplicate_channel.v0"),
-       {
-           {"DUP.XX.HNZ.00.D.2014.007.0405.ms", 1, "DUP", "XX", "HNZ", "00", 100, 2014, 7, 4, 5, 30,
-            0},
-       },
-       ""},
   };
 }
 
@@ -166,6 +159,33 @@ INSTANTIATE_TEST_SUITE_P(Files, Conversion, ::testing::ValuesIn(conversion_cases
                          [](const ::testing::TestParamInfo<ConversionCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// Two entries of one channel that start in the same minute share a name:
+// the second is merged into the file the first wrote, so both recordings
+// are there, each in its own record, in time order, each numbered from 0.
+TEST(ConversionFacts, SameMinuteRecordingsShareOneFileAndBothAreKept) {
+  const std::string input = fixture("duplicate_channel.v0");
+  const std::vector<V0TextEntry> entries = slice_v0_text(require_fixture(input));
+  ASSERT_EQ(entries.size(), 2u);
+  TempDir cwd;
+  const RunResult r = run_v0seed({input}, {cwd.path()});
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0);
+  const std::string name = "DUP.XX.HNZ.00.D.2014.007.0405.ms";
+  EXPECT_EQ(r.err, name + ": merged 1 new records; 1 earlier records kept, 0 replaced\n");
+  EXPECT_EQ(files_in(cwd.path()), std::set<std::string>{name});
+
+  const DecodedFile f = decode_mseed_file((cwd.path() / name).string());
+  EXPECT_EQ(f.problems, "");
+  ASSERT_EQ(f.records.size(), 2u);
+  const int seconds[] = {1, 30};
+  for (size_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE("record " + std::to_string(k));
+    EXPECT_EQ(f.records[k].sequence_number, 0);
+    EXPECT_EQ(f.records[k].start_us, epoch_us(2014, 7, 4, 5, seconds[k], 0));
+    EXPECT_EQ(f.records[k].samples, entries[k].samples);
+  }
+}
 
 TEST(ConversionFacts, SmallFixtureHoldsTheValuesItWasMadeFor) {
   // The samples the fixture exists for: full-width negatives and a

@@ -357,7 +357,8 @@ std::string asan_options_with(const std::string& option) {
 }
 
 std::vector<NamesCase> names_cases() {
-  // Two entries of one name: the second replaces the file the first wrote.
+  // Two entries of one name: the second is merged into the file the first
+  // wrote, which the merged file replaces.
   const std::string dup = fixture("duplicate_channel.v0");
   const std::string d = "DUP.XX.HNZ.00.D.2014.007.0405.ms";
   const std::string dt = "." + d + ".XXXXXX";

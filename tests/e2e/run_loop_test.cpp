@@ -17,9 +17,13 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const Lines kUsage = {"v0seed: Version 1.00 - 2014-05-07",
-                      "v0seed: usage [-h] -F filelist | V0 file...",
-                      " -h displays usage message like this"};
+const Lines kUsage = {
+    "v0seed: Version 1.00 - 2014-05-07", "v0seed: usage [-h] -F filelist | V0 file...",
+    " -h displays usage message like this",
+    " --output-dir DIR writes into DIR, made when missing, instead of the working directory",
+    " --layout flat|sds one file per recording (flat, the default) or per channel and day in an "
+    "SDS tree",
+    " --summary FILE writes one JSON line per channel entry met to FILE"};
 
 Lines operator+(Lines a, const Lines& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -53,6 +57,9 @@ std::string slash(const std::string& name, const std::string& kind, const std::s
 
 const std::string kDup = "DUP.XX.HNZ.00.D.2014.007.0405.ms";
 const std::string kOvf = "OVF.XX.HNZ.00.D.2014.007.0405.ms";
+// duplicate_channel.v0's second entry starts in the minute of its first: it
+// is merged into the file the first wrote, and both recordings stay.
+const std::string kDupMerged = kDup + ": merged 1 new records; 1 earlier records kept, 0 replaced";
 
 using Step = std::function<void(const fs::path& cwd)>;
 
@@ -164,7 +171,7 @@ std::vector<RunCase> run_cases() {
       {"unopenable_input_then_next_file",
        {"nope.v0", dup},
        nullptr,
-       unopenable("nope.v0"),
+       unopenable("nope.v0") + Lines{kDupMerged},
        0,
        {kDup},
        nullptr},
@@ -226,7 +233,7 @@ std::vector<RunCase> run_cases() {
       {"list_last_line_without_newline_is_converted",
        {"-F", "names.list"},
        write("names.list", dup + "\n" + dataless),
-       {dataless + " is dataless"},
+       {kDupMerged, dataless + " is dataless"},
        0,
        {"names.list", kDup, dl2},
        holds_samples(dl2, {1, 2, 3, -4})},
@@ -293,10 +300,10 @@ std::vector<RunCase> run_cases() {
       {"written_channel_replaces_an_earlier_file_of_its_name",
        {dup},
        write(kDup, "old"),
-       {},
+       {kDupMerged},
        0,
        {kDup},
-       holds_samples(kDup, {31, 32, 33, 34})},
+       holds_samples(kDup, {21, 22, 23, 31, 32, 33, 34})},
       // Permission bits do not stop root, who runs these tests; "Can't open"
       // is shown with a name taken by a directory (the rename into place
       // fails) and below with a working directory that is gone (the

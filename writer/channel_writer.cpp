@@ -320,8 +320,7 @@ int ChannelWriter::write_part(const Part& part, Outcome* outcome) {
 int ChannelWriter::write(v0_cosmos* entry, const char* input_name, int entry_number,
                          ChannelReport* report) {
   const char* input = input_name != nullptr ? input_name : kUnnamedInput;
-  report->outcome = Outcome::failed;
-  report->outputs.clear();
+  *report = ChannelReport{};
   const bool sds = settings_.layout == Layout::sds;
 
   // In an SDS tree the codes name folders: those that cannot are refused

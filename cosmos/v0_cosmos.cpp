@@ -17,8 +17,8 @@ char err_string[1024];
 
 namespace {
 
-constexpr const char* kMsgCannotOpen = "Could not open V0 file %s\n";
-constexpr const char* kMsgParseErrors = "Errors found in V0 while parsing file %s\n";
+constexpr const char* kMsgEntryFileUnopenable = "Could not open V0 file %s\n";
+constexpr const char* kMsgEntryFileParseErrors = "Errors found in V0 while parsing file %s\n";
 
 // Sample arrays from this size on are large blocks on huge pages; smaller
 // ones grow in place with realloc.
@@ -40,11 +40,11 @@ v0_cosmos::v0_cosmos(char* filename) : v0_cosmos() {
   file_name = filename;
   v0seed::FilePtr f(std::fopen(filename, "r"));
   if (!f) {
-    v0seed::message(kMsgCannotOpen, filename);
+    v0seed::message(kMsgEntryFileUnopenable, filename);
     return;
   }
   // A format_exception passes on to the caller; the file closes on the way out.
-  if (!parse(f.get())) v0seed::message(kMsgParseErrors, filename);
+  if (!parse(f.get())) v0seed::message(kMsgEntryFileParseErrors, filename);
 }
 
 // Every owned buffer is a member with its own owner, so destruction releases

@@ -3,6 +3,7 @@
 // offset is checked against the record and the file before it is read.
 #include "v0seed/record_index.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -57,6 +58,89 @@ bool earlier(const INT_TIME& a, const INT_TIME& b) {
   return a.usec < b.usec;
 }
 
+namespace {
+
+// Reads the record at p (left bytes to the file's end) with its header in
+// the given byte order. False with *why when it is not a record that way.
+bool read_record(const unsigned char* p, std::size_t left, bool big, RecordSpan* r,
+                 std::string* why) {
+  const HeaderBytes h(p, big);
+  if (!plausible_date(h)) {
+    *why = "a record start date out of range";
+    return false;
+  }
+
+  // Blockettes: 1000 gives the record length, 1001 the microseconds.
+  const std::size_t walk_limit = std::min(left, std::size_t{1} << kMaxLengthExponent);
+  int length_exponent = -1;
+  int usec_offset = 0;
+  std::size_t at = h.u16(46);
+  for (int n = 0; at != 0 && n < kMaxBlockettes; ++n) {
+    if (at < kFixedHeader || at + 4 > walk_limit) break;
+    const unsigned type = h.u16(at);
+    if (type == 1000 && at + 8 <= walk_limit) length_exponent = static_cast<int>(h.u8(at + 6));
+    if (type == 1001 && at + 8 <= walk_limit)
+      usec_offset = static_cast<int8_t>(static_cast<uint8_t>(h.u8(at + 5)));
+    const std::size_t next = h.u16(at + 2);
+    if (next != 0 && next <= at) break;  // chains only go forward
+    at = next;
+  }
+  if (length_exponent < 0) {
+    *why = "a record without blockette 1000";
+    return false;
+  }
+  if (length_exponent < kMinLengthExponent || length_exponent > kMaxLengthExponent) {
+    *why = "a record length out of range";
+    return false;
+  }
+  const std::size_t length = std::size_t{1} << length_exponent;
+  if (length > left) {
+    *why = "a record cut short";
+    return false;
+  }
+
+  const int hour = static_cast<int>(h.u8(24)), minute = static_cast<int>(h.u8(25)),
+            second = static_cast<int>(h.u8(26));
+  const int fraction = static_cast<int>(h.u16(28));
+  if (hour > 23 || minute > 59 || second > 60 || fraction > 9999) {
+    *why = "a record start time out of range";
+    return false;
+  }
+
+  r->length = length;
+  r->station = code(p + 8, 5);
+  r->location = code(p + 13, 2);
+  r->channel = code(p + 15, 3);
+  r->network = code(p + 18, 2);
+  EXT_TIME e{};
+  e.year = static_cast<int>(h.u16(20));
+  e.doy = static_cast<int>(h.u16(22));
+  e.hour = hour;
+  e.minute = minute;
+  e.second = second;
+  INT_TIME start = add_time(ext_to_int(e), 0, fraction * 100 + usec_offset);
+  // A time correction not yet applied (activity flag bit 1 clear) moves
+  // the start; it counts ten-thousandths of a second.
+  if ((h.u8(36) & 0x02) == 0) {
+    const int32_t correction = h.s32(40);
+    start = add_time(start, correction / 10000, (correction % 10000) * 100);
+  }
+  r->start = start;
+  r->end = start;
+  r->has_samples = false;
+  const int samples = static_cast<int>(h.u16(30));
+  const int factor = h.s16(32), multiplier = h.s16(34);
+  if (samples > 0 && factor != 0 && multiplier != 0) {
+    int seconds = 0, usecs = 0;
+    time_interval2(samples, factor, multiplier, &seconds, &usecs);
+    r->end = add_time(start, seconds, usecs);
+    r->has_samples = true;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool index_records(const unsigned char* data, std::size_t size, std::vector<RecordSpan>* records,
                    std::string* why) {
   std::size_t offset = 0;
@@ -68,95 +152,25 @@ bool index_records(const unsigned char* data, std::size_t size, std::vector<Reco
       return false;
     }
     // Sequence number (digits or blanks), then the quality indicator.
-    for (int i = 0; i < 6; ++i) {
-      if ((p[i] < '0' || p[i] > '9') && p[i] != ' ' && p[i] != '\0') {
-        *why = at_offset("no miniSEED record header", offset);
-        return false;
-      }
-    }
-    if (std::strchr("DRQM", p[6]) == nullptr || p[6] == '\0') {
+    bool header = p[6] != '\0' && std::strchr("DRQM", p[6]) != nullptr;
+    for (int i = 0; i < 6 && header; ++i)
+      header = (p[i] >= '0' && p[i] <= '9') || p[i] == ' ' || p[i] == '\0';
+    if (!header) {
       *why = at_offset("no miniSEED record header", offset);
       return false;
     }
-    // The header's byte order: the one in which the start date makes sense,
-    // big-endian when both do.
-    const HeaderBytes big(p, true), little(p, false);
-    const bool is_big = plausible_date(big);
-    if (!is_big && !plausible_date(little)) {
-      *why = at_offset("a record start date out of range", offset);
-      return false;
-    }
-    const HeaderBytes& h = is_big ? big : little;
-
-    // Blockettes: 1000 gives the record length, 1001 the microseconds.
-    const std::size_t walk_limit = left < (std::size_t{1} << kMaxLengthExponent)
-                                       ? left
-                                       : (std::size_t{1} << kMaxLengthExponent);
-    int length_exponent = -1;
-    int usec_offset = 0;
-    std::size_t at = h.u16(46);
-    for (int n = 0; at != 0 && n < kMaxBlockettes; ++n) {
-      if (at < kFixedHeader || at + 4 > walk_limit) break;
-      const unsigned type = h.u16(at);
-      if (type == 1000 && at + 8 <= walk_limit) length_exponent = static_cast<int>(h.u8(at + 6));
-      if (type == 1001 && at + 8 <= walk_limit)
-        usec_offset = static_cast<int8_t>(static_cast<uint8_t>(h.u8(at + 5)));
-      const std::size_t next = h.u16(at + 2);
-      if (next != 0 && next <= at) break;  // chains only go forward
-      at = next;
-    }
-    if (length_exponent < kMinLengthExponent || length_exponent > kMaxLengthExponent) {
-      *why = at_offset(
-          length_exponent < 0 ? "a record without blockette 1000" : "a record length out of range",
-          offset);
-      return false;
-    }
-    const std::size_t length = std::size_t{1} << length_exponent;
-    if (length > left) {
-      *why = at_offset("a record cut short", offset);
-      return false;
-    }
-
+    // The header's byte order is the one in which it reads as a record:
+    // big-endian first, as SEED's default.
     RecordSpan r;
     r.offset = offset;
-    r.length = length;
-    r.station = code(p + 8, 5);
-    r.location = code(p + 13, 2);
-    r.channel = code(p + 15, 3);
-    r.network = code(p + 18, 2);
-
-    const int hour = static_cast<int>(h.u8(24)), minute = static_cast<int>(h.u8(25)),
-              second = static_cast<int>(h.u8(26));
-    const int fraction = static_cast<int>(h.u16(28));
-    if (hour > 23 || minute > 59 || second > 60 || fraction > 9999) {
-      *why = at_offset("a record start time out of range", offset);
+    std::string big_why, little_why;
+    if (!read_record(p, left, true, &r, &big_why) &&
+        !read_record(p, left, false, &r, &little_why)) {
+      *why = at_offset(big_why.c_str(), offset);
       return false;
     }
-    EXT_TIME e{};
-    e.year = static_cast<int>(h.u16(20));
-    e.doy = static_cast<int>(h.u16(22));
-    e.hour = hour;
-    e.minute = minute;
-    e.second = second;
-    INT_TIME start = add_time(ext_to_int(e), 0, fraction * 100 + usec_offset);
-    // A time correction not yet applied (activity flag bit 1 clear) moves
-    // the start; it counts ten-thousandths of a second.
-    if ((h.u8(36) & 0x02) == 0) {
-      const int32_t correction = h.s32(40);
-      start = add_time(start, correction / 10000, (correction % 10000) * 100);
-    }
-    r.start = start;
-    r.end = start;
-    const int samples = static_cast<int>(h.u16(30));
-    const int factor = h.s16(32), multiplier = h.s16(34);
-    if (samples > 0 && factor != 0 && multiplier != 0) {
-      int seconds = 0, usecs = 0;
-      time_interval2(samples, factor, multiplier, &seconds, &usecs);
-      r.end = add_time(start, seconds, usecs);
-      r.has_samples = true;
-    }
+    offset += r.length;
     records->push_back(std::move(r));
-    offset += length;
   }
   return true;
 }

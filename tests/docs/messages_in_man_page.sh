@@ -13,9 +13,10 @@ rendered=$(mktemp "${TMPDIR:-/tmp}/v0seed-man.XXXXXX")
 trap 'rm -f "$rendered"' EXIT
 groff -man -Tascii -rLL=400n -P-cbou "$page" 2>/dev/null >"$rendered"
 
-# Named constants that are not messages, or that the converter cannot print
-# (it always packs Steim2 into 512-byte records with one blockette).
-not_messages='^(kUnnamedInput|kFormat|kVersion|kOptions|kDefaultPath|kEnvName|kValidMarker|kNoLocation|k[A-Za-z]*Pattern|kTimespan[A-Za-z]*|kUnimplementedFormat|kInvalidBlksize|kHeaderNotInitialized|kNoRoomForData)$'
+# Named constants that are not messages (the lookups' results), or that the
+# programs cannot print: they always pack Steim2 into 512-byte records with
+# one blockette, and never read an entry through v0_cosmos's file constructor.
+not_messages='^(kUnnamedInput|kFormat|kVersion|kOptions|kDefaultPath|kEnvName|kValidMarker|kNoLocation|k[A-Za-z]*Pattern|kTimespan[A-Za-z]*|kMsgUnimplementedFormat|kCodeNotFound|kNetNotFound|kMsgEntryFile[A-Za-z]*|kMsgInvalidBlksize|kMsgHeaderNotInitialized|kMsgNoRoomForData)$'
 
 # One line per message piece (a message with embedded newlines gives several):
 # name<TAB>text, with the C escapes \n, \" and \\ resolved.

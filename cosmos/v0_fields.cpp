@@ -8,6 +8,7 @@
 
 #include "v0_fields_loops.h"
 #include "v0_numbers.h"
+#include "v0seed/isa_builds.h"
 
 using v0seed::detail::decimal;
 using v0seed::detail::eight_columns;
@@ -34,14 +35,23 @@ struct FourPlain {
 
 const V0FieldsBuild kV0FieldsPortable = PlainBuild<FourPlain, NoTwo>::kBuild;
 
-const V0FieldsBuild& v0_fields_build(Isa isa) {
+namespace {
+
+// The field conversion's builds, by instruction set.
 #ifdef V0SEED_X86_64_BUILDS
-  if (isa == Isa::avx2) return kV0FieldsAvx2;
-  if (isa == Isa::sse2) return kV0FieldsSse2;
+const IsaBuilds<V0FieldsBuild> kBuilds({&kV0FieldsPortable, &kV0FieldsSse2, &kV0FieldsAvx2});
 #else
-  (void)isa;
+const IsaBuilds<V0FieldsBuild> kBuilds({&kV0FieldsPortable, nullptr, nullptr});
 #endif
-  return kV0FieldsPortable;
+
+}  // namespace
+
+const V0FieldsBuild& v0_fields_build(Isa isa) {
+  return kBuilds.for_isa(isa);
+}
+
+const V0FieldsBuild& active_v0_fields_build() {
+  return kBuilds.active();
 }
 
 }  // namespace detail
@@ -122,8 +132,7 @@ void v0_split_decimal(const char* line, std::size_t len, std::size_t w, std::siz
     if (!eight_columns(line, out)) *out = decimal(line, line + 8);
     return;
   }
-  static const V0FieldsBuild& active = v0seed::detail::v0_fields_build(v0seed::active_isa());
-  active.split_decimal(line, len, w, count, out);
+  v0seed::detail::active_v0_fields_build().split_decimal(line, len, w, count, out);
 }
 
 void v0_split_sample(const char* line, std::size_t len, std::size_t w, std::size_t count,

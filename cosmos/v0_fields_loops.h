@@ -45,8 +45,11 @@ extern const V0FieldsBuild kV0FieldsSse2;  // v0_fields_sse2.cpp
 extern const V0FieldsBuild kV0FieldsAvx2;  // v0_fields_avx2.cpp
 #endif
 
-// The build of an instruction set (isa_available(isa)).
+// The build of an instruction set (isa_available(isa)): its own, or the
+// best one below it.
 const V0FieldsBuild& v0_fields_build(Isa isa);
+// The build of active_isa(), chosen once.
+const V0FieldsBuild& active_v0_fields_build();
 
 // A build without a two-field step.
 struct NoTwo {

@@ -66,6 +66,11 @@ inline std::int32_t sample(const char* p, const char* e) {
 // at a time: blanks, an optional sign, then digits up to the end of the
 // field. Anything else (other white space, text after the digits) is left to
 // decimal(); the result is the same either way.
+//
+// The digit check and the conversion of eight digits in three multiplications
+// are the technique of fast_float (Daniel Lemire and contributors, Apache 2.0,
+// MIT or Boost licence: is_made_of_eight_digits_fast and
+// parse_eight_digits_unrolled), written here for blank-padded, signed fields.
 inline bool eight_columns(const char* p, std::int32_t* out) {
   constexpr std::uint64_t ones = 0x0101010101010101u;
   std::uint64_t v = load_little_endian_64(p);  // first column in the lowest byte

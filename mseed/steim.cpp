@@ -5,6 +5,7 @@
 
 #include "steim_loops.h"
 #include "v0seed/isa.h"
+#include "v0seed/isa_builds.h"
 
 namespace v0seed {
 namespace detail {
@@ -34,15 +35,17 @@ const SteimBuild kSteimPortable = {
 
 namespace {
 
-// The build of an instruction set: Steim has no loops of its own for SSE2,
+// The Steim loops' builds, by instruction set: none of their own for SSE2,
 // whose instructions the portable build already uses on x86-64.
-const detail::SteimBuild& build_for(Isa isa) {
 #ifdef V0SEED_X86_64_BUILDS
-  if (isa == Isa::avx2) return detail::kSteimAvx2;
+const IsaBuilds<detail::SteimBuild> kBuilds({&detail::kSteimPortable, nullptr,
+                                             &detail::kSteimAvx2});
 #else
-  (void)isa;
+const IsaBuilds<detail::SteimBuild> kBuilds({&detail::kSteimPortable, nullptr, nullptr});
 #endif
-  return detail::kSteimPortable;
+
+const detail::SteimBuild& build_for(Isa isa) {
+  return kBuilds.for_isa(isa);
 }
 
 }  // namespace
@@ -62,14 +65,15 @@ FramesResult pack_frames(Isa isa, SteimScheme scheme, const int32_t* samples, co
 
 void form_differences(SteimScheme scheme, const int32_t* samples, std::size_t n, int32_t prev,
                       int32_t* diffs, uint8_t* fits, uint8_t* counts) {
-  form_differences(active_isa(), scheme, samples, n, prev, diffs, fits, counts);
+  kBuilds.active().form(scheme, samples, n, prev, diffs, fits, counts);
 }
 
 FramesResult pack_frames(SteimScheme scheme, const int32_t* samples, const int32_t* diffs,
                          const uint8_t* counts, const uint8_t* pairs, std::size_t first,
                          std::size_t n, unsigned char* out, int nframes, int wordorder) {
-  return pack_frames(active_isa(), scheme, samples, diffs, counts, pairs, first, n, out, nframes,
-                     wordorder);
+  const detail::FramesPacker pack =
+      kBuilds.active().pack[scheme == SteimScheme::steim2 ? 1 : 0][wordorder != 0 ? 1 : 0];
+  return pack(samples, diffs, counts, pairs, first, n, out, nframes);
 }
 
 }  // namespace v0seed

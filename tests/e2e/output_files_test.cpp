@@ -236,7 +236,7 @@ class SmallTmpfs {
 // first channel (50688 bytes): a file of that name is there from before.
 struct LimitCase {
   std::string name;
-  bool full_file_system;  // a tmpfs of 32 KiB; else RLIMIT_FSIZE of 16 KiB
+  enum Limit { full_file_system, file_size_limit, failing_close } limit;
   std::vector<std::string> env;
   std::string reason;
 };
@@ -255,7 +255,7 @@ TEST_P(OutOfRoom, StatusOneWithTheReasonAndTheEarlierFileUntouched) {
   const fs::path cwd = root.path() / "work";
   fs::create_directory(cwd);
   std::unique_ptr<SmallTmpfs> tmpfs;
-  if (c.full_file_system) {
+  if (c.limit == LimitCase::full_file_system) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
     tmpfs = std::make_unique<SmallTmpfs>(cwd, "32k");
     if (!tmpfs->failure().empty()) GTEST_SKIP() << "no small tmpfs to fill: " << tmpfs->failure();
@@ -265,7 +265,7 @@ TEST_P(OutOfRoom, StatusOneWithTheReasonAndTheEarlierFileUntouched) {
   RunOptions options;
   options.cwd = cwd;
   options.env = c.env;
-  if (!c.full_file_system) options.file_size = 16384;
+  if (c.limit == LimitCase::file_size_limit) options.file_size = 16384;
   const RunResult r = run_v0seed({input}, options);
 
   ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
@@ -278,15 +278,38 @@ TEST_P(OutOfRoom, StatusOneWithTheReasonAndTheEarlierFileUntouched) {
   EXPECT_EQ(files_in(root.path()), std::set<std::string>{"work"});
 }
 
+// The sanitizers' options of this process with one more.
+std::string asan_options_with(const std::string& option) {
+  const char* now = std::getenv("ASAN_OPTIONS");
+  return "ASAN_OPTIONS=" + (now != nullptr && now[0] != '\0' ? std::string(now) + ":" : "") +
+         option;
+}
+
+// A preloaded library that makes closing a written file fail (the
+// sanitizers' runtime must then let it come first).
+std::vector<std::string> failing_close(std::vector<std::string> env) {
+  env.push_back("LD_PRELOAD=" V0SEED_FAILING_CLOSE);
+  env.push_back(asan_options_with("verify_asan_link_order=0"));
+  return env;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Limits, OutOfRoom,
     ::testing::Values(
-        LimitCase{"full_file_system_unnamed_files", true, {}, "No space left on device"},
-        LimitCase{"full_file_system_named_temporary_files", true, kNamedTemporary,
+        LimitCase{"full_file_system_unnamed_files",
+                  LimitCase::full_file_system,
+                  {},
                   "No space left on device"},
-        LimitCase{"file_size_limit_unnamed_files", false, {}, "File too large"},
-        LimitCase{"file_size_limit_named_temporary_files", false, kNamedTemporary,
-                  "File too large"}),
+        LimitCase{"full_file_system_named_temporary_files", LimitCase::full_file_system,
+                  kNamedTemporary, "No space left on device"},
+        LimitCase{
+            "file_size_limit_unnamed_files", LimitCase::file_size_limit, {}, "File too large"},
+        LimitCase{"file_size_limit_named_temporary_files", LimitCase::file_size_limit,
+                  kNamedTemporary, "File too large"},
+        LimitCase{"failing_close_unnamed_files", LimitCase::failing_close, failing_close({}),
+                  "Input/output error"},
+        LimitCase{"failing_close_named_temporary_files", LimitCase::failing_close,
+                  failing_close(kNamedTemporary), "Input/output error"}),
     [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
 
 // The names that appear in the folder while a run writes, as inotify reports
@@ -347,13 +370,6 @@ struct NamesCase {
 
 void PrintTo(const NamesCase& c, std::ostream* os) {
   *os << c.name;
-}
-
-// The sanitizers' options of this process with one more.
-std::string asan_options_with(const std::string& option) {
-  const char* now = std::getenv("ASAN_OPTIONS");
-  return "ASAN_OPTIONS=" + (now != nullptr && now[0] != '\0' ? std::string(now) + ":" : "") +
-         option;
 }
 
 std::vector<NamesCase> names_cases() {

@@ -120,6 +120,9 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // A flat name's first write in the run replaces what an earlier run left,
+  // once the run has seen every recording it writes there (finish).
+  settings.replace_at_finish = true;
   v0seed::ChannelWriter writer(settings);
 
   // Operands win over -F, whose list file is then never opened. With neither
@@ -129,8 +132,12 @@ int main(int argc, char** argv) {
                                                   : std::make_unique<FileList>(filelist_filename);
 
   while (char* file_name = flist->getNextFile()) {
-    if (convert_file(file_name, writer, summary.get()) != 0) return 1;
+    if (convert_file(file_name, writer, summary.get()) != 0) {
+      writer.finish();
+      return 1;
+    }
   }
+  const bool finished = writer.finish() == 0;
   const bool summary_whole = summary == nullptr || summary->ok();
-  return flist->failed() || !summary_whole ? 1 : 0;
+  return flist->failed() || !finished || !summary_whole ? 1 : 0;
 }

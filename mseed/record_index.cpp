@@ -35,9 +35,11 @@ class HeaderBytes {
   bool big_;
 };
 
+// Any year the field holds (a converter may write year 0 or 10000), a day
+// of the year that exists.
 bool plausible_date(const HeaderBytes& h) {
-  const unsigned year = h.u16(20), doy = h.u16(22);
-  return year >= 1 && year <= 9999 && doy >= 1 && doy <= 366;
+  const unsigned doy = h.u16(22);
+  return doy >= 1 && doy <= 366;
 }
 
 std::string code(const unsigned char* p, std::size_t n) {

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "v0seed/message.h"
 #include "v0seed/mseed.h"
 #include "v0seed/output_file.h"
+#include "v0seed/record_index.h"
 #include "v0seed/record_merge.h"
 #include "v0seed/timescale.h"
 
@@ -215,6 +217,28 @@ int ChannelWriter::stream_to_file(const Part& part) {
   return 0;
 }
 
+int ChannelWriter::replace_whole(const std::string& path, const std::vector<unsigned char>& bytes) {
+  OutputFile out(path);
+  if (!out.ok()) {
+    message(kCannotOpen, path.c_str());
+    say_reason(path, out.error());
+    return -1;
+  }
+  const bool written = out.write_all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const OutputFile::Commit done = written ? out.commit() : OutputFile::Commit::write_failed;
+  if (done == OutputFile::Commit::write_failed) {
+    message("%s", kWriteError);
+    say_reason(path, out.error());
+    return 1;
+  }
+  if (done == OutputFile::Commit::name_failed) {
+    message(kCannotOpen, path.c_str());
+    say_reason(path, out.error());
+    return -1;
+  }
+  return 0;
+}
+
 int ChannelWriter::write_part(const Part& part, Outcome* outcome) {
   if (!folder_ready(part.path)) return -1;
 
@@ -246,9 +270,7 @@ int ChannelWriter::write_part(const Part& part, Outcome* outcome) {
   }
 
   if (!part.merge) {
-    // Replaced, unless it holds these very bytes already: compared batch by
-    // batch as they are packed, with the encoder's messages held back so
-    // that a failure is told once.
+    // Replaced, unless it holds these very bytes already.
     const int same =
         holds_these_records(existing.get(), st.st_size, *part.proto, part.samples, part.count);
     if (same < 0) {
@@ -259,11 +281,13 @@ int ChannelWriter::write_part(const Part& part, Outcome* outcome) {
       *outcome = Outcome::unchanged;
       return 0;
     }
-    *outcome = Outcome::written;
-    return stream_to_file(part);
+    if (!settings_.replace_at_finish) {
+      *outcome = Outcome::written;
+      return stream_to_file(part);
+    }
   }
 
-  // Merged into the records the file holds.
+  // The file's records and the new ones, merged.
   std::vector<unsigned char> earlier;
   if (!read_whole(existing.get(), static_cast<std::size_t>(st.st_size), &earlier)) {
     const int error = errno;
@@ -284,37 +308,93 @@ int ChannelWriter::write_part(const Part& part, Outcome* outcome) {
   std::vector<unsigned char> merged;
   MergeCounts counts;
   std::string why;
-  if (!merge_records(earlier, fresh, part.channel, &merged, &counts, &why)) {
-    message(kMsgNotMergeable, part.path.c_str(), why.c_str());
-    return 1;
-  }
-  if (merged == earlier) {
+  const bool mergeable = merge_records(earlier, fresh, part.channel, &merged, &counts, &why);
+
+  if (!part.merge) {
+    // The run's first write of a flat name, which replaces what an earlier
+    // run left. A file that holds this recording already is left as it is
+    // for now: its other records go at finish() unless a later write of the
+    // run claims them, so that the same inputs again rewrite nothing.
+    if (!mergeable || !counts.already_held) {
+      *outcome = Outcome::written;
+      return replace_whole(part.path, fresh);
+    }
+    std::vector<RecordSpan> spans;
+    std::string ignored;
+    index_records(earlier.data(), earlier.size(), &spans, &ignored);
+    std::vector<std::string>& rest = leftover_[part.path];
+    rest.clear();
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+      if (counts.same_bytes[k]) continue;
+      rest.emplace_back(reinterpret_cast<const char*>(earlier.data() + spans[k].offset),
+                        spans[k].length);
+    }
     *outcome = Outcome::unchanged;
     return 0;
   }
-  OutputFile out(part.path);
-  if (!out.ok()) {
-    message(kCannotOpen, part.path.c_str());
-    say_reason(part.path, out.error());
-    return -1;
-  }
-  const bool written = out.write_all(reinterpret_cast<const char*>(merged.data()), merged.size());
-  const OutputFile::Commit done = written ? out.commit() : OutputFile::Commit::write_failed;
-  if (done == OutputFile::Commit::write_failed) {
-    message("%s", kWriteError);
-    say_reason(part.path, out.error());
+
+  if (!mergeable) {
+    message(kMsgNotMergeable, part.path.c_str(), why.c_str());
     return 1;
   }
-  if (done == OutputFile::Commit::name_failed) {
-    message(kCannotOpen, part.path.c_str());
-    say_reason(part.path, out.error());
-    return -1;
+  // Records of an earlier run waiting to be dropped at finish() that this
+  // recording claims are no longer waiting: they stay or go with it.
+  const auto waiting = leftover_.find(part.path);
+  if (waiting != leftover_.end() && !waiting->second.empty()) {
+    std::vector<RecordSpan> spans;
+    std::string ignored;
+    index_records(earlier.data(), earlier.size(), &spans, &ignored);
+    std::vector<std::string>& rest = waiting->second;
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+      if (!counts.claimed[k]) continue;
+      const std::string bytes(reinterpret_cast<const char*>(earlier.data() + spans[k].offset),
+                              spans[k].length);
+      const auto at = std::find(rest.begin(), rest.end(), bytes);
+      if (at != rest.end()) rest.erase(at);
+    }
   }
+  if (counts.already_held || merged == earlier) {
+    *outcome = Outcome::unchanged;
+    return 0;
+  }
+  const int status = replace_whole(part.path, merged);
+  if (status != 0) return status;
   const bool held_records = counts.kept + counts.replaced > 0;
   *outcome = held_records ? Outcome::merged : Outcome::written;
   if (held_records)
     message(kMsgMerged, part.path.c_str(), counts.added, counts.kept, counts.replaced);
   return 0;
+}
+
+int ChannelWriter::finish() {
+  int status = 0;
+  for (auto& entry : leftover_) {
+    const std::string& path = entry.first;
+    std::vector<std::string>& rest = entry.second;
+    if (rest.empty() || status != 0) continue;
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    std::vector<unsigned char> bytes;
+    std::vector<RecordSpan> spans;
+    std::string why;
+    if (file.get() < 0 || !read_whole(file.get(), 0, &bytes) ||
+        !index_records(bytes.data(), bytes.size(), &spans, &why))
+      continue;  // changed under the run's feet: left to its new owner
+    std::vector<unsigned char> kept;
+    kept.reserve(bytes.size());
+    for (const RecordSpan& r : spans) {
+      const std::string record(reinterpret_cast<const char*>(bytes.data() + r.offset), r.length);
+      const auto at = std::find(rest.begin(), rest.end(), record);
+      if (at != rest.end()) {
+        rest.erase(at);
+        continue;
+      }
+      kept.insert(kept.end(), bytes.begin() + static_cast<std::ptrdiff_t>(r.offset),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(r.offset + r.length));
+    }
+    if (kept.size() != bytes.size()) status = replace_whole(path, kept);
+  }
+  leftover_.clear();
+  return status;
 }
 
 int ChannelWriter::write(v0_cosmos* entry, const char* input_name, int entry_number,

@@ -17,70 +17,17 @@
 #include <cstring>
 #include <optional>
 
+#include "signal_guard.h"
+
 namespace v0seed {
 namespace {
 
-// The signals whose default action ends the process and that come from
-// outside it: a terminal (SIGHUP, SIGINT, SIGQUIT), a batch scheduler or
-// kill (SIGTERM, SIGUSR1, SIGUSR2, SIGALRM), a reader that went away
-// (SIGPIPE) and the resource limits (SIGXCPU, SIGXFSZ).
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGALRM,
-                                  SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
-
-// The temporary name the handler removes. It is written and cleared only
-// while every signal is held back (SignalsHeld), and published by
-// temp_registered, so the handler never sees half of it.
-char temp_path[PATH_MAX];
-volatile std::sig_atomic_t temp_registered = 0;
+using detail::SignalsHeld;
 
 bool prepared = false;
 // Unnamed files (O_TMPFILE) are used until the environment or the working
 // directory's file system says no.
 bool use_unnamed = true;
-
-// Holds every signal that can be held back (all but SIGKILL and SIGSTOP) for
-// its lifetime: a signal that comes meanwhile ends the process afterwards,
-// when the names are as they should be.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t all;
-    ::sigfillset(&all);
-    ::sigprocmask(SIG_BLOCK, &all, &saved_);
-  }
-  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t saved_;
-};
-
-// The kernel sends SIGXFSZ for a write past the file-size limit as if this
-// process had sent it (or with no sender at all); kill from another process
-// names that process.
-bool from_file_size_limit(const siginfo_t* info) {
-  if (info == nullptr) return false;
-  if (info->si_code == SI_KERNEL) return true;
-  return info->si_code == SI_USER && (info->si_pid == 0 || info->si_pid == ::getpid());
-}
-
-// Only async-signal-safe calls: unlink, sigaction, raise, sigprocmask.
-extern "C" void end_by_signal(int sig, siginfo_t* info, void*) {
-  // Past the file-size limit the write fails with EFBIG, which the writer
-  // reports like any other write error; the run ends with status 1.
-  if (sig == SIGXFSZ && from_file_size_limit(info)) return;
-  if (temp_registered) ::unlink(temp_path);
-  struct sigaction dfl = {};
-  dfl.sa_handler = SIG_DFL;
-  ::sigemptyset(&dfl.sa_mask);
-  ::sigaction(sig, &dfl, nullptr);
-  ::raise(sig);  // held back while the handler runs ...
-  sigset_t just;
-  ::sigemptyset(&just);
-  ::sigaddset(&just, sig);
-  ::sigprocmask(SIG_UNBLOCK, &just, nullptr);  // ... and ends the process here
-}
 
 // O_TMPFILE is refused by file systems without unnamed files (EOPNOTSUPP),
 // and by kernels that predate it (EISDIR, or EINVAL for the flag).
@@ -148,18 +95,7 @@ void prepare_output_files() {
   // An unnamed file is linked through /proc; without it, named files.
   if (use_unnamed && ::access("/proc/self/fd", X_OK) != 0) use_unnamed = false;
 
-  struct sigaction sa = {};
-  sa.sa_sigaction = end_by_signal;
-  sa.sa_flags = SA_SIGINFO | SA_RESTART;
-  ::sigfillset(&sa.sa_mask);  // nothing interrupts the handler
-  for (int sig : kEndingSignals) {
-    struct sigaction old = {};
-    if (::sigaction(sig, nullptr, &old) != 0) continue;
-    // A signal ignored from the start (nohup, a background job's SIGINT) stays
-    // ignored; one with a handler of its own keeps it.
-    if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) continue;
-    ::sigaction(sig, &sa, nullptr);
-  }
+  detail::install_signal_handlers();
 }
 
 OutputFile::OutputFile(const std::string& final_name) : final_name_(final_name) {
@@ -186,25 +122,21 @@ OutputFile::OutputFile(const std::string& final_name) : final_name_(final_name) 
 }
 
 void OutputFile::create_named() {
-  const std::string name = temp_name("XXXXXX");
-  if (name.size() >= sizeof temp_path) {
-    error_ = ENAMETOOLONG;
-    return;
-  }
-  if (temp_registered) {  // one output file at a time
-    error_ = EBUSY;
-    return;
-  }
   {
     SignalsHeld held;
-    std::memcpy(temp_path, name.c_str(), name.size() + 1);
-    fd_ = ::mkstemp(temp_path);
-    if (fd_ < 0) {
+    slot_ = detail::claim_temporary(temp_name("XXXXXX"));
+    if (slot_ < 0) {
       error_ = errno;
       return;
     }
-    temp_registered = 1;
-    named_ = true;
+    fd_ = ::mkstemp(detail::temporary_path(slot_));
+    if (fd_ < 0) {
+      error_ = errno;
+      detail::release_temporary(slot_);
+      slot_ = -1;
+      return;
+    }
+    detail::publish_temporary(slot_);
   }
   // mkstemp makes the file private to its owner; give it the permissions any
   // newly created file of this process would have.
@@ -290,22 +222,23 @@ OutputFile::Commit OutputFile::commit_named() {
     return Commit::write_failed;
   }
   SignalsHeld held;
-  const bool renamed = ::rename(temp_path, final_name_.c_str()) == 0;
+  const char* temp = detail::temporary_path(slot_);
+  const bool renamed = ::rename(temp, final_name_.c_str()) == 0;
   if (!renamed) {
     error_ = errno;
-    ::unlink(temp_path);
+    ::unlink(temp);
   }
-  temp_registered = 0;
-  named_ = false;
+  detail::release_temporary(slot_);
+  slot_ = -1;
   return renamed ? Commit::done : Commit::name_failed;
 }
 
 void OutputFile::discard_name() {
-  if (!named_) return;
+  if (slot_ < 0) return;
   SignalsHeld held;
-  ::unlink(temp_path);
-  temp_registered = 0;
-  named_ = false;
+  ::unlink(detail::temporary_path(slot_));
+  detail::release_temporary(slot_);
+  slot_ = -1;
 }
 
 }  // namespace v0seed

@@ -97,33 +97,29 @@ std::string path_in(const std::string& folder, const std::string& name) {
 }
 
 bool make_folders(const std::string& folder, std::string* failed, int* error) {
-  if (folder.empty()) return true;
-  struct stat st;
-  if (::stat(folder.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return true;
-    *failed = folder;
-    *error = ENOTDIR;
-    return false;
-  }
-  if (errno != ENOENT) {
-    *failed = folder;
-    *error = errno;
-    return false;
-  }
-  std::string parent = folder;
-  while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
-  const std::size_t slash = parent.rfind('/');
-  if (slash != std::string::npos && slash > 0) {
-    if (!make_folders(parent.substr(0, slash), failed, error)) return false;
-  }
-  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-    *failed = folder;
-    *error = errno;
-    return false;
-  }
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    *failed = folder;
-    *error = ENOTDIR;
+  // From the top down, as mkdir -p goes, so that the folder named is the
+  // first one that could not be made (blk/x where blk is a file), not the
+  // last.
+  std::size_t end = 0;
+  while (end < folder.size()) {
+    end = folder.find('/', end + 1);
+    if (end == std::string::npos) end = folder.size();
+    const std::string prefix = folder.substr(0, end);
+    if (prefix.empty() || prefix.back() == '/') continue;  // "/" itself, or "a//b"
+    struct stat st;
+    if (::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    if (::mkdir(prefix.c_str(), 0777) == 0) continue;
+    int why = errno;
+    // Made meanwhile by another process, or there but not a folder: then
+    // the folder below it is the one that cannot be made, unless this is
+    // the last.
+    if (why == EEXIST) {
+      if (::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+      if (end < folder.size()) continue;
+      why = ENOTDIR;
+    }
+    *failed = prefix;
+    *error = why;
     return false;
   }
   return true;

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <tuple>
+#include <unordered_set>
 
 #include "v0seed/record_index.h"
 
@@ -38,6 +40,40 @@ bool before(const Piece& a, const Piece& b) {
   return x.length < y.length;
 }
 
+struct Interval {
+  INT_TIME from, to;
+};
+
+// The union of the spans of the file's records of the channel, as disjoint
+// intervals in time order.
+std::vector<Interval> covered_by(const std::vector<RecordSpan>& spans, const MergeChannel& c) {
+  std::vector<Interval> all;
+  for (const RecordSpan& r : spans) {
+    if (r.has_samples && same_channel(r, c)) all.push_back({r.start, r.end});
+  }
+  std::sort(all.begin(), all.end(),
+            [](const Interval& a, const Interval& b) { return earlier(a.from, b.from); });
+  std::vector<Interval> joined;
+  for (const Interval& i : all) {
+    if (!joined.empty() && !earlier(joined.back().to, i.from)) {
+      if (earlier(joined.back().to, i.to)) joined.back().to = i.to;
+    } else {
+      joined.push_back(i);
+    }
+  }
+  return joined;
+}
+
+// Whether [from, to) lies within one of the intervals.
+bool covered(const std::vector<Interval>& joined, const INT_TIME& from, const INT_TIME& to) {
+  auto after =
+      std::upper_bound(joined.begin(), joined.end(), from,
+                       [](const INT_TIME& t, const Interval& i) { return earlier(t, i.from); });
+  if (after == joined.begin()) return false;
+  const Interval& i = *(after - 1);
+  return !earlier(to, from) && !earlier(i.to, to) && !earlier(from, i.from);
+}
+
 }  // namespace
 
 bool merge_records(const std::vector<unsigned char>& earlier_bytes,
@@ -52,15 +88,47 @@ bool merge_records(const std::vector<unsigned char>& earlier_bytes,
   }
 
   MergeCounts c;
+  // The new records by their bytes, to find them among the earlier ones.
+  std::unordered_set<std::string_view> fresh_records;
+  for (const RecordSpan& r : new_spans) {
+    fresh_records.emplace(reinterpret_cast<const char*>(fresh.data() + r.offset), r.length);
+  }
+  std::unordered_set<std::string_view> held;
   std::vector<Piece> pieces;
   pieces.reserve(old_spans.size() + new_spans.size());
-  for (const RecordSpan& r : old_spans) {
-    if (same_channel(r, channel) && inside(r, channel)) {
+  c.claimed.assign(old_spans.size(), false);
+  c.same_bytes.assign(old_spans.size(), false);
+  for (std::size_t k = 0; k < old_spans.size(); ++k) {
+    const RecordSpan& r = old_spans[k];
+    const std::string_view bytes(reinterpret_cast<const char*>(earlier_bytes.data() + r.offset),
+                                 r.length);
+    const bool same = same_channel(r, channel);
+    if (same && fresh_records.count(bytes) != 0) {
+      held.insert(bytes);
+      c.same_bytes[k] = true;
+      c.claimed[k] = true;
+    }
+    if (same && inside(r, channel)) {
       ++c.replaced;
+      c.claimed[k] = true;
       continue;
     }
     ++c.kept;
     pieces.push_back({earlier_bytes.data() + r.offset, &r});
+  }
+
+  // Held already: some of the new records are in the file byte for byte,
+  // and where the others are not, the file's records of the channel cover
+  // their time (a recording written after this one won there). A file that
+  // holds none of them never holds the recording, whatever covers its time.
+  const std::vector<Interval> joined = covered_by(old_spans, channel);
+  c.already_held = !held.empty();
+  for (const RecordSpan& r : new_spans) {
+    const std::string_view bytes(reinterpret_cast<const char*>(fresh.data() + r.offset), r.length);
+    if (held.count(bytes) != 0) continue;
+    if (r.has_samples && covered(joined, r.start, r.end)) continue;
+    c.already_held = false;
+    break;
   }
   for (const RecordSpan& r : new_spans) {
     ++c.added;

@@ -4,6 +4,7 @@
 #define V0SEED_CHANNEL_WRITER_H
 
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -44,6 +45,13 @@ namespace v0seed {
 struct OutputSettings {
   std::string folder = ".";  // created with its parents when missing
   Layout layout = Layout::flat;
+  // The caller calls finish() when the run ends. The flat layout's first
+  // write of a name then leaves a file that already holds the new recording
+  // as it is, and finish() drops the earlier run's other records from it,
+  // unless a later write of this run claims them: converting the same
+  // inputs again rewrites nothing. Without it the first write replaces the
+  // file at once.
+  bool replace_at_finish = false;
 };
 
 // What became of one channel entry.
@@ -88,15 +96,24 @@ class ChannelWriter {
   // failure results -1 and 1, each after its messages; *report tells which.
   int write(v0_cosmos* entry, const char* input_name, int entry_number, ChannelReport* report);
 
+  // Ends the run's writing (replace_at_finish): drops from the flat files
+  // the records of earlier runs that no write of this run claimed. Returns 0,
+  // or -1 or 1 after the messages of a file that could not be written.
+  int finish();
+
  private:
   struct Part;
   int write_part(const Part& part, Outcome* outcome);
   int stream_to_file(const Part& part);
   bool folder_ready(const std::string& path);
+  int replace_whole(const std::string& path, const std::vector<unsigned char>& bytes);
 
   OutputSettings settings_;
   std::unordered_set<std::string> written_;  // flat names written in this run
   std::unordered_set<std::string> folders_;  // folders known to exist
+  // Flat files whose first write of the run left them as they were: the
+  // records of earlier runs that finish() drops unless claimed meanwhile.
+  std::unordered_map<std::string, std::vector<std::string>> leftover_;
 };
 
 }  // namespace v0seed

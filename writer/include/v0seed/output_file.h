@@ -66,7 +66,7 @@ class OutputFile {
   std::string base_;    // the final name without its folder
   int fd_ = -1;
   bool unnamed_ = false;  // made with O_TMPFILE: no name until commit()
-  bool named_ = false;    // a temporary name exists and is registered
+  int slot_ = -1;         // the slot of its temporary name (signal_guard.h), if it has one
   int error_ = 0;
 };
 

@@ -25,6 +25,17 @@ struct MergeCounts {
   int kept = 0;      // earlier records kept beside the new ones
   int replaced = 0;  // earlier records inside the new recording's span, dropped
   int added = 0;     // new records
+  // Whether the file holds the new recording already: some of its records
+  // are there byte for byte, and each of the others is there too or its
+  // time is covered by the file's records of the channel (a recording
+  // written after it that won there). Converting a recording again then
+  // changes nothing.
+  bool already_held = false;
+  // For each earlier record, in file order: whether it has the bytes of a
+  // new record, and whether the new recording claims it (such a record, or
+  // one dropped).
+  std::vector<bool> same_bytes;
+  std::vector<bool> claimed;
 };
 
 // Merges the new records (fresh) into the file's bytes (earlier) and leaves

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kErrChannelTooLong =
+constexpr const char* kMsgChannelTooLong =
     "Error: channel code %s is too long for the SEED convention";
 // Location of an entry without an SCNL tag, shared by all entries.
 constexpr const char* kNoLocation = "--";
@@ -183,7 +183,7 @@ void v0_cosmos::setChannelCode(const char* c) {
   if (c == nullptr) return;
   const std::size_t n = std::strlen(c);
   if (n > 3) {
-    std::snprintf(err_string, sizeof err_string, kErrChannelTooLong, c);  // cut to fit
+    std::snprintf(err_string, sizeof err_string, kMsgChannelTooLong, c);  // cut to fit
     throw format_exception(err_string);
   }
   chan_code.assign(c, n);

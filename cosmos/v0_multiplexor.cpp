@@ -7,7 +7,7 @@
 namespace {
 
 constexpr const char* kMsgFileIo = "file IO exception: %s\n";
-constexpr const char* kReadProblem = "Read problem";
+constexpr const char* kMsgReadProblem = "Read problem";
 // Bytes read from the file at a time.
 constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 
@@ -29,7 +29,7 @@ v0_multiplexor::v0_multiplexor(char* fname) : file_name(fname), v0FileStarted(fa
   v0 = std::make_unique<v0_cosmos>();
   v0->setFilename(file_name);
   fptr.reset(std::fopen(file_name, "r"));
-  if (!fptr) throw file_io_exception(kReadProblem);
+  if (!fptr) throw file_io_exception(kMsgReadProblem);
   // The line reader reads large blocks of its own: without a stream buffer
   // each block is one read straight into it, not a read into the stream's
   // buffer and a copy (nor a short read to fill that buffer first).
@@ -60,7 +60,7 @@ v0_cosmos* v0_multiplexor::getNext() {
   if (!v0->parse(*reader)) {
     // No further entry. A stream that failed (a directory, an I/O error)
     // must not pass for a file that simply ended.
-    if (std::ferror(fptr.get())) throw file_io_exception(kReadProblem);
+    if (std::ferror(fptr.get())) throw file_io_exception(kMsgReadProblem);
     return nullptr;
   }
   v0FileStarted = true;

@@ -16,38 +16,38 @@
 namespace {
 
 // Texts of a malformed entry, thrown as they are or composed in err_string.
-constexpr const char* kErrFirstLine =
+constexpr const char* kMsgFirstLine =
     "Error: First line of %s did not indicate number of text lines.";
-constexpr const char* kErrLine2 = "Error: Second line of this V0 entry was empty.";
-constexpr const char* kErrLine3 = "Error: Third line of this V0 entry was empty.";
-constexpr const char* kErrLine4 = "Error: Fourth line of this V0 entry was empty.";
-constexpr const char* kErrLine5 = "Error: Fifth line of this V0 entry was empty.";
-constexpr const char* kErrLine6 = "Error: 6th line of this V0 entry was empty.";
-constexpr const char* kErrLine7 = "Error: 7th line of this V0 entry was empty.";
-constexpr const char* kErrTextLine = "Error: Text Line# %d of %s was blank.";
-constexpr const char* kErrLastTextLine =
+constexpr const char* kMsgLine2 = "Error: Second line of this V0 entry was empty.";
+constexpr const char* kMsgLine3 = "Error: Third line of this V0 entry was empty.";
+constexpr const char* kMsgLine4 = "Error: Fourth line of this V0 entry was empty.";
+constexpr const char* kMsgLine5 = "Error: Fifth line of this V0 entry was empty.";
+constexpr const char* kMsgLine6 = "Error: 6th line of this V0 entry was empty.";
+constexpr const char* kMsgLine7 = "Error: 7th line of this V0 entry was empty.";
+constexpr const char* kMsgTextLine = "Error: Text Line# %d of %s was blank.";
+constexpr const char* kMsgLastTextLine =
     "Error: 13th line (unkown values line) of this V0 entry was empty.";
-constexpr const char* kErrIntCount = "Error: 14th line (integer count) of this V0 entry was empty.";
-constexpr const char* kErrIntShort = "Error: Problem reading Integer Array, short read.";
-constexpr const char* kErrRealCount =
+constexpr const char* kMsgIntCount = "Error: 14th line (integer count) of this V0 entry was empty.";
+constexpr const char* kMsgIntShort = "Error: Problem reading Integer Array, short read.";
+constexpr const char* kMsgRealCount =
     "Error:  Line holding real array count of this V0 entry was empty.";
-constexpr const char* kErrRealShort = "Error: Problem reading Real Array, short read.";
-constexpr const char* kErrCommentCount =
+constexpr const char* kMsgRealShort = "Error: Problem reading Real Array, short read.";
+constexpr const char* kMsgCommentCount =
     "Error:  Line holding comments of this V0 entry was empty.";
-constexpr const char* kErrCommentShort = "Error: Problem comment lines; short read.";
-constexpr const char* kErrTimespan =
+constexpr const char* kMsgCommentShort = "Error: Problem comment lines; short read.";
+constexpr const char* kMsgTimespan =
     "Error: Dataless timespan for channel %d not formatted correctly: \nLine:%s\n";
-constexpr const char* kErrDataHeader = "Error: Problem reading Data Header, short read.";
-constexpr const char* kErrNumSamples =
+constexpr const char* kMsgDataHeader = "Error: Problem reading Data Header, short read.";
+constexpr const char* kMsgNumSamples =
     "Error: Data description line of %s  for channel %d indicated number of samples as %d\n";
-constexpr const char* kErrDataShort = "Error: Problem reading Data Array, short read.";
-constexpr const char* kErrEndMissing = "End of data marker missing for channel %d";
-constexpr const char* kErrEndMalformed = "End of data marker malformed for channel %d";
+constexpr const char* kMsgDataShort = "Error: Problem reading Data Array, short read.";
+constexpr const char* kMsgEndMissing = "End of data marker missing for channel %d";
+constexpr const char* kMsgEndMalformed = "End of data marker malformed for channel %d";
 // Field layouts that cannot be cut out of a line.
-constexpr const char* kErrLayoutCount = "Error: %s declares %d %s, which leaves no field layout.";
-constexpr const char* kErrLayoutWidth =
+constexpr const char* kMsgLayoutCount = "Error: %s declares %d %s, which leaves no field layout.";
+constexpr const char* kMsgLayoutWidth =
     "Error: %s gives a field width of %lld; fields must be at least 1 character wide.";
-constexpr const char* kErrLayoutSpan =
+constexpr const char* kMsgLayoutSpan =
     "Error: %s gives %lld fields of width %lld, which do not fit a line of %lld characters.";
 
 // Messages of a failed pattern or allocation (parse then returns false) and
@@ -162,9 +162,9 @@ struct FieldLayout {
 
 // Checks that fields of width w, k to a line, can be cut out of a line.
 void check_layout(const char* what, const FieldLayout& l) {
-  if (l.w < 1) throw_composed(kErrLayoutWidth, what, l.w);
+  if (l.w < 1) throw_composed(kMsgLayoutWidth, what, l.w);
   if (l.k > 0 && l.k * l.w > V0_MAX_FIELD_SPAN) {
-    throw_composed(kErrLayoutSpan, what, l.k, l.w, V0_MAX_FIELD_SPAN);
+    throw_composed(kMsgLayoutSpan, what, l.k, l.w, V0_MAX_FIELD_SPAN);
   }
 }
 
@@ -172,7 +172,7 @@ void check_layout(const char* what, const FieldLayout& l) {
 // the width after the format letter when there is one, else derived from the
 // nominal line length.
 FieldLayout array_layout(const char* what, int n, bool have_letter, long long letter_width) {
-  if (n == 0 || (!have_letter && 100 / n == 0)) throw_composed(kErrLayoutCount, what, n, "lines");
+  if (n == 0 || (!have_letter && 100 / n == 0)) throw_composed(kMsgLayoutCount, what, n, "lines");
   FieldLayout l;
   l.w = have_letter ? letter_width : V0_LINE_SIZE / (100 / n);
   l.k = static_cast<long long>(std::ceil(100.0 / n));
@@ -253,21 +253,21 @@ bool v0_cosmos::parse(v0_line_reader& in) {
   _parse_real_array(in);
   if (!_parse_comments(in)) return false;
   if (!_parse_data(in)) return false;
-  if (!in.next()) throw_composed(kErrEndMissing, getChannelNumber());
+  if (!in.next()) throw_composed(kMsgEndMissing, getChannelNumber());
   if (in.len() >= 11 && std::memcmp(in.text(), "End-of-data", 11) == 0) return true;
-  throw_composed(kErrEndMalformed, getChannelNumber());
+  throw_composed(kMsgEndMalformed, getChannelNumber());
 }
 
 bool v0_cosmos::_parse_text_header(v0_line_reader& in) {
   if (!in.next()) return false;  // the end of the file: no further entry
   const int n_text = v0_decimal(v0_rest(in.text(), in.len(), NUM_TEXT_LINES_COL));
-  if (n_text < 2) throw_composed(kErrFirstLine, name_of(file_name));
+  if (n_text < 2) throw_composed(kMsgFirstLine, name_of(file_name));
 
-  if (!in.next()) throw_fixed(kErrLine2);
+  if (!in.next()) throw_fixed(kMsgLine2);
   if (in.len() >= 8 && std::memcmp(in.text(), "Dataless", 8) == 0) is_dataless = true;
-  if (!in.next()) throw_fixed(kErrLine3);
-  if (!in.next()) throw_fixed(kErrLine4);
-  if (!in.next()) throw_fixed(kErrLine5);
+  if (!in.next()) throw_fixed(kMsgLine3);
+  if (!in.next()) throw_fixed(kMsgLine4);
+  if (!in.next()) throw_fixed(kMsgLine5);
 
   const char* line = in.text();
   const std::size_t len = in.len();
@@ -282,16 +282,16 @@ bool v0_cosmos::_parse_text_header(v0_line_reader& in) {
              v0_columns(line, len, V0_STATION_DESCRIP_COL, V0_STATION_DESCRIP_LEN));
   _trim(station_description);
 
-  if (!in.next()) throw_fixed(kErrLine6);
+  if (!in.next()) throw_fixed(kMsgLine6);
   loggerSerial[0] = '\0';
   sensorSerial[0] = '\0';
-  if (!in.next()) throw_fixed(kErrLine7);
+  if (!in.next()) throw_fixed(kMsgLine7);
   if (!_parse_serials(in.text(), in.len())) return false;
 
   for (long long i = 8; i <= static_cast<long long>(n_text) - 1; ++i) {
-    if (!in.next()) throw_composed(kErrTextLine, static_cast<int>(i), name_of(file_name));
+    if (!in.next()) throw_composed(kMsgTextLine, static_cast<int>(i), name_of(file_name));
   }
-  if (!in.next()) throw_fixed(kErrLastTextLine);
+  if (!in.next()) throw_fixed(kMsgLastTextLine);
   unknown_int = v0_decimal(v0_rest(in.text(), in.len(), V0_INTEGER_UNKNOWN_COL));
   unknown_real = v0_real(v0_rest(in.text(), in.len(), V0_REAL_UNKNOWN_COL));
   return true;
@@ -322,7 +322,7 @@ bool v0_cosmos::_parse_serials(const char* line, std::size_t len) {
 
 void v0_cosmos::_parse_integer_array(v0_line_reader& in) {
   static constexpr const char* what = "Integer array count line";
-  if (!in.next()) throw_fixed(kErrIntCount);
+  if (!in.next()) throw_fixed(kMsgIntCount);
   const int n = v0_decimal(v0_rest(in.text(), in.len(), V0_INTEGER_NUM_LINES_COL));
   const std::string_view tail = v0_rest(in.text(), in.len(), V0_INTEGER_FORMAT_SIZE_COL);
   const std::size_t letter = find_letter(tail, 'I', 'i');
@@ -330,12 +330,12 @@ void v0_cosmos::_parse_integer_array(v0_line_reader& in) {
   const FieldLayout l =
       array_layout(what, n, have_letter, have_letter ? v0_decimal(tail.substr(letter + 1)) : 0);
 
-  read_array_lines<std::int32_t>(in, n, l, integers, kErrIntShort, v0_split_decimal);
+  read_array_lines<std::int32_t>(in, n, l, integers, kMsgIntShort, v0_split_decimal);
 }
 
 void v0_cosmos::_parse_real_array(v0_line_reader& in) {
   static constexpr const char* what = "Real array count line";
-  if (!in.next()) throw_fixed(kErrRealCount);
+  if (!in.next()) throw_fixed(kMsgRealCount);
   const int n = v0_decimal(v0_rest(in.text(), in.len(), V0_REAL_NUM_LINES_COL));
   const std::string_view tail = v0_rest(in.text(), in.len(), V0_REAL_FORMAT_SIZE_COL);
   const std::size_t letter = find_letter(tail, 'F', 'f');
@@ -364,17 +364,17 @@ void v0_cosmos::_parse_real_array(v0_line_reader& in) {
   }
   const FieldLayout l = array_layout(what, n, have_letter, letter_width);
 
-  read_array_lines<double>(in, n, l, reals, kErrRealShort, v0_split_real);
+  read_array_lines<double>(in, n, l, reals, kMsgRealShort, v0_split_real);
 }
 
 bool v0_cosmos::_parse_comments(v0_line_reader& in) {
-  if (!in.next()) throw_fixed(kErrCommentCount);
+  if (!in.next()) throw_fixed(kMsgCommentCount);
   const int count = v0_decimal(v0_rest(in.text(), in.len(), 0));
   // The text grows with the lines actually read, never with the declared count.
   if (count > 0) comment_lines.assign("", 0);
 
   for (int i = 0; i < count; ++i) {
-    if (!in.next()) throw_fixed(kErrCommentShort);
+    if (!in.next()) throw_fixed(kMsgCommentShort);
     const std::size_t len = in.len();
     const char* line = in.terminated();
 
@@ -384,7 +384,7 @@ bool v0_cosmos::_parse_comments(v0_line_reader& in) {
       char zone[4];
       const int got = std::sscanf(line, kTimespanScan, &t[0], &t[1], &t[2], &t[3], &t[4], &t[5],
                                   &t[6], &t[7], &t[8], &t[9], &t[10], &t[11], zone);
-      if (got < 13) throw_composed(kErrTimespan, getChannelNumber(), line);
+      if (got < 13) throw_composed(kMsgTimespan, getChannelNumber(), line);
       char when[32];
       const int n1 =
           std::snprintf(when, sizeof when, kTimespanPrint, t[0], t[1], t[2], t[3], t[4], t[5]);
@@ -426,7 +426,7 @@ bool v0_cosmos::_parse_comments(v0_line_reader& in) {
 
 bool v0_cosmos::_parse_data(v0_line_reader& in) {
   static constexpr const char* what = "Data header line";
-  if (!in.next()) throw_fixed(kErrDataHeader);
+  if (!in.next()) throw_fixed(kMsgDataHeader);
   if (is_dataless) return true;
 
   const CompiledPattern& p = data_header_pattern();
@@ -445,12 +445,12 @@ bool v0_cosmos::_parse_data(v0_line_reader& in) {
   }
   number_samples = v0_decimal(v0_rest(line, len, static_cast<std::size_t>(m[1].rm_so)));
   if (number_samples < 1) {
-    throw_composed(kErrNumSamples, name_of(file_name), getChannelNumber(), number_samples);
+    throw_composed(kMsgNumSamples, name_of(file_name), getChannelNumber(), number_samples);
   }
   FieldLayout l;
   l.k = v0_decimal(v0_rest(line, len, static_cast<std::size_t>(m[2].rm_so)));
   l.w = v0_decimal(v0_rest(line, len, static_cast<std::size_t>(m[3].rm_so)));
-  if (l.k == 0) throw_composed(kErrLayoutCount, what, 0, "values per line");
+  if (l.k == 0) throw_composed(kMsgLayoutCount, what, 0, "values per line");
   check_layout(what, l);
 
   // The array grows with the values read, so a count the file cannot back up
@@ -487,7 +487,7 @@ bool v0_cosmos::_parse_data(v0_line_reader& in) {
     }
     if (!in.next()) {
       data.resize(filled);
-      throw_fixed(kErrDataShort);
+      throw_fixed(kMsgDataShort);
     }
     const std::size_t want = std::min(per_line, total - filled);
     if (filled + want > data.size()) {

@@ -12,8 +12,8 @@ namespace {
 
 // The two ways a list file can fail; each names the list file and the
 // system's reason.
-constexpr const char* kCannotOpenList = "Could not open list file %s: %s\n";
-constexpr const char* kCannotReadList = "Error reading list file %s: %s\n";
+constexpr const char* kMsgCannotOpenList = "Could not open list file %s: %s\n";
+constexpr const char* kMsgCannotReadList = "Error reading list file %s: %s\n";
 
 void report(const char* format, const char* list_name, int err) {
   v0seed::message(format, list_name, std::strerror(err));
@@ -28,7 +28,7 @@ FileList::FileList(char* filelist_filename) : mode(0), list_name(filelist_filena
   if (filelist_filename == nullptr) return;  // no list named: an empty list
   fptr.reset(std::fopen(filelist_filename, "r"));
   if (!fptr) {
-    report(kCannotOpenList, filelist_filename, errno);
+    report(kMsgCannotOpenList, filelist_filename, errno);
     list_failed = true;
   }
 }
@@ -53,7 +53,7 @@ char* FileList::getNextFile() {
     // The end of the file ends the list; anything else (a read error, no
     // memory for a long line) would lose names, so it is reported.
     if (std::ferror(fptr.get()) || !std::feof(fptr.get())) {
-      report(kCannotReadList, list_name, errno != 0 ? errno : EIO);
+      report(kMsgCannotReadList, list_name, errno != 0 ? errno : EIO);
       list_failed = true;
     }
     fptr.reset();  // nothing more is read from the list

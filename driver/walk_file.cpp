@@ -8,13 +8,13 @@
 
 namespace {
 
-constexpr const char* kDataless = "%s is dataless\n";
-constexpr const char* kNotStageV0 = "Could not process %s COSMOS, not a stage V0 file\n";
-constexpr const char* kNoData = "Could not get data from %s\n";
-constexpr const char* kQuitting = "error handling %s; quitting\n";
-constexpr const char* kFormatException = "Format Exception Caught with file %s\n";
-constexpr const char* kReadProblem = "Problem attempting to read from file %s\n";
-constexpr const char* kSkipping = "Skipping this file.\n";
+constexpr const char* kMsgDataless = "%s is dataless\n";
+constexpr const char* kMsgNotStageV0 = "Could not process %s COSMOS, not a stage V0 file\n";
+constexpr const char* kMsgNoData = "Could not get data from %s\n";
+constexpr const char* kMsgQuitting = "error handling %s; quitting\n";
+constexpr const char* kMsgFormatException = "Format Exception Caught with file %s\n";
+constexpr const char* kMsgReadProblem = "Problem attempting to read from file %s\n";
+constexpr const char* kMsgSkipping = "Skipping this file.\n";
 
 void say(const char* format, const char* file_name) {
   v0seed::message(format, file_name);
@@ -24,15 +24,15 @@ void say(const char* format, const char* file_name) {
 
 bool entry_has_samples(v0_cosmos* entry, const char* file_name) {
   if (entry->isDataless()) {
-    say(kDataless, file_name);
+    say(kMsgDataless, file_name);
     return false;
   }
   if (entry->getStageIndex() != 0) {
-    say(kNotStageV0, file_name);
+    say(kMsgNotStageV0, file_name);
     return false;
   }
   if (entry->getData() == nullptr) {
-    say(kNoData, file_name);
+    say(kMsgNoData, file_name);
     return false;
   }
   return true;
@@ -61,22 +61,22 @@ int walk_file(char* file_name, const EntryAction& action, WalkObserver* observer
         }
         const int status = action(entry, file_name);
         if (status != 0) {
-          say(kQuitting, file_name);
+          say(kMsgQuitting, file_name);
           return status;
         }
         told.entry_begins(++n);
       }
     } catch (const v0_cosmos::format_exception& e) {
       // The rest of this file is not read; the next file follows.
-      say(kFormatException, file_name);
+      say(kMsgFormatException, file_name);
       e.display();
-      v0seed::message("%s", kSkipping);
+      v0seed::message("%s", kMsgSkipping);
       told.entry_malformed();
     }
   } catch (const v0_multiplexor::file_io_exception&) {
     // The exception has written its own line when it was made.
-    say(kReadProblem, file_name);
-    v0seed::message("%s", kSkipping);
+    say(kMsgReadProblem, file_name);
+    v0seed::message("%s", kMsgSkipping);
     told.file_unreadable();
   }
   return 0;

@@ -31,14 +31,14 @@
 
 namespace {
 
-constexpr const char* kCannotOpen = "Can't open %s for writing\n";
-constexpr const char* kNoHeader = "Unable to alloc DATA_HDR\n";
-constexpr const char* kPackError = "Error packing data into miniSEED\n";
-constexpr const char* kWriteError = "Error writing MiniSEED data.\n";
-// The line after kCannotOpen and kWriteError: the output name (or the folder
+constexpr const char* kMsgCannotOpen = "Can't open %s for writing\n";
+constexpr const char* kMsgNoHeader = "Unable to alloc DATA_HDR\n";
+constexpr const char* kMsgPackError = "Error packing data into miniSEED\n";
+constexpr const char* kMsgWriteError = "Error writing MiniSEED data.\n";
+// The line after kMsgCannotOpen and kMsgWriteError: the output name (or the folder
 // that could not be made) and the system's reason, such as "No space left on
 // device" or "File too large".
-constexpr const char* kReason = "%s: %s\n";
+constexpr const char* kMsgReason = "%s: %s\n";
 constexpr const char* kUnnamedInput = "(unnamed input)";
 constexpr const char* kMsgMerged =
     "%s: merged %d new records; %d earlier records kept, %d replaced\n";
@@ -57,7 +57,7 @@ void copy_code(char (&field)[N], const char* src, size_t n) {
 }
 
 void say_reason(const std::string& name, int error) {
-  v0seed::message(kReason, name.c_str(), std::strerror(error));
+  v0seed::message(kMsgReason, name.c_str(), std::strerror(error));
 }
 
 // Packs n samples with a copy of proto, handing each batch of records to
@@ -173,7 +173,7 @@ bool ChannelWriter::folder_ready(const std::string& path) {
   std::string failed;
   int error = 0;
   if (!make_folders(folder, &failed, &error)) {
-    message(kCannotOpen, path.c_str());
+    message(kMsgCannotOpen, path.c_str());
     say_reason(failed, error);
     return false;
   }
@@ -184,7 +184,7 @@ bool ChannelWriter::folder_ready(const std::string& path) {
 int ChannelWriter::stream_to_file(const Part& part) {
   OutputFile out(part.path);
   if (!out.ok()) {
-    message(kCannotOpen, part.path.c_str());
+    message(kMsgCannotOpen, part.path.c_str());
     say_reason(part.path, out.error());
     return -1;
   }
@@ -198,19 +198,19 @@ int ChannelWriter::stream_to_file(const Part& part) {
                                     return written;
                                   });
   if (packed < 0) {
-    message("%s", kPackError);
+    message("%s", kMsgPackError);
     return 1;
   }
   const OutputFile::Commit done = written ? out.commit() : OutputFile::Commit::write_failed;
   if (done == OutputFile::Commit::write_failed) {
-    message("%s", kWriteError);
+    message("%s", kMsgWriteError);
     say_reason(part.path, out.error());
     return 1;
   }
   if (done == OutputFile::Commit::name_failed) {
     // The final name cannot take the file (a directory of that name, a
     // working directory that is gone): as for a file that cannot be opened.
-    message(kCannotOpen, part.path.c_str());
+    message(kMsgCannotOpen, part.path.c_str());
     say_reason(part.path, out.error());
     return -1;
   }
@@ -220,19 +220,19 @@ int ChannelWriter::stream_to_file(const Part& part) {
 int ChannelWriter::replace_whole(const std::string& path, const std::vector<unsigned char>& bytes) {
   OutputFile out(path);
   if (!out.ok()) {
-    message(kCannotOpen, path.c_str());
+    message(kMsgCannotOpen, path.c_str());
     say_reason(path, out.error());
     return -1;
   }
   const bool written = out.write_all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const OutputFile::Commit done = written ? out.commit() : OutputFile::Commit::write_failed;
   if (done == OutputFile::Commit::write_failed) {
-    message("%s", kWriteError);
+    message("%s", kMsgWriteError);
     say_reason(path, out.error());
     return 1;
   }
   if (done == OutputFile::Commit::name_failed) {
-    message(kCannotOpen, path.c_str());
+    message(kMsgCannotOpen, path.c_str());
     say_reason(path, out.error());
     return -1;
   }
@@ -252,7 +252,7 @@ int ChannelWriter::write_part(const Part& part, Outcome* outcome) {
     while (rc == 0 && (rc = ::flock(lock.get(), LOCK_EX)) != 0 && errno == EINTR) rc = 0;
     if (rc != 0) {
       const int error = errno;
-      message(kCannotOpen, part.path.c_str());
+      message(kMsgCannotOpen, part.path.c_str());
       say_reason(part.lock_folder, error);
       return -1;
     }
@@ -274,7 +274,7 @@ int ChannelWriter::write_part(const Part& part, Outcome* outcome) {
     const int same =
         holds_these_records(existing.get(), st.st_size, *part.proto, part.samples, part.count);
     if (same < 0) {
-      message("%s", kPackError);
+      message("%s", kMsgPackError);
       return 1;
     }
     if (same == 1) {
@@ -291,7 +291,7 @@ int ChannelWriter::write_part(const Part& part, Outcome* outcome) {
   std::vector<unsigned char> earlier;
   if (!read_whole(existing.get(), static_cast<std::size_t>(st.st_size), &earlier)) {
     const int error = errno;
-    message(kCannotOpen, part.path.c_str());
+    message(kMsgCannotOpen, part.path.c_str());
     say_reason(part.path, error);
     return -1;
   }
@@ -302,7 +302,7 @@ int ChannelWriter::write_part(const Part& part, Outcome* outcome) {
                                     return true;
                                   });
   if (packed < 0) {
-    message("%s", kPackError);
+    message("%s", kMsgPackError);
     return 1;
   }
   std::vector<unsigned char> merged;
@@ -424,7 +424,7 @@ int ChannelWriter::write(v0_cosmos* entry, const char* input_name, int entry_num
 
   DataHdrPtr hdr(new_data_hdr());
   if (!hdr) {
-    message("%s", kNoHeader);
+    message("%s", kMsgNoHeader);
     return 1;
   }
   // The rate is a whole number of at least 1 here, so the SEED rate factor

@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr const char* kSlashInCode =
+constexpr const char* kMsgSlashInCode =
     "%s: %s code \"%s\" contains '/' and would place the output outside the working "
     "directory; channel not written\n";
-constexpr const char* kNoSampleRate =
+constexpr const char* kMsgNoSampleRate =
     "%s: sampling interval %g s gives %d samples per second, no positive sample rate; "
     "channel not written\n";
 
@@ -66,7 +66,7 @@ bool stream_codes(v0_cosmos* entry, const char* input_name, StreamCodes* codes) 
                {"location", c.location}};
   for (const auto& n : named) {
     if (n.code.find('/') != std::string::npos) {
-      v0seed::message(kSlashInCode, input_name, n.kind, n.code.c_str());
+      v0seed::message(kMsgSlashInCode, input_name, n.kind, n.code.c_str());
       return false;
     }
   }
@@ -76,7 +76,7 @@ bool stream_codes(v0_cosmos* entry, const char* input_name, StreamCodes* codes) 
   // header could not carry it.
   c.samples_per_second = entry->getSampleRate();
   if (c.samples_per_second <= 0) {
-    v0seed::message(kNoSampleRate, input_name, entry->getSampleInterval(), c.samples_per_second);
+    v0seed::message(kMsgNoSampleRate, input_name, entry->getSampleInterval(), c.samples_per_second);
     return false;
   }
 

@@ -9,8 +9,8 @@
 #include "v0seed/v0_cosmos.h"
 
 // Checks one entry and converts it when it passes. A dataless entry, an entry
-// of another processing stage and an entry without samples are reported on
-// standard error with the input file's name and skipped (result 0).
+// of another processing stage and an entry without samples are reported
+// through the message sink with the input file's name and skipped (result 0).
 // Otherwise the result is the channel writer's: 0 written, anything else a
 // failure that the writer has already reported.
 int convert_entry(v0_cosmos* entry, char* file_name);

@@ -16,7 +16,7 @@ class FileList {
   FileList(int ind, int cmd_argc, char** cmd_argv);
 
   // List-file mode: one name per line of the file filelist_filename. A file
-  // that cannot be opened is reported on standard error ("Could not open list
+  // that cannot be opened is reported through the message sink ("Could not open list
   // file %s: %s\n", with the system's reason) and the list is empty and
   // failed(). A null name (no -F was given and no operand is left, as for
   // the arguments "--" alone) makes an empty list that has not failed.
@@ -30,8 +30,8 @@ class FileList {
   // newline, of any length, the last line included when it lacks a newline;
   // blanks, tabs, a carriage return and '#' stay part of the name, and an
   // empty line gives the empty name. That text belongs to the list and stays
-  // valid until the next call. A read error on the list file is reported on
-  // standard error ("Error reading list file %s: %s\n") and ends the list
+  // valid until the next call. A read error on the list file is reported
+  // through the message sink ("Error reading list file %s: %s\n") and ends the list
   // with failed() set.
   char* getNextFile();
 

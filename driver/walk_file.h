@@ -15,8 +15,8 @@
 using EntryAction = std::function<int(v0_cosmos* entry, char* file_name)>;
 
 // Whether the entry has samples of stage V0. A dataless entry, an entry of
-// another processing stage and an entry without samples are reported on
-// standard error with the input file's name, and give false.
+// another processing stage and an entry without samples are reported
+// through the message sink with the input file's name, and give false.
 bool entry_has_samples(v0_cosmos* entry, const char* file_name);
 
 // What a walk tells beside its messages, entry by entry: v0seed's run

@@ -110,14 +110,14 @@ class v0_cosmos {
   class format_exception {
    public:
     explicit format_exception(const char* str) : err_string(str) {}
-    // Writes the text and a newline to standard error and flushes it.
+    // Hands the text and a newline to the message sink.
     void display() const;
     const char* err_string;
   };
 
   v0_cosmos();
   // Reads the first entry of the named file by itself; reports an unopenable
-  // file and a false parse on standard error. Only format_exception escapes.
+  // file and a false parse through the message sink. Only format_exception escapes.
   explicit v0_cosmos(char* filename);
   ~v0_cosmos();
   v0_cosmos(const v0_cosmos&) = delete;

@@ -14,7 +14,7 @@ class v0_line_reader;
 class v0_multiplexor {
  public:
   // A V0 file that cannot be opened. The constructor writes
-  // "file IO exception: <s>" and a newline to standard error at once.
+  // "file IO exception: <s>" and a newline through the message sink at once.
   class file_io_exception {
    public:
     explicit file_io_exception(const char* s);

@@ -219,7 +219,7 @@ class RecordPacker;
 // without holding them all in memory at once. A writer writes each batch
 // out before it asks for the next, so the records stay in the processor's
 // caches from packing to writing. Messages and the error mode are those of
-// ms_pack_data (messages to standard error); hdr's x0, xn, xm1 and xm2 are
+// ms_pack_data (messages through the message sink); hdr's x0, xn, xm1 and xm2 are
 // updated once the last record is packed.
 class RecordBatches {
  public:

@@ -45,7 +45,7 @@ std::string record_code(const std::string& code, std::size_t width);
 StreamCodes entry_codes(v0_cosmos* entry);
 
 // Names the entry's channel. Returns true with *codes filled. Returns false,
-// after one line on standard error naming input_name, for a channel that is
+// after one line through the message sink naming input_name, for a channel that is
 // not written: a code that contains '/' (its file name would leave the
 // working directory), or a sampling interval that gives no positive whole
 // sample rate (above one second, zero, negative or missing). The start time

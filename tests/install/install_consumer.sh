@@ -17,7 +17,7 @@ status=0
 for f in bin/v0seed share/man/man1/v0seed.1 bin/v0stationxml share/man/man1/v0stationxml.1 \
          lib/libv0seed_cosmos.a lib/libv0seed_mseed.a \
          include/v0seed/v0_cosmos.h include/v0seed/v0_multiplexor.h \
-         include/v0seed/mseed.h include/v0seed/timescale.h \
+         include/v0seed/mseed.h include/v0seed/timescale.h include/v0seed/version.h \
          lib/cmake/v0seed/v0seedConfig.cmake lib/cmake/v0seed/v0seedConfigVersion.cmake \
          lib/pkgconfig/v0seed.pc; do
   if [ ! -f "$prefix/$f" ]; then

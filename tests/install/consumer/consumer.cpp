@@ -9,6 +9,7 @@
 #include "v0seed/message.h"
 #include "v0seed/mseed.h"
 #include "v0seed/v0_multiplexor.h"
+#include "v0seed/version.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ unsigned big_endian_u16(const char* p) {
 
 int main(int argc, char** argv) {
   if (argc != 2) return fail("usage: consumer file.v0");
+  // The installed version header names the version the package was built as.
+  if (std::strcmp(V0SEED_VERSION_STRING, "") == 0 || V0SEED_VERSION_MAJOR < 1)
+    return fail("v0seed/version.h holds no version");
   set_hdr_wordorder(1);
   set_data_wordorder(1);
 

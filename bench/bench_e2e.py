@@ -3,7 +3,7 @@
 
 Usage: bench/bench_e2e.py [--build DIR] [--v0seed PATH] [--baseline PATH]
                           [--runs N] [--copies N] [--per-file N]
-                          [--only large|archive|per-file] [--check] [--keep]
+                          [--only large|archive|per-file|sds|rerun] [--check] [--keep]
 
 Four figures, each against its goal, each with its peer measured in the same
 run (the two commands alternate, N runs each, and the medians are compared):
@@ -22,7 +22,13 @@ run (the two commands alternate, N runs each, and the medians are compared):
             them (--per-file files, 30 by default): `xargs -n 1 v0seed` /
             `xargs -n 1 wc -l`, goal at most 1.5;
   memory    v0seed's peak memory (max RSS) on the large file, goal at most
-            16 MB (read with /usr/bin/time where it exists).
+            16 MB (read with /usr/bin/time where it exists);
+  sds       the archive in one process into an SDS tree (--layout sds) against
+            the flat layout, both into an empty folder: no goal, the cost of
+            the day files and their folders;
+  rerun     the archive converted again into the folder that holds its
+            output (every file left untouched) against the first run into
+            an empty folder, flat layout, goal at most 1.3.
 
 v0seed runs with LEAPSECONDS naming a full leap-second table the script
 writes (the table is loaded at every start and looked up for every
@@ -101,7 +107,11 @@ def write_leap_seconds(path):
 
 def empty_folder(path):
     for name in os.listdir(path):
-        os.unlink(os.path.join(path, name))
+        p = os.path.join(path, name)
+        if os.path.isdir(p) and not os.path.islink(p):
+            shutil.rmtree(p)
+        else:
+            os.unlink(p)
 
 
 def warm(paths):
@@ -168,6 +178,39 @@ def compare(title, commands, runs, outdir, env):
     return out
 
 
+def rerun_compare(argv, runs, outdir, env):
+    """A first run into an empty folder and a re-run into the folder it
+    filled, one after the other, runs times; returns (first, re-run) medians."""
+    empty_folder(outdir)
+    run_once(argv, outdir, env)
+    firsts, reruns = [], []
+    for _ in range(runs):
+        empty_folder(outdir)
+        firsts.append(run_once(argv, outdir, env)[0])
+        reruns.append(run_once(argv, outdir, env)[0])
+    first, again = statistics.median(firsts), statistics.median(reruns)
+    print("== archive converted again into its full folder, %d run(s) each, alternating" % runs)
+    print("   first     median %9.2f ms  (min %.2f, max %.2f)" %
+          (first * 1e3, min(firsts) * 1e3, max(firsts) * 1e3))
+    print("   re-run    median %9.2f ms  (min %.2f, max %.2f)" %
+          (again * 1e3, min(reruns) * 1e3, max(reruns) * 1e3))
+    return first, again
+
+
+def processor():
+    """The processor's model name and the cores this process may run on."""
+    model = "unknown processor"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    return model, len(os.sched_getaffinity(0))
+
+
 def ratio_lines(res, peer, names):
     """Ratios of each converter's median wall time to the peer's."""
     return ["%s / %s = %.2f (%.2f vs %.2f ms)" %
@@ -212,7 +255,8 @@ def main():
                     help="copies of each recording in the archive (default 40)")
     ap.add_argument("--per-file", type=int, default=30,
                     help="files converted one process each (default 30)")
-    ap.add_argument("--only", choices=("large", "archive", "per-file"), action="append",
+    ap.add_argument("--only", choices=("large", "archive", "per-file", "sds", "rerun"),
+                    action="append",
                     help="measure only these figures (repeatable; memory comes with large)")
     ap.add_argument("--check", action="store_true", help="exit status 1 when a goal is missed")
     ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
@@ -221,7 +265,9 @@ def main():
         sys.exit("at least 11 runs of each command")
     if args.copies < 1 or args.per_file < 1:
         sys.exit("--copies and --per-file must be at least 1")
-    only = set(args.only or ("large", "archive", "per-file"))
+    only = set(args.only or ("large", "archive", "per-file", "sds", "rerun"))
+    model, cores = processor()
+    print("processor: %s, %d core(s) available" % (model, cores))
 
     # Absolute: the converter runs with its working directory in the output folder.
     build = os.path.abspath(args.build)
@@ -237,7 +283,7 @@ def main():
                      "-DV0SEED_BUILD_BENCH=ON and build it" % (exe, build))
     real = sorted(os.path.join(REAL, n) for n in os.listdir(REAL) if n.endswith(".v0c")) \
         if os.path.isdir(REAL) else []
-    if not real and only & {"archive", "per-file"}:
+    if not real and only & {"archive", "per-file", "sds", "rerun"}:
         sys.exit("no real recordings in %s" % REAL)
 
     names = [n for n, _ in converters]
@@ -269,7 +315,7 @@ def main():
                                   "%.1f MB (%d KiB, %s)" % (mem, peaks[0][1], how), None,
                                   ["%s %.1f MB" % (n, k / 1024.0) for n, k in peaks[1:]]))
 
-        if only & {"archive", "per-file"}:
+        if only & {"archive", "per-file", "sds", "rerun"}:
             folder = os.path.join(work, "archive")
             os.mkdir(folder)
             originals = real + [os.path.join(work, "one_per_line.v0c")]
@@ -295,6 +341,26 @@ def main():
                                       res["v0seed"][0] / res["wc -l"][0], lines[0], res,
                                       lines[1:]))
 
+            if "sds" in only:
+                exe = converters[0][1]
+                cmds = [("flat", [exe] + archive),
+                        ("sds", [exe, "--layout", "sds", "--output-dir", "."] + archive)]
+                res = compare("archive in one process, flat and SDS layouts", cmds, args.runs,
+                              outdir, env)
+                ratio = res["sds"][0] / res["flat"][0]
+                results.append(Result("archive, SDS layout / flat layout", "(none)",
+                                      float("inf"), ratio,
+                                      "%.2f (%.2f vs %.2f ms)" % (ratio, res["sds"][0] * 1e3,
+                                                                  res["flat"][0] * 1e3),
+                                      res, []))
+
+            if "rerun" in only:
+                first, again = rerun_compare([converters[0][1]] + archive, args.runs, outdir, env)
+                results.append(Result("archive re-run into its full folder / first run",
+                                      "<= 1.3", 1.3, again / first,
+                                      "%.2f (%.2f vs %.2f ms)" % (again / first, again * 1e3,
+                                                                  first * 1e3), None, []))
+
             if "per-file" in only:
                 listing = os.path.join(work, "per-file.list")
                 with open(listing, "w") as f:
@@ -314,7 +380,8 @@ def main():
         else:
             shutil.rmtree(work)
 
-    print("\n== goals (medians of %d interleaved runs)" % args.runs)
+    print("\n== goals (medians of %d interleaved runs; %s, %d core(s))" %
+          (args.runs, model, cores))
     for r in results:
         print("   %-42s %-8s %s: %s" % (r.name, r.goal_text, "met" if r.met else "NOT MET",
                                         r.value_text))

@@ -105,52 +105,52 @@ bool v0_cosmos::isDataless() const {
 
 int* v0_cosmos::getData() {
   // Only a complete sample array is handed out.
-  if (number_samples < 1 || data.size() != static_cast<std::size_t>(number_samples)) {
+  if (number_samples < 1 || samples_size_ != static_cast<std::size_t>(number_samples)) {
     return nullptr;
   }
-  return data.data();
+  return samples_.get();
 }
 
 const char* v0_cosmos::getNetworkCode() const {
-  return net_code.get();
+  return _text(net_code);
 }
 const char* v0_cosmos::getStationDescription() const {
   return station_description;
 }
 const char* v0_cosmos::getCommentLines() const {
-  return comment_lines.get();
+  return _text(comment_lines);
 }
 const char* v0_cosmos::getRealFormatPrintf() const {
   return real_format;
 }
 const char* v0_cosmos::getDatalessStart() const {
-  return dataless_start.get();
+  return _text(dataless_start);
 }
 const char* v0_cosmos::getDatalessEnd() const {
-  return dataless_end.get();
+  return _text(dataless_end);
 }
 
 const char* v0_cosmos::getStationCode() {
-  if (have_scnl) return sta_code.get();
-  if (!sta_name.set) {
+  if (have_scnl) return _text(sta_code);
+  if (!sta_name) {
     // "%05d" of the station number; a number that needs more than five
     // characters is written whole.
     char buf[16];
     const int n = std::snprintf(buf, sizeof buf, "%05d", integers[V0_INT_STANUMBER]);
-    sta_name.assign(buf, static_cast<std::size_t>(n));
+    sta_name.emplace(buf, static_cast<std::size_t>(n));
   }
-  return sta_name.get();
+  return _text(sta_name);
 }
 
 const char* v0_cosmos::getChannelCode() {
-  if (have_scnl || chan_code.set) return chan_code.get();
+  if (have_scnl || chan_code.has_value()) return _text(chan_code);
   const char* code = orientation_channel(integers[V0_INT_SENSORAZI]);
-  chan_code.assign(code, std::strlen(code));
-  return chan_code.get();
+  chan_code.emplace(code, std::strlen(code));
+  return _text(chan_code);
 }
 
 const char* v0_cosmos::getLocationCode() const {
-  return have_scnl ? loc_code.get() : kNoLocation;
+  return have_scnl ? _text(loc_code) : kNoLocation;
 }
 
 double v0_cosmos::getSampleInterval() const {
@@ -176,7 +176,7 @@ int v0_cosmos::getStartMsecs() const {
 
 void v0_cosmos::setStationCode(const char* sta) {
   if (sta == nullptr) return;
-  sta_name.assign(sta, std::strlen(sta));
+  sta_name.emplace(sta, std::strlen(sta));
 }
 
 void v0_cosmos::setChannelCode(const char* c) {
@@ -186,13 +186,14 @@ void v0_cosmos::setChannelCode(const char* c) {
     std::snprintf(err_string, sizeof err_string, kMsgChannelTooLong, c);  // cut to fit
     throw format_exception(err_string);
   }
-  chan_code.assign(c, n);
+  chan_code.emplace(c, n);
 }
 
 void v0_cosmos::switchDataPolarity() {
   // The most negative sample has no positive counterpart and stays as it is
   // (two's complement negation), so switching twice restores every sample.
-  for (auto& s : data) {
-    s = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(s));
+  std::int32_t* s = samples_.get();
+  for (std::size_t i = 0; i < samples_size_; ++i) {
+    s[i] = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(s[i]));
   }
 }

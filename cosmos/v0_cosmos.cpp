@@ -51,34 +51,45 @@ v0_cosmos::v0_cosmos(char* filename) : v0_cosmos() {
 // exactly what was filled, in whatever state the parse stopped.
 v0_cosmos::~v0_cosmos() = default;
 
-void v0_cosmos::SampleArray::resize(std::size_t n) {
-  if (n > capacity_) {
+void v0_cosmos::_resize_samples(std::size_t n) {
+  if (n > samples_capacity_) {
     if (n > SIZE_MAX / sizeof(std::int32_t)) throw std::bad_alloc();
     const std::size_t bytes = n * sizeof(std::int32_t);
     if (bytes < kLargeArrayBytes) {
-      void* grown = std::realloc(p_.get(), bytes);
+      void* grown = std::realloc(samples_.get(), bytes);
       if (grown == nullptr) throw std::bad_alloc();
-      p_.release();  // realloc has taken over the old block
-      p_.reset(static_cast<std::int32_t*>(grown));
-      capacity_ = n;
+      samples_.release();  // realloc has taken over the old block
+      samples_.reset(static_cast<std::int32_t*>(grown));
+      samples_capacity_ = n;
     } else {
       std::size_t got = 0;
       void* block = v0seed::large_block_alloc(bytes, &got);
       if (block == nullptr) throw std::bad_alloc();
-      if (size_ > 0) std::memcpy(block, p_.get(), size_ * sizeof(std::int32_t));
-      p_.reset(static_cast<std::int32_t*>(block));
-      capacity_ = got / sizeof(std::int32_t);
+      if (samples_size_ > 0)
+        std::memcpy(block, samples_.get(), samples_size_ * sizeof(std::int32_t));
+      samples_.reset(static_cast<std::int32_t*>(block));
+      samples_capacity_ = got / sizeof(std::int32_t);
     }
   }
-  size_ = n;
+  samples_size_ = n;
 }
 
-void v0_cosmos::SampleArray::reuse(SampleArray&& other) noexcept {
-  p_ = std::move(other.p_);
-  capacity_ = other.capacity_;
-  size_ = 0;
-  other.capacity_ = 0;
-  other.size_ = 0;
+void v0_cosmos::_take_samples(v0_cosmos& other) noexcept {
+  samples_ = std::move(other.samples_);
+  samples_capacity_ = other.samples_capacity_;
+  samples_size_ = 0;
+  other.samples_capacity_ = 0;
+  other.samples_size_ = 0;
+}
+
+void v0_cosmos::_free_samples() noexcept {
+  samples_.reset();
+  samples_capacity_ = 0;
+  samples_size_ = 0;
+}
+
+const char* v0_cosmos::_text(const std::optional<std::string>& text) {
+  return text ? text->c_str() : nullptr;
 }
 
 void v0_cosmos::setFilename(char* filename) {

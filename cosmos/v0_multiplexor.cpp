@@ -35,7 +35,7 @@ v0_multiplexor::v0_multiplexor(char* fname) : file_name(fname), v0FileStarted(fa
   // buffer and a copy (nor a short read to fill that buffer first).
   std::setvbuf(fptr.get(), nullptr, _IONBF, 0);
   if (std::unique_ptr<v0_cosmos>& spare = spare_record()) {
-    v0->data.reuse(std::move(spare->data));
+    v0->_take_samples(*spare);
     spare.reset();
   }
   reader = std::make_unique<v0_line_reader>(fptr.get(), kBlockSize);
@@ -53,7 +53,7 @@ v0_cosmos* v0_multiplexor::getNext() {
     // the entry before, which is released here, so the samples of one entry
     // after another do not each claim new memory.
     auto next = std::make_unique<v0_cosmos>();
-    next->data.reuse(std::move(v0->data));
+    next->_take_samples(*v0);
     v0 = std::move(next);
     v0->setFilename(file_name);
   }

@@ -272,12 +272,12 @@ bool v0_cosmos::_parse_text_header(v0_line_reader& in) {
   const char* line = in.text();
   const std::size_t len = in.len();
   const std::string_view net = v0_columns(line, len, V0_NETWORK_CODE_COL, 2);
-  net_code.assign(net.data(), net.size());
+  net_code.emplace(net.data(), net.size());
   char tmpsta[6];
   copy_field(tmpsta, sizeof tmpsta, v0_columns(line, len, V0_STATION_CODE_COL, 5));
   // A station code that begins with a blank, or holds nothing but the line's
   // end, leaves the station to the SCNL tag or the station number.
-  if (tmpsta[0] != ' ' && _trim(tmpsta)[0] != '\0') sta_name.assign(tmpsta, std::strlen(tmpsta));
+  if (tmpsta[0] != ' ' && _trim(tmpsta)[0] != '\0') sta_name.emplace(tmpsta, std::strlen(tmpsta));
   copy_field(station_description, sizeof station_description,
              v0_columns(line, len, V0_STATION_DESCRIP_COL, V0_STATION_DESCRIP_LEN));
   _trim(station_description);
@@ -371,7 +371,7 @@ bool v0_cosmos::_parse_comments(v0_line_reader& in) {
   if (!in.next()) throw_fixed(kMsgCommentCount);
   const int count = v0_decimal(v0_rest(in.text(), in.len(), 0));
   // The text grows with the lines actually read, never with the declared count.
-  if (count > 0) comment_lines.assign("", 0);
+  if (count > 0) comment_lines.emplace("", 0);
 
   for (int i = 0; i < count; ++i) {
     if (!in.next()) throw_fixed(kMsgCommentShort);
@@ -388,10 +388,10 @@ bool v0_cosmos::_parse_comments(v0_line_reader& in) {
       char when[32];
       const int n1 =
           std::snprintf(when, sizeof when, kTimespanPrint, t[0], t[1], t[2], t[3], t[4], t[5]);
-      dataless_start.assign(when, static_cast<std::size_t>(std::min(n1, 24)));
+      dataless_start.emplace(when, static_cast<std::size_t>(std::min(n1, 24)));
       const int n2 =
           std::snprintf(when, sizeof when, kTimespanPrint, t[6], t[7], t[8], t[9], t[10], t[11]);
-      dataless_end.assign(when, static_cast<std::size_t>(std::min(n2, 24)));
+      dataless_end.emplace(when, static_cast<std::size_t>(std::min(n2, 24)));
     }
 
     // Only a line with the tag's opening can match the pattern; the search
@@ -410,16 +410,16 @@ bool v0_cosmos::_parse_comments(v0_line_reader& in) {
           return std::string_view(line + m[g].rm_so,
                                   static_cast<std::size_t>(m[g].rm_eo - m[g].rm_so));
         };
-        sta_code.assign(group(1).data(), group(1).size());
-        chan_code.assign(group(2).data(), group(2).size());
-        net_code.assign(group(3).data(), group(3).size());
-        loc_code.assign(group(4).data(), group(4).size());
+        sta_code.emplace(group(1).data(), group(1).size());
+        chan_code.emplace(group(2).data(), group(2).size());
+        net_code.emplace(group(3).data(), group(3).size());
+        loc_code.emplace(group(4).data(), group(4).size());
       } else if (rc != REG_NOMATCH) {
         report_pattern(kMsgScnlExec, rc, &p.re);
         return false;
       }
     }
-    comment_lines.text.append(line, std::min<std::size_t>(len, 81));
+    comment_lines->append(line, std::min<std::size_t>(len, 81));
   }
   return true;
 }
@@ -464,9 +464,9 @@ bool v0_cosmos::_parse_data(v0_line_reader& in) {
   // entry's array is allocated once instead of grown and copied. Where that
   // much cannot be had, the array grows with the values read as before.
   const std::size_t backed = std::min({total, in.bytes_left() / width, kReservedSamplesMax});
-  if (backed > data.size()) {
+  if (backed > samples_size_) {
     try {
-      data.resize(backed);
+      _resize_samples(backed);
     } catch (const std::bad_alloc&) {
     }
   }
@@ -478,29 +478,29 @@ bool v0_cosmos::_parse_data(v0_line_reader& in) {
   // of any other layout.
   int empty_runs = width == 8 && 8 * per_line < V0_MAX_LINE_CHARS ? 0 : 2;
   while (filled < total) {
-    const std::size_t lines = (data.size() - filled) / per_line;
+    const std::size_t lines = (samples_size_ - filled) / per_line;
     if (empty_runs < 2 && lines > 0) {
-      const std::size_t got = in.eight_column_lines(per_line, lines, data.data() + filled);
+      const std::size_t got = in.eight_column_lines(per_line, lines, samples_.get() + filled);
       empty_runs = got == 0 ? empty_runs + 1 : 0;
       filled += per_line * got;
       if (filled == total) break;
     }
     if (!in.next()) {
-      data.resize(filled);
+      _resize_samples(filled);
       throw_fixed(kMsgDataShort);
     }
     const std::size_t want = std::min(per_line, total - filled);
-    if (filled + want > data.size()) {
-      const std::size_t grown = std::max<std::size_t>(data.size() * 2, std::size_t{1} << 16);
+    if (filled + want > samples_size_) {
+      const std::size_t grown = std::max<std::size_t>(samples_size_ * 2, std::size_t{1} << 16);
       try {
-        data.resize(std::min(total, std::max(grown, filled + want)));
+        _resize_samples(std::min(total, std::max(grown, filled + want)));
       } catch (const std::bad_alloc&) {
-        data = decltype(data)();
+        _free_samples();
         v0seed::message("%s", kMsgAlloc);
         return false;
       }
     }
-    v0_split_sample(in.text(), in.len(), width, want, data.data() + filled);
+    v0_split_sample(in.text(), in.len(), width, want, samples_.get() + filled);
     filled += want;
   }
   return true;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -203,39 +204,6 @@ class v0_cosmos {
   const char* getOwnerNetworkCode() const;
 
  private:
-  // An owned text that may be absent (null when handed out).
-  struct owned_text {
-    bool set = false;
-    std::string text;
-    const char* get() const { return set ? text.c_str() : nullptr; }
-    void assign(const char* s, std::size_t n) {
-      text.assign(s, n);
-      set = true;
-    }
-  };
-
-  // The samples: a malloc'd array grown with realloc, so that growing moves
-  // no samples where the allocator can extend or remap the block, and new
-  // room is left unset (the parser writes every sample before the array is
-  // handed out). Clearing keeps the storage for the next entry of a file.
-  class SampleArray {
-   public:
-    std::int32_t* data() { return p_.get(); }
-    std::size_t size() const { return size_; }
-    std::int32_t* begin() { return p_.get(); }
-    std::int32_t* end() { return p_.get() + size_; }
-    // Sets the size to n, growing the storage when it holds fewer; throws
-    // std::bad_alloc (the samples already there are then kept).
-    void resize(std::size_t n);
-    // Takes the storage of other, which is left empty; the size becomes 0.
-    void reuse(SampleArray&& other) noexcept;
-
-   private:
-    v0seed::MallocPtr<std::int32_t[]> p_;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-  };
-
   // The file reader parses through a line reader that lives across the
   // entries of its file and reads it in large blocks, and hands the sample
   // storage of each entry on to the next.
@@ -245,6 +213,18 @@ class v0_cosmos {
   bool parse(v0_line_reader& in);
 
   static char* _trim(char* str);
+  // An identifier text as handed out: null when absent.
+  static const char* _text(const std::optional<std::string>& text);
+
+  // The samples live in a malloc'd array grown with realloc (or in large
+  // blocks), so that growing moves no samples where the allocator can extend
+  // or remap the block, and new room is left unset (the parser writes every
+  // sample before the array is handed out). The storage passes from one
+  // entry of a file to the next. _resize_samples throws std::bad_alloc (the
+  // samples already there are then kept).
+  void _resize_samples(std::size_t n);
+  void _take_samples(v0_cosmos& other) noexcept;
+  void _free_samples() noexcept;
 
   // Parser steps (v0_parse.cpp).
   bool _parse_text_header(v0_line_reader& in);
@@ -257,20 +237,22 @@ class v0_cosmos {
   bool is_dataless = false;
   bool have_scnl = false;
   char* file_name = nullptr;
-  owned_text net_code;
-  owned_text sta_code;
-  owned_text sta_name;
-  owned_text chan_code;
-  owned_text loc_code;
+  std::optional<std::string> net_code;
+  std::optional<std::string> sta_code;
+  std::optional<std::string> sta_name;
+  std::optional<std::string> chan_code;
+  std::optional<std::string> loc_code;
   char station_description[V0_STATION_DESCRIP_LEN + 1] = {};
-  owned_text comment_lines;
+  std::optional<std::string> comment_lines;
   char real_format[28] = {};
-  owned_text dataless_start;
-  owned_text dataless_end;
+  std::optional<std::string> dataless_start;
+  std::optional<std::string> dataless_end;
   std::int32_t integers[100];
   std::int32_t number_samples = 0;
   std::int32_t unknown_int = -999;
-  SampleArray data;
+  v0seed::MallocPtr<std::int32_t[]> samples_;
+  std::size_t samples_size_ = 0;
+  std::size_t samples_capacity_ = 0;
   double reals[100];
   double unknown_real = -999.0;
 };

@@ -8,7 +8,8 @@ if(NOT TARGET v0seed_fuzz_harness)
     ${V0SEED_FUZZ_DIR}/scratch_dir.cpp          # private working directory, default table
     ${V0SEED_FUZZ_DIR}/v0_reader_harness.cpp    # V0 bytes through reader, encoder, converter
     ${V0SEED_FUZZ_DIR}/leapseconds_harness.cpp  # leap-second file and date text
-    ${V0SEED_FUZZ_DIR}/isa_harness.cpp)         # vectorized loops against the plain ones
+    ${V0SEED_FUZZ_DIR}/isa_harness.cpp          # vectorized loops against the plain ones
+    ${V0SEED_FUZZ_DIR}/record_index_harness.cpp)  # an existing file's records, merged into
   target_include_directories(v0seed_fuzz_harness PUBLIC ${V0SEED_FUZZ_DIR})
   target_link_libraries(v0seed_fuzz_harness PUBLIC v0seed_driver v0seed_mseed
     PRIVATE v0seed_cosmos_private v0seed_mseed_private Libmseed::Libmseed)

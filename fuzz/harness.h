@@ -32,4 +32,12 @@ void fuzz_isa_one(const std::uint8_t* data, std::size_t size);
 // through parse_date. The table is forgotten again at the end.
 void fuzz_leapseconds_one(const std::uint8_t* data, std::size_t size);
 
+// The bytes as a miniSEED file that a channel's new records are merged into
+// (an SDS day file from any writer): the record index over them, and the
+// merge of a short channel whose time comes from the first bytes. Either the
+// bytes are records from end to end and the merge keeps or drops each of
+// them whole, adds every new record and leaves records in time order, or
+// both refuse the file with a reason.
+void fuzz_record_index_one(const std::uint8_t* data, std::size_t size);
+
 #endif  // V0SEED_FUZZ_HARNESS_H

@@ -72,17 +72,30 @@ bool read_record(const unsigned char* p, std::size_t left, bool big, RecordSpan*
     return false;
   }
 
-  // Blockettes: 1000 gives the record length, 1001 the microseconds.
-  const std::size_t walk_limit = std::min(left, std::size_t{1} << kMaxLengthExponent);
+  // Blockettes: the first 1000 gives the record length, 1001 the
+  // microseconds. Chains only go forward, and the first blockette 1000 must
+  // lie inside the record it gives the length of, so every blockette read
+  // lies inside the record: what follows it in the file never changes it.
+  std::size_t limit = std::min(left, std::size_t{1} << kMaxLengthExponent);
   int length_exponent = -1;
   int usec_offset = 0;
   std::size_t at = h.u16(46);
   for (int n = 0; at != 0 && n < kMaxBlockettes; ++n) {
-    if (at < kFixedHeader || at + 4 > walk_limit) break;
+    if (at < kFixedHeader || at + 4 > limit) break;
     const unsigned type = h.u16(at);
-    if (type == 1000 && at + 8 <= walk_limit) length_exponent = static_cast<int>(h.u8(at + 6));
-    if (type == 1001 && at + 8 <= walk_limit)
+    if (type == 1000 && length_exponent < 0) {
+      if (at + 8 > limit) break;
+      length_exponent = static_cast<int>(h.u8(at + 6));
+      if (length_exponent < kMinLengthExponent || length_exponent > kMaxLengthExponent) break;
+      const std::size_t length = std::size_t{1} << length_exponent;
+      if (at + 8 > length) {
+        *why = "blockette 1000 outside its record";
+        return false;
+      }
+      limit = std::min(limit, length);
+    } else if (type == 1001 && at + 8 <= limit) {
       usec_offset = static_cast<int8_t>(static_cast<uint8_t>(h.u8(at + 5)));
+    }
     const std::size_t next = h.u16(at + 2);
     if (next != 0 && next <= at) break;  // chains only go forward
     at = next;

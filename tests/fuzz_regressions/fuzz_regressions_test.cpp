@@ -19,7 +19,7 @@
 namespace {
 
 struct Input {
-  std::string target;  // fuzz_v0_reader or fuzz_leapseconds
+  std::string target;  // fuzz_v0_reader, fuzz_leapseconds or fuzz_record_index
   std::string path;
   std::string name;  // test name: target, origin and file name
 };
@@ -50,7 +50,7 @@ std::string test_name(const std::string& s) {
 
 std::vector<Input> all_inputs() {
   std::vector<Input> inputs;
-  for (const char* target : {"fuzz_v0_reader", "fuzz_leapseconds"}) {
+  for (const char* target : {"fuzz_v0_reader", "fuzz_leapseconds", "fuzz_record_index"}) {
     const struct {
       const char* origin;
       std::string dir;
@@ -81,8 +81,10 @@ TEST_P(FuzzRegression, RunsToItsEnd) {
   const std::vector<std::uint8_t> bytes = read_bytes(input.path);
   if (input.target == "fuzz_v0_reader") {
     fuzz_v0_reader_one(bytes.data(), bytes.size());
-  } else {
+  } else if (input.target == "fuzz_leapseconds") {
     fuzz_leapseconds_one(bytes.data(), bytes.size());
+  } else {
+    fuzz_record_index_one(bytes.data(), bytes.size());
   }
   SUCCEED() << input.path << " ran to its end";
 }

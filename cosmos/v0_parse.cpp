@@ -283,6 +283,7 @@ bool v0_cosmos::_parse_text_header(v0_line_reader& in) {
   _trim(station_description);
 
   if (!in.next()) throw_fixed(kErrLine6);
+  coordinates_line.assign(in.text(), in.len());
   loggerSerial[0] = '\0';
   sensorSerial[0] = '\0';
   if (!in.next()) throw_fixed(kErrLine7);

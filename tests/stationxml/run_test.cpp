@@ -226,10 +226,10 @@ TEST(SameChannelsAsTheConverter, CodesAndStartMinutesOfTheWrittenFiles) {
     from_document.insert(node.substr(0, at) + " " + year_doy_hhmm(node.substr(at + 1)));
   }
   EXPECT_EQ(from_document, from_files);
-  // Two entries of duplicate_channel.v0 start in the same minute: one file,
-  // but two epochs (seconds 1 and 30) of one channel.
+  // Two entries of duplicate_channel.v0 start in the same minute (seconds 1
+  // and 30) with the same description: one file, and one epoch spanning both.
   EXPECT_TRUE(doc.has("XX.DUP.00.HNZ@2014-01-07T04:05:01.000Z", "@code"));
-  EXPECT_TRUE(doc.has("XX.DUP.00.HNZ@2014-01-07T04:05:30.000Z", "@code"));
+  EXPECT_FALSE(doc.has("XX.DUP.00.HNZ@2014-01-07T04:05:30.000Z", "@code"));
   EXPECT_TRUE(e2e::files_in(described.path()).empty()) << "nothing but standard output";
 }
 
@@ -280,14 +280,25 @@ TEST(SameWalkAsTheConverter, SkipsAreReportedInTheSameWordsAndTheRestIsDescribed
   const e2e::RunResult run = run_stationxml(inputs, described.path());
   ASSERT_EQ(run.status, 0);
 
-  // The fixtures' channels have no sensitivity and no LSB: one line each.
+  // The fixtures' channels have no sensitivity, no LSB and no elevation: two
+  // lines each.
   std::vector<std::string> walk_lines;
   std::vector<std::string> response_lines;
+  std::vector<std::string> coordinate_lines;
   for (const std::string& l : split_lines(run.err)) {
-    (l.find("channel described without Response") != std::string::npos ? response_lines
-                                                                       : walk_lines)
-        .push_back(l);
+    if (l.find("channel described without Response") != std::string::npos) {
+      response_lines.push_back(l);
+    } else if (l.find("gives the elevation; written as 0") != std::string::npos) {
+      coordinate_lines.push_back(l);
+    } else {
+      walk_lines.push_back(l);
+    }
   }
+  EXPECT_EQ(coordinate_lines.size(), 3u);
+  EXPECT_EQ(coordinate_lines.front(),
+            fixture("second_entry_malformed.v0") +
+                ": XX.MF1.00.HNZ: neither the real header nor text line 6 gives the elevation; "
+                "written as 0");
   EXPECT_EQ(e2e::lines(walk_lines), conversion.err);
   EXPECT_NE(conversion.err.find("Format Exception Caught with file"), std::string::npos);
   EXPECT_NE(conversion.err.find("is dataless"), std::string::npos);
@@ -513,7 +524,11 @@ TEST(CommandLine, UsageErrorsAndFailuresEndWithStatusOneAndNoDocument) {
       "v0stationxml: Version 1.0.0\n"
       "v0stationxml: usage [-h] [-o FILE] [-F filelist | V0 file...]\n"
       " -h displays usage message like this\n"
-      " -o FILE writes the document to FILE instead of standard output\n";
+      " -o FILE writes the document to FILE instead of standard output\n"
+      " --format xml|text|sacpz writes StationXML (the default), the FDSN station text or SAC "
+      "pole-zero files\n"
+      " --source TEXT names the document's Source (default v0seed)\n"
+      " --sender TEXT names the document's Sender (default none)\n";
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -530,6 +545,33 @@ TEST(CommandLine, UsageErrorsAndFailuresEndWithStatusOneAndNoDocument) {
        "0",
        1,
        "v0stationxml: option requires an argument -- 'o'\n" + usage},
+      {"-? after a long option", {"--format=text", "-?"}, "0", 0, usage},
+      {"-? begins a group after a long option", {"--source", "--x", "-?h"}, "0", 0, usage},
+      {"unknown long option",
+       {"--bogus", kExample},
+       "0",
+       1,
+       "v0stationxml: unrecognized option '--bogus'\n" + usage},
+      {"unknown long option before -?",
+       {"--bogus", "-?"},
+       "0",
+       1,
+       "v0stationxml: unrecognized option '--bogus'\n" + usage},
+      {"ambiguous long option",
+       {"--s", "x", kExample},
+       "0",
+       1,
+       "v0stationxml: option '--s' is ambiguous; possibilities: '--source' '--sender'\n" + usage},
+      {"--format without value",
+       {kExample, "--format"},
+       "0",
+       1,
+       "v0stationxml: option '--format' requires an argument\n" + usage},
+      {"unknown format",
+       {"--format", "json", kExample},
+       "0",
+       1,
+       "v0stationxml: --format json is not one of xml, text, sacpz\n" + usage},
       {"no input", {"-o", "x.xml"}, "0", 1, usage},
       {"only --", {"--"}, "0", 1, usage},
       {"nothing to describe",

@@ -158,6 +158,14 @@ class v0_cosmos {
   int* getData();
   const char* getNetworkCode() const;
   const char* getStationDescription() const;
+  // Text line 6 as read (the station's coordinates in words, as
+  // "Coords: 37.8632 -122.2769  Site Geology:"); empty before an entry is parsed.
+  const char* getCoordinatesLine() const;
+  // The value of a slot of the integer or real array as stored (the slots no
+  // line reached hold -999); the missing-value marker of the entry for a slot
+  // outside 0 to 99.
+  int getIntegerHeaderValue(int slot) const;
+  double getRealHeaderValue(int slot) const;
   const char* getCommentLines() const;
   const char* getRealFormatPrintf() const;
   const char* getDatalessStart() const;
@@ -263,6 +271,7 @@ class v0_cosmos {
   owned_text chan_code;
   owned_text loc_code;
   char station_description[V0_STATION_DESCRIP_LEN + 1] = {};
+  std::string coordinates_line;
   owned_text comment_lines;
   char real_format[28] = {};
   owned_text dataless_start;

@@ -328,6 +328,55 @@ TEST_F(DocumentTest, HeadOfTheDocument) {
   EXPECT_EQ(doc.substr(doc.size() - end.size()), end);
 }
 
+// Source and Sender as given, escaped; no Sender unless one is given.
+TEST_F(DocumentTest, SourceAndSender) {
+  inventory_.add(described(tagged("EX01.HNE.CE.00")));
+  DocumentOrigin origin;
+  origin.created = nepoch_to_int(1700000000.0);
+  std::string doc = stationxml_document(inventory_.epochs(), origin);
+  EXPECT_NE(doc.find("  <Source>v0seed</Source>\n  <Module>"), std::string::npos);
+  EXPECT_EQ(doc.find("<Sender>"), std::string::npos);
+  origin.source = "Example Survey <CE> & Co";
+  origin.sender = "EX data centre";
+  doc = stationxml_document(inventory_.epochs(), origin);
+  EXPECT_NE(doc.find("  <Source>Example Survey &lt;CE&gt; &amp; Co</Source>\n"
+                     "  <Sender>EX data centre</Sender>\n"
+                     "  <Module>"),
+            std::string::npos)
+      << doc;
+}
+
+// The station text and SAC pole-zero outputs of one channel whose header
+// leaves most values unknown: empty fields, N/A, and no pole-zero block
+// without a response; a '|' in a code cannot split the line.
+TEST_F(DocumentTest, TextOutputsOfUnknownValues) {
+  ChannelDescription c = described(tagged("EX01.HNE.CE.00"));
+  c.station = "EX|1";
+  c.latitude.reset();
+  c.elevation.reset();
+  c.azimuth.reset();
+  c.dip.reset();
+  const INT_TIME created = nepoch_to_int(1700000000.0);
+  ASSERT_TRUE(c.response.has_value());
+  const std::string with_response = station_text({c});
+  EXPECT_EQ(with_response,
+            "#Network|Station|Location|Channel|Latitude|Longitude|Elevation|Depth|Azimuth|Dip|"
+            "SensorDescription|Scale|ScaleFreq|ScaleUnits|SampleRate|StartTime|EndTime\n"
+            "CE|EX 1|00|HNE||-118.2437||0||||" +
+                xml_number(c.response->sensitivity()) +
+                "|1|m/s**2|100|2024-03-15T08:31:07.250|2024-03-15T08:31:07.370\n");
+  const std::string pz = sac_pole_zeros({c}, created);
+  for (const char* line :
+       {"* LATITUDE          : N/A\n", "* LONGITUDE         : -118.2437\n",
+        "* DIP               : N/A\n", "* AZIMUTH           : N/A\n", "* INSTTYPE          : N/A\n",
+        "* CREATED           : 2023-11-14T22:13:20.000\n", "* LOCATION   (KHOLE): 00\n"}) {
+    EXPECT_NE(pz.find(line), std::string::npos) << line << pz;
+  }
+  c.response.reset();
+  EXPECT_EQ(sac_pole_zeros({c}, created), "");
+  EXPECT_NE(station_text({c}).find("|0|||||||100|"), std::string::npos) << station_text({c});
+}
+
 // SOURCE_DATE_EPOCH: seconds since 1970 as date +%s writes them, or now. The
 // Created time is written with a four-digit year: the first and last second
 // of years 1 to 9999 are taken, any second beyond them is refused.

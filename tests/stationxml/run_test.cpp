@@ -562,6 +562,24 @@ TEST(CommandLine, UsageErrorsAndFailuresEndWithStatusOneAndNoDocument) {
   }
 }
 
+// --source and --sender name the document's Source and Sender; a later one
+// replaces an earlier one, and the default Source stays v0seed.
+TEST(CommandLine, SourceAndSender) {
+  TempDir dir;
+  const e2e::RunResult plain = run_stationxml({kExample}, dir.path());
+  const Document p = read_document(plain.out);
+  EXPECT_EQ(p.at("", "Source"), "v0seed");
+  EXPECT_FALSE(p.has("", "Sender"));
+  const e2e::RunResult named = run_stationxml(
+      {"--source", "first", kExample, "--source=CE network & co", "--sender", "EX DMC"},
+      dir.path());
+  ASSERT_EQ(named.status, 0) << named.err;
+  const Document n = read_document(named.out);
+  ASSERT_TRUE(n.parsed) << n.problems;
+  EXPECT_EQ(n.at("", "Source"), "CE network & co");
+  EXPECT_EQ(n.at("", "Sender"), "EX DMC");
+}
+
 TEST(CommandLine, ListFileNamesTheInputs) {
   TempDir dir;
   e2e::write_file(dir.path() / "list", kExample + "\n" + real_fixture("NP1795-n.305.v0c") + "\n");

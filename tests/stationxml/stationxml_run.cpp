@@ -86,9 +86,15 @@ Document read_document(const std::string& xml) {
   o.argv0 = "python3";
   o.wrap = false;
   const e2e::RunResult r = e2e::run_v0seed({STATIONXML_CHECKER, file.string()}, o);
+  // And xmllint against the schema.
+  e2e::RunOptions x = o;
+  x.program = V0SEED_XMLLINT;
+  x.argv0 = "xmllint";
+  const e2e::RunResult valid =
+      e2e::run_v0seed({"--noout", "--schema", STATIONXML_SCHEMA, file.string()}, x);
   Document d;
-  d.parsed = r.exited && r.status == 0;
-  d.problems = r.err;
+  d.parsed = r.exited && r.status == 0 && valid.exited && valid.status == 0;
+  d.problems = r.err + valid.err;
   std::istringstream in(r.out);
   for (std::string line; std::getline(in, line);) {
     const size_t t1 = line.find('\t');

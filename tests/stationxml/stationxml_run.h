@@ -1,6 +1,7 @@
 // Running the built v0stationxml as a process, and reading its document back
 // with Python's XML reader (check_stationxml.py), which also checks the
-// element order and the value rules of the schema.
+// element order and the value rules of the schema, and with xmllint against
+// the schema (fdsn-station-1.2.xsd).
 #ifndef V0SEED_TESTS_STATIONXML_RUN_H
 #define V0SEED_TESTS_STATIONXML_RUN_H
 
@@ -33,7 +34,7 @@ e2e::RunResult run_converter(const std::vector<std::string>& args, const e2e::fs
 // paths below the node ("Response/Stage[1]/StageGain/Value"), "@name" for
 // attributes.
 struct Document {
-  bool parsed = false;   // the reader ran and found no fault
+  bool parsed = false;   // the reader ran and found no fault, and xmllint found it valid
   std::string problems;  // what it reported
   std::map<std::string, std::map<std::string, std::string>> nodes;
   // The value at node and path; empty when there is none.

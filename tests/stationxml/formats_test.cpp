@@ -143,9 +143,9 @@ TEST(StationText, UnknownValuesAreEmptyFields) {
 // mseed2sac -m puts the table's values into the SAC header of every channel
 // v0seed wrote: SCALE, the coordinates, CMPAZ and CMPINC (the dip plus 90)
 // and KINST (the sensor's first 8 characters). The real recordings only:
-// Debian's mseed2sac 2.3 matches a line to a trace of a few seconds (as those
-// of structure_relative_orientation.v0) only when the line's StartTime lies
-// about a minute before the trace, whatever its EndTime.
+// Debian's mseed2sac 2.3 matched a line to a trace of a few seconds (as those
+// of structure_relative_orientation.v0) only when the line's StartTime lay
+// some 45 seconds or more before the trace, whatever its EndTime.
 TEST(StationText, Mseed2sacReadsItIntoTheSacHeaders) {
   const std::vector<std::string> real = {inputs()[0], inputs()[1]};
   TempDir converted;

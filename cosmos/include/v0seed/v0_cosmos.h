@@ -158,7 +158,7 @@ class v0_cosmos {
   int* getData();
   const char* getNetworkCode() const;
   const char* getStationDescription() const;
-  // Text line 6 as read (the station's coordinates in words, as
+  // Text line 6 without its line end (the station's coordinates in words, as
   // "Coords: 37.8632 -122.2769  Site Geology:"); empty before an entry is parsed.
   const char* getCoordinatesLine() const;
   // The value of a slot of the integer or real array as stored (the slots no

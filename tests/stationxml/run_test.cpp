@@ -319,6 +319,92 @@ TEST(Grouping, TwoFilesOfOneStationAndTheSameFileTwice) {
 }
 
 // ---------------------------------------------------------------------------
+// Epochs of an archive.
+
+// The example's first entry (CE.EX01.00.HNE, 300 samples at 100 per second)
+// as a recording of its own: start minute (integer value 44) and second (real
+// value 29) and sensor sensitivity (real value 41, V/g) as given.
+std::string example_recording(int minute, double second, double volts_per_g) {
+  const std::string text = e2e::read_file(kExample);
+  std::vector<std::string> lines = split_lines(text.substr(0, text.find("End-of-data")));
+  lines.push_back("End-of-data for EX01.HNE.CE.00 acceleration");
+  const auto line_after = [&lines](const std::string& head) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].find(head) != std::string::npos) return i + 1;
+    }
+    ADD_FAILURE() << "no line " << head;
+    return lines.size();
+  };
+  const size_t ints = line_after("Integer-header values follow");
+  const size_t reals = line_after("Real-header values follow");
+  char field[32];
+  std::snprintf(field, sizeof field, "%8d", minute);
+  lines[ints + 44 / 10].replace(44 % 10 * 8, 8, field);
+  std::snprintf(field, sizeof field, "%15.6f", second);
+  lines[reals + 29 / 5].replace(29 % 5 * 15, 15, field);
+  std::snprintf(field, sizeof field, "%15.6f", volts_per_g);
+  lines[reals + 41 / 5].replace(41 % 5 * 15, 15, field);
+  return e2e::lines(lines);
+}
+
+// Recordings of one channel with descriptions A A A B A B, the last two
+// overlapping: three epochs of A and B merged as far as no other description
+// starts between them, the overlapping one cut where the next starts with a
+// message naming both files, the same document and messages in either order
+// of the files.
+TEST(Epochs, AnArchiveOfOneChannel) {
+  TempDir dir;
+  const struct {
+    const char* file;
+    int minute;
+    double second;
+    char description;  // A: 1.25 V/g, B: 2.5 V/g
+  } recordings[] = {{"a1.v0", 31, 7.25, 'A'}, {"a2.v0", 35, 7.25, 'A'}, {"a3.v0", 40, 7.25, 'A'},
+                    {"b4.v0", 45, 7.25, 'B'}, {"a5.v0", 50, 7.25, 'A'}, {"b6.v0", 50, 8.25, 'B'}};
+  std::vector<std::string> names;
+  for (const auto& r : recordings) {
+    e2e::write_file(dir.path() / r.file,
+                    example_recording(r.minute, r.second, r.description == 'A' ? 1.25 : 2.5));
+    names.push_back(r.file);
+  }
+  const e2e::RunResult forward = run_stationxml(names, dir.path());
+  const e2e::RunResult backward =
+      run_stationxml(std::vector<std::string>(names.rbegin(), names.rend()), dir.path());
+  ASSERT_EQ(forward.status, 0) << forward.err;
+  EXPECT_EQ(backward.out, forward.out);
+  EXPECT_EQ(backward.err, forward.err);
+  EXPECT_EQ(forward.err,
+            "a5.v0: CE.EX01.00.HNE: the epoch from 2024-03-15T08:50:07.250Z to "
+            "2024-03-15T08:50:10.250Z overlaps the one from 2024-03-15T08:50:08.250Z described in "
+            "b6.v0 with other values; the earlier epoch now ends at 2024-03-15T08:50:08.250Z\n");
+
+  const Document doc = read_document(forward.out);
+  ASSERT_TRUE(doc.parsed) << doc.problems;
+  // 1.25 or 2.5 V/g, gain 1 (real value 46), LSB 0.238419 microvolts.
+  const double a = 1.25 / 9.80665 * 1e6 / 0.238419, b = 2 * a;
+  const struct {
+    const char* start;
+    const char* end;
+    double sensitivity;
+  } epochs[] = {{"08:31:07.250", "08:40:10.250", a},
+                {"08:45:07.250", "08:45:10.250", b},
+                {"08:50:07.250", "08:50:08.250", a},
+                {"08:50:08.250", "08:50:11.250", b}};
+  std::set<std::string> expected;
+  for (const auto& e : epochs) {
+    const std::string node = std::string("CE.EX01.00.HNE@2024-03-15T") + e.start + "Z";
+    SCOPED_TRACE(node);
+    expected.insert(node);
+    EXPECT_EQ(doc.at(node, "@endDate"), std::string("2024-03-15T") + e.end + "Z");
+    EXPECT_LT(rel(doc.number(node, "Response/InstrumentSensitivity/Value"), e.sensitivity), 1e-12);
+  }
+  const std::vector<std::string> channels = doc.channels();
+  EXPECT_EQ(std::set<std::string>(channels.begin(), channels.end()), expected);
+  EXPECT_EQ(doc.at("CE.EX01", "@startDate"), "2024-03-15T08:31:07.250Z");
+  EXPECT_EQ(doc.at("CE.EX01", "@endDate"), "2024-03-15T08:50:11.250Z");
+}
+
+// ---------------------------------------------------------------------------
 // Reproducible bytes and the output file.
 
 TEST(Reproducible, SameInputsGiveTheSameBytesInAnyOrder) {

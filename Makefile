@@ -1,14 +1,14 @@
-# Thin wrapper over CMake. `make run` builds the converter alone (a C++17
-# compiler, CMake and make are all it needs) and converts the bundled example
-# into out/; `make test` installs what the tests need, builds with the tests
-# (-DV0SEED_BUILD_TESTS=ON) and runs every test.
+# Thin wrapper over CMake. `make run` builds the two programs, v0seed and
+# v0stationxml (a C++17 compiler, CMake and make are all they need), and
+# converts the bundled example into out/; `make test` installs what the tests
+# need, builds with the tests (-DV0SEED_BUILD_TESTS=ON) and runs every test.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 LEAPSECONDS ?= /usr/share/zoneinfo/leapseconds
 export LEAPSECONDS
 
-.PHONY: all build converter build-tests run test deps test-deps clean test-sanitize test-valgrind \
+.PHONY: all build converter programs build-tests run test deps test-deps clean test-sanitize test-valgrind \
 	fuzz-smoke test-cross bench
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
@@ -35,14 +35,20 @@ converter:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target v0seed
 
+# The two programs, v0seed and v0stationxml, without the tests.
+programs:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target v0seed v0stationxml
+
 build-tests: deps
 	cmake -S . -B $(BUILD) -DV0SEED_BUILD_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: converter
+run: programs
 	rm -rf out && mkdir -p out
 	cd out && ../$(BUILD)/driver/v0seed ../examples/*.v0
 	@echo "miniSEED output in out/:" && ls -l out
+	@echo "v0stationxml: $(BUILD)/driver/v0stationxml"
 
 deps:
 	./scripts/install-test-deps.sh

@@ -117,6 +117,15 @@ const char* v0_cosmos::getNetworkCode() const {
 const char* v0_cosmos::getStationDescription() const {
   return station_description;
 }
+const char* v0_cosmos::getCoordinatesLine() const {
+  return coordinates_line.c_str();
+}
+int v0_cosmos::getIntegerHeaderValue(int slot) const {
+  return slot >= 0 && slot < 100 ? integers[slot] : unknown_int;
+}
+double v0_cosmos::getRealHeaderValue(int slot) const {
+  return slot >= 0 && slot < 100 ? reals[slot] : unknown_real;
+}
 const char* v0_cosmos::getCommentLines() const {
   return _text(comment_lines);
 }

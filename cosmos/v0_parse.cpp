@@ -283,6 +283,12 @@ bool v0_cosmos::_parse_text_header(v0_line_reader& in) {
   _trim(station_description);
 
   if (!in.next()) throw_fixed(kMsgLine6);
+  {
+    // The line without its end, LF or CRLF.
+    std::size_t n = in.len();
+    while (n > 0 && (in.text()[n - 1] == '\n' || in.text()[n - 1] == '\r')) --n;
+    coordinates_line.assign(in.text(), n);
+  }
   loggerSerial[0] = '\0';
   sensorSerial[0] = '\0';
   if (!in.next()) throw_fixed(kMsgLine7);

@@ -1,16 +1,18 @@
 // v0stationxml: describes every channel that v0seed writes from the given
-// COSMOS V0 files in one FDSN StationXML document, on standard output or in
-// a file.
+// COSMOS V0 files in one FDSN StationXML document, or in the FDSN station
+// text format, or as SAC pole-zero files, on standard output or in a file.
 //
-// Exit status 0: the document was written (entries and files that were
+// Exit status 0: the output was written (entries and files that were
 // skipped are reported on standard error). 1: a usage error, no channel to
-// describe, a -F list file that could not be opened or read, or a document
+// describe, a -F list file that could not be opened or read, or an output
 // that could not be written.
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "filelist.h"
 #include "v0seed/message.h"
@@ -26,7 +28,16 @@ namespace {
 
 constexpr const char* kNoChannel = "%s: no channel to describe; no document written\n";
 constexpr const char* kListFailed = "%s: the input list is incomplete; no document written\n";
+constexpr const char* kUnknownFormat = "%s: --format %s is not one of xml, text, sacpz\n";
 constexpr const char kOptions[] = "?HhF:o:";
+// The long options' values lie outside the characters.
+enum LongOption { kFormat = 256, kSource, kSender };
+const option kLongOptions[] = {{"format", required_argument, nullptr, kFormat},
+                               {"source", required_argument, nullptr, kSource},
+                               {"sender", required_argument, nullptr, kSender},
+                               {nullptr, 0, nullptr, 0}};
+
+enum class Format { kXml, kText, kSacPz };
 char kDefaultName[] = "v0stationxml";
 
 // The name the program was started under, without its directory part.
@@ -37,6 +48,35 @@ void usage() {
   v0seed::message("%s: usage [-h] [-o FILE] [-F filelist | V0 file...]\n", progname);
   v0seed::message(" -h displays usage message like this\n");
   v0seed::message(" -o FILE writes the document to FILE instead of standard output\n");
+  v0seed::message(
+      " --format xml|text|sacpz writes StationXML (the default), the FDSN station text or SAC "
+      "pole-zero files\n");
+  v0seed::message(" --source TEXT names the document's Source (default v0seed)\n");
+  v0seed::message(" --sender TEXT names the document's Sender (default none)\n");
+}
+
+// After getopt_long returned '?' with optopt 0, which it does both for a
+// valid -? and for an unknown or ambiguous long option: true for the long
+// option. A long option is a whole argument, which the scanner has passed
+// (optind moved on, the argument before it begins with "--"); -? is the first
+// letter of its argument ("-?" passed, or "-?..." still being read), since
+// every letter that may stand before it in a group ends the group.
+bool unknown_long_option(int optind_before, char** argv) {
+  return optind > optind_before && std::strncmp(argv[optind - 1], "--", 2) == 0;
+}
+
+bool parse_format(const char* text, Format* format) {
+  const struct {
+    const char* name;
+    Format format;
+  } formats[] = {{"xml", Format::kXml}, {"text", Format::kText}, {"sacpz", Format::kSacPz}};
+  for (const auto& f : formats) {
+    if (std::strcmp(text, f.name) == 0) {
+      *format = f.format;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -55,18 +95,34 @@ int main(int argc, char** argv) {
   init_wavepack(1);
 
   // GNU getopt: options may follow operands. -h, -H and -? ask for the usage;
-  // a letter outside the option string or an option without its value is a
-  // usage error, after the scanner's own diagnostic.
+  // a letter outside the option string, an unknown or ambiguous long option
+  // or an option without its value is a usage error, after the scanner's own
+  // diagnostic.
   char* filelist_filename = nullptr;
   const char* output = nullptr;
+  Format format = Format::kXml;
+  DocumentOrigin origin;
   int c;
+  int optind_before = optind;
   // optopt is set only for an error: 0 after a valid -? tells it apart.
-  while ((optopt = 0, c = getopt(argc, argv, kOptions)) != -1) {
+  while ((optind_before = optind, optopt = 0,
+          c = getopt_long(argc, argv, kOptions, kLongOptions, nullptr)) != -1) {
     if (c == 'F') {
       filelist_filename = optarg;  // a later -F replaces an earlier one
     } else if (c == 'o') {
       output = optarg;  // a later -o replaces an earlier one
-    } else if (c == 'h' || c == 'H' || (c == '?' && optopt == 0)) {
+    } else if (c == kFormat) {
+      if (!parse_format(optarg, &format)) {  // a later --format replaces an earlier one
+        v0seed::message(kUnknownFormat, progname, optarg);
+        usage();
+        return 1;
+      }
+    } else if (c == kSource) {
+      origin.source = optarg;
+    } else if (c == kSender) {
+      origin.sender = optarg;
+    } else if (c == 'h' || c == 'H' ||
+               (c == '?' && optopt == 0 && !unknown_long_option(optind_before, argv))) {
       usage();
       return 0;
     } else {
@@ -79,8 +135,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  INT_TIME created{};
-  if (!document_creation_time(&created)) return 1;
+  if (!document_creation_time(&origin.created)) return 1;
 
   // Operands win over -F, whose list file is then never opened.
   std::unique_ptr<FileList> flist = optind < argc ? std::make_unique<FileList>(optind, argc, argv)
@@ -99,5 +154,18 @@ int main(int argc, char** argv) {
     v0seed::message(kNoChannel, progname);
     return 1;
   }
-  return write_document(stationxml_document(inventory, created), output) ? 0 : 1;
+  const std::vector<ChannelDescription> epochs = inventory.epochs();
+  std::string text;
+  switch (format) {
+    case Format::kXml:
+      text = stationxml_document(epochs, origin);
+      break;
+    case Format::kText:
+      text = station_text(epochs);
+      break;
+    case Format::kSacPz:
+      text = sac_pole_zeros(epochs, origin.created);
+      break;
+  }
+  return write_document(text, output) ? 0 : 1;
 }

@@ -8,7 +8,8 @@
 # valgrind: memcheck over the end-to-end runs (make test-valgrind).
 # git: the clone test builds a fresh clone of the checkout.
 # python3: its XML reader checks the documents of v0stationxml.
+# libxml2-utils: xmllint validates them against the StationXML schema.
 packages="libmseed-dev mseed2sac cmake g++ googletest libgtest-dev pkg-config groff-base man-db
-  valgrind git python3"
+  valgrind git python3 libxml2-utils"
 if [ "${1:-}" = --list ]; then echo $packages; exit 0; fi
 exec "$(dirname "$0")/apt-ensure.sh" $packages

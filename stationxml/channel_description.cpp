@@ -3,10 +3,12 @@
 // instruments, and the response.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "v0seed/message.h"
 #include "v0seed/stationxml.h"
@@ -22,6 +24,8 @@ constexpr const char* kBadResponseValue =
     "Response\n";
 constexpr const char* kNotAcceleration =
     "%s: %s: parameter type %s is not acceleration; channel described without Response\n";
+constexpr const char* kUnknownCoordinates =
+    "%s: %s: neither the real header nor text line 6 gives the %s; written as 0\n";
 
 // What a missing value is called in kNoResponse.
 constexpr char kSensitivityName[] = "sensor sensitivity (V/g, real header value 41)";
@@ -31,6 +35,14 @@ constexpr char kCodeNotFound[] = "Code not found";
 constexpr char kAcceleration[] = "Acceleration";
 // The COSMOS marker of a missing value, also when a file declares another one.
 constexpr double kCosmosUnknown = -999.0;
+constexpr int kCosmosUnknownInt = -999;
+// Integer header slots of the orientation relative to a structure: the
+// channel's angle from the structure's reference direction, and that
+// reference direction in degrees from north (the first slot that gives one).
+constexpr int kRelativeOrientationSlot = 54;
+constexpr int kReferenceOrientationSlots[] = {19, 20};
+// What text line 6 begins its coordinates with.
+constexpr std::string_view kCoordsLabel = "Coords:";
 
 // A real of the header that holds a value: finite and neither the entry's
 // marker of a missing value nor -999.
@@ -45,6 +57,47 @@ std::optional<double> known_in(const v0_cosmos& e, double v, double lo, double h
 
 bool known_positive(const v0_cosmos& e, double v) {
   return known(e, v) && v > 0.0;
+}
+
+bool known_int(const v0_cosmos& e, int v) {
+  return v != e.getUnknownIntVal() && v != kCosmosUnknownInt;
+}
+
+// The azimuth of a channel oriented relative to its structure: when integer
+// value 53 holds no code (unknown or 0), integer value 54 an angle of 1 to
+// 360 degrees from the structure's reference direction, and the reference
+// direction (integer value 19, else 20) is 0 to 360 degrees from north.
+std::optional<double> structure_relative_azimuth(const v0_cosmos& e) {
+  const int code = e.getIntegerHeaderValue(V0_INT_SENSORAZI);
+  if (known_int(e, code) && code != 0) return std::nullopt;
+  const int relative = e.getIntegerHeaderValue(kRelativeOrientationSlot);
+  if (!known_int(e, relative) || relative < 1 || relative > 360) return std::nullopt;
+  for (const int slot : kReferenceOrientationSlots) {
+    const int reference = e.getIntegerHeaderValue(slot);
+    if (known_int(e, reference) && reference >= 0 && reference <= 360) {
+      return (reference + relative) % 360;
+    }
+  }
+  return std::nullopt;
+}
+
+// Latitude and longitude as text line 6 gives them after "Coords:", each
+// absent when it is not a number in range; the longitude is read only after
+// a latitude.
+std::pair<std::optional<double>, std::optional<double>> line6_coordinates(const v0_cosmos& e) {
+  const char* line = e.getCoordinatesLine();
+  const char* at = line != nullptr ? std::strstr(line, kCoordsLabel.data()) : nullptr;
+  if (at == nullptr) return {};
+  const char* p = at + kCoordsLabel.size();
+  char* end = nullptr;
+  const double lat = std::strtod(p, &end);
+  if (end == p) return {};
+  std::pair<std::optional<double>, std::optional<double>> out;
+  out.first = known_in(e, lat, -90.0, 90.0);
+  p = end;
+  const double lon = std::strtod(p, &end);
+  if (end != p) out.second = known_in(e, lon, -180.0, 180.0);
+  return out;
 }
 
 // The first value of the response that the document cannot hold: a pole
@@ -98,6 +151,22 @@ std::string channel_id(const ChannelDescription& c) {
   return c.network + "." + c.station + "." + c.location + "." + c.channel;
 }
 
+std::string unknown_coordinates(const ChannelDescription& c) {
+  const std::pair<const char*, bool> values[] = {{"latitude", c.latitude.has_value()},
+                                                 {"longitude", c.longitude.has_value()},
+                                                 {"elevation", c.elevation.has_value()}};
+  std::vector<const char*> unknown;
+  for (const auto& [name, known] : values) {
+    if (!known) unknown.push_back(name);
+  }
+  std::string names;
+  for (size_t i = 0; i < unknown.size(); ++i) {
+    if (i > 0) names += i + 1 == unknown.size() ? " and " : ", ";
+    names += unknown[i];
+  }
+  return names;
+}
+
 Equipment equipment(const char* type_text, const char* serial_text) {
   Equipment eq;
   const std::string_view type = trim(type_text != nullptr ? type_text : "");
@@ -145,15 +214,24 @@ bool describe_channel(v0_cosmos* entry, const char* file_name, ChannelDescriptio
   c.latitude = known_in(e, e.getStationLatitude(), -90.0, 90.0);
   c.longitude = known_in(e, e.getStationLongitude(), -180.0, 180.0);
   c.elevation = known_in(e, e.getStationElevation(), -HUGE_VAL, HUGE_VAL);
+  if (!c.latitude || !c.longitude) {
+    const auto [lat, lon] = line6_coordinates(e);
+    if (!c.latitude) c.latitude = lat;
+    if (!c.longitude) c.longitude = lon;
+  }
 
   // The instrument operations give azimuth 0 and dip 0 for every orientation
   // that is no direction (unknown, 0, other codes): such a channel gets
-  // neither. North is 0, never 360.
+  // neither, unless it is oriented relative to its structure. North is 0,
+  // never 360.
   const int azimuth = e.getSensorAzimuth();
   const int dip = e.getSensorDip();
   if (azimuth != 0 || dip != 0) {
     c.azimuth = azimuth % 360;
     c.dip = dip;
+  } else if (const std::optional<double> relative = structure_relative_azimuth(e)) {
+    c.azimuth = relative;
+    c.dip = 0.0;
   }
 
   // The lookups return process-wide buffers: each text is copied at once.
@@ -161,7 +239,13 @@ bool describe_channel(v0_cosmos* entry, const char* file_name, ChannelDescriptio
   c.datalogger = equipment(e.getDataloggerType(), e.getDataloggerSerial());
   c.site_name = std::string(trim(text_of(e.getStationDescription())));
 
+  c.file_name = text_of(file_name);
+
   const std::string id = channel_id(c);
+  const std::string unknown = unknown_coordinates(c);
+  if (!unknown.empty()) {
+    v0seed::message(kUnknownCoordinates, file_name, id.c_str(), unknown.c_str());
+  }
   const std::string quantity = text_of(e.getParameterType());
   const double volts_per_g = e.getSensorSensitivity();
   const double lsb = e.getDataloggerDigitizerLSB();

@@ -30,11 +30,7 @@ constexpr long long kFirstSecondOfYear1 = -62135596800LL;
 constexpr long long kLastSecondOfYear9999 = 253402300799LL;
 
 constexpr char kNamespace[] = "http://www.fdsn.org/xml/station/1";
-constexpr char kSource[] = "v0seed";
 constexpr char kModule[] = "v0stationxml " V0SEED_VERSION;
-constexpr char kAccelerationUnit[] = "m/s**2";
-constexpr char kVoltUnit[] = "V";
-constexpr char kCountUnit[] = "count";
 
 using Attributes = std::vector<std::pair<const char*, std::string>>;
 
@@ -86,24 +82,16 @@ class XmlText {
   int depth_ = 0;
 };
 
-bool before(const INT_TIME& a, const INT_TIME& b) {
-  const INT_TIME x = normalize_time(a);
-  const INT_TIME y = normalize_time(b);
-  if (x.year != y.year) return x.year < y.year;
-  if (x.second != y.second) return x.second < y.second;
-  return x.usec < y.usec;
-}
-
-using Channels = std::vector<const ChannelDescription*>;
+using Channels = std::vector<ChannelDescription>;
 using Range = std::pair<Channels::const_iterator, Channels::const_iterator>;
 
-// Code, startDate and endDate of a node whose channels are [first, last).
+// Code, startDate and endDate of a station whose channels are [first, last).
 Attributes epoch_attributes(const std::string& code, Range r) {
-  INT_TIME start = (*r.first)->start;
-  INT_TIME end = (*r.first)->end;
+  INT_TIME start = r.first->start;
+  INT_TIME end = r.first->end;
   for (auto it = r.first; it != r.second; ++it) {
-    if (before((*it)->start, start)) start = (*it)->start;
-    if (before(end, (*it)->end)) end = (*it)->end;
+    if (time_before(it->start, start)) start = it->start;
+    if (time_before(end, it->end)) end = it->end;
   }
   return {{"code", code}, {"startDate", xml_date(start)}, {"endDate", xml_date(end)}};
 }
@@ -111,20 +99,10 @@ Attributes epoch_attributes(const std::string& code, Range r) {
 // Latitude, Longitude and Elevation, each 0 when unknown, after a Comment
 // that names the unknown ones (the schema requires all three).
 void coordinates(XmlText& x, const ChannelDescription& c) {
-  const std::pair<const char*, const std::optional<double>*> values[] = {
-      {"latitude", &c.latitude}, {"longitude", &c.longitude}, {"elevation", &c.elevation}};
-  std::vector<const char*> unknown;
-  for (const auto& v : values) {
-    if (!v.second->has_value()) unknown.push_back(v.first);
-  }
+  const std::string unknown = unknown_coordinates(c);
   if (!unknown.empty()) {
-    std::string names;
-    for (size_t i = 0; i < unknown.size(); ++i) {
-      if (i > 0) names += i + 1 == unknown.size() ? " and " : ", ";
-      names += unknown[i];
-    }
     x.open("Comment");
-    x.leaf("Value", "The V0 header leaves the " + names + " unknown; written as 0.");
+    x.leaf("Value", "The V0 header leaves the " + unknown + " unknown; written as 0.");
     x.close("Comment");
   }
   x.number("Latitude", c.latitude.value_or(0.0));
@@ -220,11 +198,11 @@ void channel_element(XmlText& x, const ChannelDescription& c) {
 // its first channel), site name from its first channel that has one (else
 // the station code), then its channels.
 void station_element(XmlText& x, Range r) {
-  const ChannelDescription& first = **r.first;
+  const ChannelDescription& first = *r.first;
   const ChannelDescription* located = &first;
   const ChannelDescription* named = nullptr;
   for (auto it = r.first; it != r.second; ++it) {
-    const ChannelDescription& c = **it;
+    const ChannelDescription& c = *it;
     if (located == &first && !(first.latitude && first.longitude && first.elevation) &&
         c.latitude && c.longitude && c.elevation) {
       located = &c;
@@ -236,7 +214,7 @@ void station_element(XmlText& x, Range r) {
   x.open("Site");
   x.leaf("Name", named != nullptr ? named->site_name : first.station);
   x.close("Site");
-  for (auto it = r.first; it != r.second; ++it) channel_element(x, **it);
+  for (auto it = r.first; it != r.second; ++it) channel_element(x, *it);
   x.close("Station");
 }
 
@@ -245,29 +223,32 @@ template <typename Field>
 Channels::const_iterator run_end(Channels::const_iterator from, Channels::const_iterator end,
                                  Field field) {
   auto it = from;
-  while (it != end && field(**it) == field(**from)) ++it;
+  while (it != end && field(*it) == field(*from)) ++it;
   return it;
 }
 
 }  // namespace
 
-std::string stationxml_document(const Inventory& inventory, INT_TIME created) {
-  const Channels channels = inventory.channels();
+std::string stationxml_document(const std::vector<ChannelDescription>& epochs,
+                                const DocumentOrigin& origin) {
   XmlText x;
   x.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
   x.open("FDSNStationXML", {{"xmlns", kNamespace}, {"schemaVersion", "1.2"}});
-  x.leaf("Source", kSource);
+  x.leaf("Source", origin.source);
+  if (!origin.sender.empty()) x.leaf("Sender", origin.sender);
   x.leaf("Module", kModule);
-  x.leaf("Created", xml_date(created));
+  x.leaf("Created", xml_date(origin.created));
   const auto network_of = [](const ChannelDescription& c) -> const std::string& {
     return c.network;
   };
   const auto station_of = [](const ChannelDescription& c) -> const std::string& {
     return c.station;
   };
-  for (auto net = channels.begin(); net != channels.end();) {
-    const auto net_end = run_end(net, channels.end(), network_of);
-    x.open("Network", epoch_attributes((*net)->network, {net, net_end}));
+  // A network's dates are those of its operation, which the recordings do
+  // not tell: the Network element has none.
+  for (auto net = epochs.begin(); net != epochs.end();) {
+    const auto net_end = run_end(net, epochs.end(), network_of);
+    x.open("Network", {{"code", net->network}});
     for (auto sta = net; sta != net_end;) {
       const auto sta_end = run_end(sta, net_end, station_of);
       station_element(x, {sta, sta_end});

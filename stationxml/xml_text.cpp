@@ -137,3 +137,17 @@ INT_TIME ceil_to_millisecond(INT_TIME t) {
   const int below = t.usec % 1000;
   return below == 0 ? t : add_time(t, 0, 1000 - below);
 }
+
+std::string plain_date(INT_TIME t) {
+  std::string d = xml_date(t);
+  d.pop_back();  // the 'Z'
+  return d;
+}
+
+bool time_before(const INT_TIME& a, const INT_TIME& b) {
+  const INT_TIME x = normalize_time(a);
+  const INT_TIME y = normalize_time(b);
+  if (x.year != y.year) return x.year < y.year;
+  if (x.second != y.second) return x.second < y.second;
+  return x.usec < y.usec;
+}

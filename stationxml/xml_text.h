@@ -8,6 +8,11 @@
 
 #include "v0seed/timescale.h"
 
+// The unit names every output of a response gives, in the FDSN spelling.
+constexpr char kAccelerationUnit[] = "m/s**2";
+constexpr char kVoltUnit[] = "V";
+constexpr char kCountUnit[] = "count";
+
 // The text as XML character data, fit for element content and for attribute
 // values in double quotes: & < > " ' become entity references, and tab,
 // newline and carriage return character references (so that an attribute
@@ -28,7 +33,15 @@ std::string xml_number(double value);
 // readers that know no leap seconds place it.
 std::string xml_date(INT_TIME t);
 
+// The instant as xml_date writes it without the zone letter,
+// "2014-08-24T10:20:21.187", as the FDSN station text and SAC pole-zero
+// files write UTC times.
+std::string plain_date(INT_TIME t);
+
 // The first instant at or after t that falls on a whole millisecond.
 INT_TIME ceil_to_millisecond(INT_TIME t);
+
+// True when a is earlier than b (either may be unnormalised).
+bool time_before(const INT_TIME& a, const INT_TIME& b);
 
 #endif  // V0SEED_STATIONXML_XML_TEXT_H

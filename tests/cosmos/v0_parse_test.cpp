@@ -38,6 +38,38 @@ TEST(Parse, ReadsTheTemplateEntry) {
   EXPECT_EQ(std::vector<int>(e->getData(), e->getData() + e->getNumSamples()), s.samples);
 }
 
+// Text line 6 without its line end, and the slots of the two arrays by number; a slot
+// outside the arrays reads as the entry's missing-value marker.
+TEST(Parse, CoordinatesLineAndHeaderSlots) {
+  EXPECT_STREQ(v0_cosmos().getCoordinatesLine(), "");
+  EntryLayout s;
+  s.line6 = "Coords: 37.8632 -122.2769  Site Geology:";
+  s.unknown_line =
+      "Values used when parameter of data value is unknown/unspecified: -9999, -9999.000";
+  s.ints[19] = 30;
+  s.ints[54] = 90;
+  s.reals[0] = "37.86322";
+  s.reals[99] = "2.5";
+  s.eol = "\r\n";
+  EXPECT_STREQ(parse_ok(s)->getCoordinatesLine(), s.line6.c_str());
+  s.eol = "\n";
+  auto e = parse_ok(s);
+  ASSERT_TRUE(e);
+  EXPECT_STREQ(e->getCoordinatesLine(), s.line6.c_str());
+  const struct {
+    int slot;
+    int integer;
+    double real;
+  } cases[] = {{0, 0, 37.86322},         {19, 30, -999.0},     {54, 90, -999.0},
+               {99, -999, 2.5},          {-1, -9999, -9999.0}, {100, -9999, -9999.0},
+               {1 << 30, -9999, -9999.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.slot);
+    EXPECT_EQ(e->getIntegerHeaderValue(c.slot), c.integer);
+    EXPECT_DOUBLE_EQ(e->getRealHeaderValue(c.slot), c.real);
+  }
+}
+
 TEST(Parse, CarriageReturnLineEndsReadTheSame) {
   EntryLayout s;
   s.eol = "\r\n";

@@ -32,7 +32,7 @@ std::vector<std::string> entry_lines(const EntryLayout& s) {
   l.push_back("Hypocenter: 34.10000 -118.30000 H=  8km Ml=4.2(CE)");
   l.push_back("Origin: 2024/03/15 08:31:02 UTC (CGS)");
   l.push_back(s.line5);
-  l.push_back("Coords: 34.0522 -118.2437  Site Geology: alluvium");
+  l.push_back(s.line6);
   l.push_back(s.line7);
   l.push_back("Rcrd start time: 2024/03/15 08:31:07.250 UTC (Q=5) RcrdId: (see comment)");
   l.push_back("Sta Chan   1:  90 Deg (Rcrdr Chan  1) Location:Ground");

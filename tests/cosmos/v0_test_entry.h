@@ -18,6 +18,7 @@ struct EntryLayout {
   std::string line1 = "Raw acceleration counts   (Format v01.20 with 13 text lines)";
   std::string line2 = "Record of Test Hills Earthquake of Mon Jan 01, 2024 00:00 UTC";
   std::string line5 = "Statn No: 05-024601 Code:CE-EX01  CGS   Test Hill Array";
+  std::string line6 = "Coords: 34.0522 -118.2437  Site Geology: alluvium";
   std::string line7 =
       "Recorder: K2  s/n 1234 ( 3 Chns of   3 at Sta) Sensor: Episensor s/n 5678     ";
   int extra_text_lines = 0;   // text lines beyond 13 (line 1 must say so)

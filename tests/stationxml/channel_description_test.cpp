@@ -34,6 +34,9 @@ Described describe(const EntryLayout& layout) {
 // orientation 90) with a complete response.
 EntryLayout with_response() {
   EntryLayout s;
+  s.reals[0] = "34.0522";
+  s.reals[1] = "-118.2437";
+  s.reals[2] = "89.0";
   s.reals[21] = "0.238419";  // digitizer LSB, microvolts
   s.reals[39] = "100.0";     // natural frequency, Hz
   s.reals[40] = "0.7";       // damping
@@ -65,47 +68,204 @@ TEST_F(ChannelDescriptionTest, OrientationGivesAzimuthAndDip) {
   }
 }
 
+// A channel in a structure: no code in integer value 53, its angle from the
+// structure's reference direction in value 54, the reference direction in
+// value 19, else 20. Azimuth (reference + angle) mod 360, dip 0; any code in
+// value 53 decides alone.
+TEST_F(ChannelDescriptionTest, OrientationRelativeToTheStructure) {
+  const std::string declared =
+      "Values used when parameter of data value is unknown/unspecified: -9999, -9999.000";
+  const struct {
+    const char* name;
+    int code, relative, ref19, ref20;
+    std::optional<double> azimuth, dip;
+    bool declared_markers = false;
+  } cases[] = {
+      {"the building of the real recording", -999, 90, -999, 360, 90, 0},
+      {"reference in value 19", -999, 90, 30, -999, 120, 0},
+      {"value 19 before value 20", -999, 90, 30, 200, 120, 0},
+      {"value 19 out of range, value 20", -999, 90, 361, 200, 290, 0},
+      {"past north", -999, 350, 45, -999, 35, 0},
+      {"to north exactly", -999, 270, 90, -999, 0, 0},
+      {"reference 0", -999, 360, 0, -999, 0, 0},
+      {"code 0 is no code", 0, 90, 10, -999, 100, 0},
+      {"declared marker is no code", -9999, 90, -9999, 45, 135, 0, true},
+      {"no reference", -999, 90, -999, -999, {}, {}},
+      {"no angle", -999, -999, 30, 360, {}, {}},
+      {"angle 0", -999, 0, 30, 360, {}, {}},
+      {"angle 361", -999, 361, 30, 360, {}, {}},
+      {"negative reference", -999, 90, -10, -999, {}, {}},
+      {"azimuth code wins", 180, 90, 30, 360, 180, 0},
+      {"vertical code wins", 400, 90, 30, 360, 0, -90},
+      {"longitudinal", 500, 90, 30, 360, {}, {}},
+      {"transverse", 601, 90, 30, 360, {}, {}},
+      {"other", 700, 90, 30, 360, {}, {}},
+      {"H1", 2000, 90, 30, 360, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EntryLayout s;
+    if (c.declared_markers) s.unknown_line = declared;
+    s.ints[53] = c.code;
+    s.ints[54] = c.relative;
+    s.ints[19] = c.ref19;
+    s.ints[20] = c.ref20;
+    s.comments = {"|<SCNL>EX01.HNE.CE.00    <AUTH> 2024/03/15 09:00:00.000"};
+    const Described d = describe(s);
+    ASSERT_TRUE(d.ok) << d.err;
+    EXPECT_EQ(d.c.azimuth, c.azimuth);
+    EXPECT_EQ(d.c.dip, c.dip);
+  }
+}
+
 // Unknown is the COSMOS marker -999, the markers the file declares on its
-// 13th text line, or a latitude or longitude out of range.
+// 13th text line, or a latitude or longitude out of range. A latitude or
+// longitude unknown in the real header comes from text line 6, when it gives
+// one; a coordinate still unknown is reported, naming file and channel.
 TEST_F(ChannelDescriptionTest, UnknownCoordinatesAreAbsent) {
   const std::string cosmos_markers =
       "Values used when parameter of data value is unknown/unspecified:  -999, -999.000";
   const std::string other_markers =
       "Values used when parameter of data value is unknown/unspecified: -9999, -9999.000";
+  const std::string no_coords = "Coords:                     Site Geology: alluvium";
+  const std::string line6 = "Coords: 37.8632 -122.2769  Site Geology:";
+  const std::string report =
+      "test.v0: CE.EX01..HNE: neither the real header nor text line 6 gives the ";
   const struct {
     const char* name;
-    std::string markers;
+    std::string markers, line6;
     const char *lat, *lon, *elev;
     std::optional<double> latitude, longitude, elevation;
+    std::string err;
   } cases[] = {
-      {"known", cosmos_markers, "34.0522", "-118.2437", "89.0", 34.0522, -118.2437, 89.0},
-      {"all unknown", cosmos_markers, "-999.0", "-999.0", "-999.0", {}, {}, {}},
+      {"known", cosmos_markers, line6, "34.0522", "-118.2437", "89.0", 34.0522, -118.2437, 89.0,
+       ""},
+      {"all unknown",
+       cosmos_markers,
+       no_coords,
+       "-999.0",
+       "-999.0",
+       "-999.0",
+       {},
+       {},
+       {},
+       report + "latitude, longitude and elevation; written as 0\n"},
       {"elevation unknown",
        cosmos_markers,
+       line6,
        "34.0522",
        "-118.2437",
        "-999.0",
        34.0522,
        -118.2437,
-       {}},
-      {"below sea level", cosmos_markers, "31.5", "35.5", "-430.0", 31.5, 35.5, -430.0},
-      {"latitude out of range", cosmos_markers, "95.0", "-118.2437", "89.0", {}, -118.2437, 89.0},
-      {"longitude out of range", cosmos_markers, "34.0522", "-181.0", "89.0", 34.0522, {}, 89.0},
-      {"poles and date line", cosmos_markers, "-90.0", "180.0", "0.0", -90.0, 180.0, 0.0},
-      {"declared markers", other_markers, "-9999.0", "-118.2437", "-9999.0", {}, -118.2437, {}},
+       {},
+       report + "elevation; written as 0\n"},
+      {"below sea level", cosmos_markers, line6, "31.5", "35.5", "-430.0", 31.5, 35.5, -430.0, ""},
+      {"latitude out of range",
+       cosmos_markers,
+       no_coords,
+       "95.0",
+       "-118.2437",
+       "89.0",
+       {},
+       -118.2437,
+       89.0,
+       report + "latitude; written as 0\n"},
+      {"longitude out of range",
+       cosmos_markers,
+       no_coords,
+       "34.0522",
+       "-181.0",
+       "89.0",
+       34.0522,
+       {},
+       89.0,
+       report + "longitude; written as 0\n"},
+      {"poles and date line", cosmos_markers, line6, "-90.0", "180.0", "0.0", -90.0, 180.0, 0.0,
+       ""},
+      {"declared markers",
+       other_markers,
+       no_coords,
+       "-9999.0",
+       "-118.2437",
+       "-9999.0",
+       {},
+       -118.2437,
+       {},
+       report + "latitude and elevation; written as 0\n"},
       {"COSMOS marker beside declared ones",
        other_markers,
+       line6,
        "34.0522",
        "-118.2437",
        "-999.0",
        34.0522,
        -118.2437,
-       {}},
+       {},
+       report + "elevation; written as 0\n"},
+      // Text line 6 fills in what the real header leaves unknown, and only that.
+      {"both from text line 6", cosmos_markers, line6, "-999.0", "-999.0", "29.0", 37.8632,
+       -122.2769, 29.0, ""},
+      {"longitude from text line 6", cosmos_markers, line6, "34.0522", "-999.0", "29.0", 34.0522,
+       -122.2769, 29.0, ""},
+      {"latitude out of range, text line 6", cosmos_markers, line6, "95.0", "-118.2437", "29.0",
+       37.8632, -118.2437, 29.0, ""},
+      {"text line 6 with the declared markers",
+       other_markers,
+       "Coords: -9999.0 -9999.0  Site Geology:",
+       "-9999.0",
+       "-9999.0",
+       "29.0",
+       {},
+       {},
+       29.0,
+       report + "latitude and longitude; written as 0\n"},
+      {"text line 6 out of range",
+       cosmos_markers,
+       "Coords: 91.5 -190.0",
+       "-999.0",
+       "-999.0",
+       "29.0",
+       {},
+       {},
+       29.0,
+       report + "latitude and longitude; written as 0\n"},
+      {"text line 6 with a latitude alone",
+       cosmos_markers,
+       "Coords: 37.8632",
+       "-999.0",
+       "-999.0",
+       "29.0",
+       37.8632,
+       {},
+       29.0,
+       report + "longitude; written as 0\n"},
+      {"text line 6 without numbers",
+       cosmos_markers,
+       "Coords: unknown -122.2769",
+       "-999.0",
+       "-999.0",
+       "29.0",
+       {},
+       {},
+       29.0,
+       report + "latitude and longitude; written as 0\n"},
+      {"text line 6 without its label",
+       cosmos_markers,
+       "37.8632 -122.2769",
+       "-999.0",
+       "-999.0",
+       "29.0",
+       {},
+       {},
+       29.0,
+       report + "latitude and longitude; written as 0\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EntryLayout s;
+    EntryLayout s = with_response();
     s.unknown_line = c.markers;
+    s.line6 = c.line6;
     s.reals[0] = c.lat;
     s.reals[1] = c.lon;
     s.reals[2] = c.elev;
@@ -114,6 +274,7 @@ TEST_F(ChannelDescriptionTest, UnknownCoordinatesAreAbsent) {
     EXPECT_EQ(d.c.latitude, c.latitude);
     EXPECT_EQ(d.c.longitude, c.longitude);
     EXPECT_EQ(d.c.elevation, c.elevation);
+    EXPECT_EQ(d.err, c.err);
   }
 }
 

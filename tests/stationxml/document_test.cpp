@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,9 +54,12 @@ size_t position(const std::string& text, const std::string& what, size_t from = 
 
 class DocumentTest : public EmptyLeapTable {
  protected:
-  std::string document() { return stationxml_document(inventory_, created_); }
+  std::string document() {
+    DocumentOrigin origin;
+    origin.created = nepoch_to_int(1700000000.0);
+    return stationxml_document(inventory_.epochs(), origin);
+  }
   Inventory inventory_;
-  INT_TIME created_ = nepoch_to_int(1700000000.0);
 };
 
 // Two files of one station, channels in any order: one Station, channels
@@ -86,9 +90,10 @@ TEST_F(DocumentTest, ChannelsOfOneStationUnderOneStationSorted) {
   for (const char* what : order) at = position(doc, what, at);
 }
 
-// The same channel twice is described once; the same codes with another
-// start are another epoch, and the station spans both.
-TEST_F(DocumentTest, DuplicatesOnceNewStartNewEpoch) {
+// The same channel twice is described once; the same description with
+// another start is the same epoch, which the station spans; the network
+// carries no dates.
+TEST_F(DocumentTest, DuplicatesOnceSameDescriptionOneEpoch) {
   const ChannelDescription first = described(tagged("EX01.HNE.CE.00", 7.25));
   EXPECT_EQ(inventory_.add(first), Inventory::Added::kNew);
   EXPECT_EQ(inventory_.add(described(tagged("EX01.HNE.CE.00", 7.25))), Inventory::Added::kSame);
@@ -97,14 +102,136 @@ TEST_F(DocumentTest, DuplicatesOnceNewStartNewEpoch) {
 
   EXPECT_EQ(inventory_.add(described(tagged("EX01.HNE.CE.00", 30.0))), Inventory::Added::kNew);
   doc = document();
-  EXPECT_EQ(count(doc, "<Channel "), 2u);
-  // 12 samples at 100 per second: the later epoch ends 0.12 s after 08:31:30.
-  EXPECT_NE(doc.find("<Station code=\"EX01\" startDate=\"2024-03-15T08:31:07.250Z\" "
+  EXPECT_EQ(count(doc, "<Channel "), 1u);
+  // 12 samples at 100 per second: the later recording ends 0.12 s after 08:31:30.
+  EXPECT_NE(doc.find("  <Network code=\"CE\">\n"
+                     "    <Station code=\"EX01\" startDate=\"2024-03-15T08:31:07.250Z\" "
                      "endDate=\"2024-03-15T08:31:30.120Z\">"),
-            std::string::npos);
-  EXPECT_LT(
-      position(doc, "startDate=\"2024-03-15T08:31:07.250Z\" endDate=\"2024-03-15T08:31:07.370Z"),
-      position(doc, "startDate=\"2024-03-15T08:31:30.000Z\" endDate=\"2024-03-15T08:31:30.120Z"));
+            std::string::npos)
+      << doc;
+  EXPECT_EQ(count(doc, "startDate=\"2024-03-15T08:31:07.250Z\" endDate=\"2024-03-15T08:31:30.120Z"),
+            2u);
+}
+
+// Recordings of one channel, each given as description (A or B, B another
+// latitude), start and end in seconds after 08:31:00, and input file: the
+// epochs and the messages, the same for the recordings added in the order
+// given and reversed.
+TEST_F(DocumentTest, EpochsMergedAndNeverOverlapping) {
+  struct Recording {
+    char description;
+    int start, end;
+    const char* file;
+  };
+  struct Epoch {
+    char description;
+    int start, end;
+  };
+  const ChannelDescription a = described(tagged("EX01.HNE.CE.00"));
+  ChannelDescription b = a;
+  b.latitude = 35.5;
+  const double minute = 1710491460.0;  // 2024-03-15T08:31:00Z
+  const auto at = [minute](int s) { return nepoch_to_int(minute + s); };
+  const auto date = [&at](int s) { return xml_date(at(s)); };
+  const auto overlap = [&date](const char* earlier_file, int start, int end, int later,
+                               const char* later_file) {
+    return std::string(earlier_file) + ": CE.EX01.00.HNE: the epoch from " + date(start) + " to " +
+           date(end) + " overlaps the one from " + date(later) + " described in " + later_file +
+           " with other values; the earlier epoch now ends at " + date(later) + "\n";
+  };
+  const struct {
+    const char* name;
+    std::vector<Recording> recordings;
+    std::vector<Epoch> epochs;
+    std::string err;
+  } cases[] = {
+      {"A A A B A",
+       {{'A', 0, 10, "1.v0"},
+        {'A', 20, 30, "2.v0"},
+        {'A', 40, 50, "3.v0"},
+        {'B', 60, 70, "4.v0"},
+        {'A', 80, 90, "5.v0"}},
+       {{'A', 0, 50}, {'B', 60, 70}, {'A', 80, 90}},
+       ""},
+      {"one description overlapping itself",
+       {{'A', 0, 10, "1.v0"}, {'A', 5, 30, "2.v0"}},
+       {{'A', 0, 30}},
+       ""},
+      {"one inside another of the same description",
+       {{'A', 0, 30, "1.v0"}, {'A', 5, 10, "2.v0"}},
+       {{'A', 0, 30}},
+       ""},
+      {"two descriptions overlapping",
+       {{'A', 0, 10, "1.v0"}, {'B', 5, 20, "2.v0"}},
+       {{'A', 0, 5}, {'B', 5, 20}},
+       overlap("1.v0", 0, 10, 5, "2.v0")},
+      {"a merged epoch overlapping the next",
+       {{'A', 0, 10, "1.v0"}, {'A', 20, 40, "2.v0"}, {'B', 30, 50, "3.v0"}},
+       {{'A', 0, 30}, {'B', 30, 50}},
+       overlap("2.v0", 0, 40, 30, "3.v0")},
+      {"another description inside",
+       {{'A', 0, 100, "1.v0"}, {'B', 10, 20, "2.v0"}, {'A', 30, 40, "3.v0"}},
+       {{'A', 0, 10}, {'B', 10, 20}, {'A', 30, 40}},
+       overlap("1.v0", 0, 100, 10, "2.v0")},
+      {"each overlapping the next",
+       {{'A', 0, 10, "1.v0"}, {'B', 5, 15, "2.v0"}, {'A', 12, 20, "3.v0"}},
+       {{'A', 0, 5}, {'B', 5, 12}, {'A', 12, 20}},
+       overlap("1.v0", 0, 10, 5, "2.v0") + overlap("2.v0", 5, 15, 12, "3.v0")},
+      {"end at the next start is no overlap",
+       {{'A', 0, 10, "1.v0"}, {'B', 10, 20, "2.v0"}},
+       {{'A', 0, 10}, {'B', 10, 20}},
+       ""},
+  };
+  for (const auto& c : cases) {
+    for (const bool reversed : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (reversed ? ", reversed" : ""));
+      Inventory inventory;
+      std::vector<Recording> recordings = c.recordings;
+      if (reversed) std::reverse(recordings.begin(), recordings.end());
+      for (const Recording& r : recordings) {
+        ChannelDescription d = r.description == 'A' ? a : b;
+        d.start = at(r.start);
+        d.end = at(r.end);
+        d.file_name = r.file;
+        EXPECT_EQ(inventory.add(d), Inventory::Added::kNew);
+      }
+      testing::internal::CaptureStderr();
+      const std::vector<ChannelDescription> epochs = inventory.epochs();
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+      ASSERT_EQ(epochs.size(), c.epochs.size());
+      for (size_t i = 0; i < epochs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(epochs[i].latitude, (c.epochs[i].description == 'A' ? a : b).latitude);
+        EXPECT_EQ(xml_date(epochs[i].start), date(c.epochs[i].start));
+        EXPECT_EQ(xml_date(epochs[i].end), date(c.epochs[i].end));
+      }
+    }
+  }
+}
+
+// Each channel's epochs are its own: the same times on another channel code
+// neither merge with nor cut the first's.
+TEST_F(DocumentTest, EpochsOfOtherChannelsStayApart) {
+  ChannelDescription hne = described(tagged("EX01.HNE.CE.00"));
+  ChannelDescription hnn = described(tagged("EX01.HNN.CE.00"));
+  hnn.latitude = 35.5;
+  for (ChannelDescription* c : {&hne, &hnn}) {
+    for (const double start : {0.0, 20.0}) {
+      c->start = nepoch_to_int(1710491460.0 + start);
+      c->end = nepoch_to_int(1710491460.0 + start + 30.0);
+      inventory_.add(*c);
+    }
+  }
+  testing::internal::CaptureStderr();
+  const std::vector<ChannelDescription> epochs = inventory_.epochs();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(epochs.size(), 2u);
+  EXPECT_EQ(epochs[0].channel, "HNE");
+  EXPECT_EQ(epochs[1].channel, "HNN");
+  for (const ChannelDescription& e : epochs) {
+    EXPECT_EQ(xml_date(e.start), "2024-03-15T08:31:00.000Z");
+    EXPECT_EQ(xml_date(e.end), "2024-03-15T08:31:50.000Z");
+  }
 }
 
 // The same epoch with other values: the later replaces the earlier, after a
@@ -112,12 +239,13 @@ TEST_F(DocumentTest, DuplicatesOnceNewStartNewEpoch) {
 TEST_F(DocumentTest, SameEpochWithOtherValuesReplacesTheEarlier) {
   EntryLayout moved = tagged("EX01.HNE.CE.00");
   moved.reals[0] = "35.5";
+  char first[] = "first.v0";
   char name[] = "second.v0";
   const EntryLayout same = tagged("EX01.HNE.CE.00");
-  for (int i = 0; i < 2; ++i) {
+  for (char* file : {first, name}) {
     const std::unique_ptr<v0_cosmos> entry = parse_ok(same);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(describe_entry(entry.get(), name, &inventory_), 0);
+    EXPECT_EQ(describe_entry(entry.get(), file, &inventory_), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   }
   const std::unique_ptr<v0_cosmos> entry = parse_ok(moved);
@@ -125,7 +253,7 @@ TEST_F(DocumentTest, SameEpochWithOtherValuesReplacesTheEarlier) {
   EXPECT_EQ(describe_entry(entry.get(), name, &inventory_), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "second.v0: channel CE.EX01.00.HNE starting 2024-03-15T08:31:07.250Z was described "
-            "before with other values; this description replaces it\n");
+            "before with other values in first.v0; this description replaces it\n");
   const std::string doc = document();
   EXPECT_EQ(count(doc, "<Channel "), 1u);
   EXPECT_EQ(count(doc, "<Latitude>35.5</Latitude>"), 2u);
@@ -137,10 +265,12 @@ TEST_F(DocumentTest, UnknownCoordinatesAreZeroWithAComment) {
   EntryLayout unknown = tagged("EX01.HNE.CE.00");
   unknown.reals[0] = "-999.0";
   unknown.reals[2] = "-999.0";
+  unknown.line6 = "Coords: ?";
   inventory_.add(described(unknown));
   inventory_.add(described(tagged("EX01.HNN.CE.00")));
   EntryLayout nowhere = tagged("ZZ01.HNZ.CE.00");
   nowhere.reals[0] = nowhere.reals[1] = nowhere.reals[2] = "-999.0";
+  nowhere.line6 = "Coords: ?";
   inventory_.add(described(nowhere));
   const std::string doc = document();
 
@@ -196,6 +326,55 @@ TEST_F(DocumentTest, HeadOfTheDocument) {
             "  <Created>2023-11-14T22:13:20.000Z</Created>\n");
   const std::string end = "  </Network>\n</FDSNStationXML>\n";
   EXPECT_EQ(doc.substr(doc.size() - end.size()), end);
+}
+
+// Source and Sender as given, escaped; no Sender unless one is given.
+TEST_F(DocumentTest, SourceAndSender) {
+  inventory_.add(described(tagged("EX01.HNE.CE.00")));
+  DocumentOrigin origin;
+  origin.created = nepoch_to_int(1700000000.0);
+  std::string doc = stationxml_document(inventory_.epochs(), origin);
+  EXPECT_NE(doc.find("  <Source>v0seed</Source>\n  <Module>"), std::string::npos);
+  EXPECT_EQ(doc.find("<Sender>"), std::string::npos);
+  origin.source = "Example Survey <CE> & Co";
+  origin.sender = "EX data centre";
+  doc = stationxml_document(inventory_.epochs(), origin);
+  EXPECT_NE(doc.find("  <Source>Example Survey &lt;CE&gt; &amp; Co</Source>\n"
+                     "  <Sender>EX data centre</Sender>\n"
+                     "  <Module>"),
+            std::string::npos)
+      << doc;
+}
+
+// The station text and SAC pole-zero outputs of one channel whose header
+// leaves most values unknown: empty fields, N/A, and no pole-zero block
+// without a response; a '|' in a code cannot split the line.
+TEST_F(DocumentTest, TextOutputsOfUnknownValues) {
+  ChannelDescription c = described(tagged("EX01.HNE.CE.00"));
+  c.station = "EX|1";
+  c.latitude.reset();
+  c.elevation.reset();
+  c.azimuth.reset();
+  c.dip.reset();
+  const INT_TIME created = nepoch_to_int(1700000000.0);
+  ASSERT_TRUE(c.response.has_value());
+  const std::string with_response = station_text({c});
+  EXPECT_EQ(with_response,
+            "#Network|Station|Location|Channel|Latitude|Longitude|Elevation|Depth|Azimuth|Dip|"
+            "SensorDescription|Scale|ScaleFreq|ScaleUnits|SampleRate|StartTime|EndTime\n"
+            "CE|EX 1|00|HNE||-118.2437||0||||" +
+                xml_number(c.response->sensitivity()) +
+                "|1|m/s**2|100|2024-03-15T08:31:07.250|2024-03-15T08:31:07.370\n");
+  const std::string pz = sac_pole_zeros({c}, created);
+  for (const char* line :
+       {"* LATITUDE          : N/A\n", "* LONGITUDE         : -118.2437\n",
+        "* DIP               : N/A\n", "* AZIMUTH           : N/A\n", "* INSTTYPE          : N/A\n",
+        "* CREATED           : 2023-11-14T22:13:20.000\n", "* LOCATION   (KHOLE): 00\n"}) {
+    EXPECT_NE(pz.find(line), std::string::npos) << line << pz;
+  }
+  c.response.reset();
+  EXPECT_EQ(sac_pole_zeros({c}, created), "");
+  EXPECT_NE(station_text({c}).find("|0|||||||100|"), std::string::npos) << station_text({c});
 }
 
 // SOURCE_DATE_EPOCH: seconds since 1970 as date +%s writes them, or now. The

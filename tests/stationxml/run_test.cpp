@@ -25,27 +25,8 @@ using e2e::real_fixture;
 using e2e::TempDir;
 using e2e::fs::path;
 
-constexpr double kPi = 3.14159265358979323846;
 const std::string kExample = std::string(V0SEED_EXAMPLES) + "/example.v0";
 const std::string kNoSensorSerial = "sensor serial number not found in char header line 7";
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
-std::string trim(const std::string& s) {
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-// Relative difference, for values computed along different roads.
-double rel(double got, double want) {
-  return std::abs(got - want) / std::max(std::abs(want), 1e-300);
-}
 
 // ---------------------------------------------------------------------------
 // The real recordings.
@@ -55,6 +36,8 @@ struct RealFile {
   // What the type tables say of the header's sensor and recorder codes.
   const char* sensor;
   const char* datalogger;
+  size_t entries = 3;
+  bool real = true;  // in tests/fixtures/real, else tests/fixtures
 };
 
 class RealRecording : public testing::TestWithParam<RealFile> {};
@@ -62,119 +45,90 @@ class RealRecording : public testing::TestWithParam<RealFile> {};
 // Every channel of the file, each value as the header text gives it.
 TEST_P(RealRecording, EveryChannelCarriesItsHeaderValues) {
   const RealFile& f = GetParam();
-  const std::string input = real_fixture(f.name);
+  const std::string input = f.real ? real_fixture(f.name) : fixture(f.name);
   const std::vector<v0seed_test::V0TextEntry> entries = v0seed_test::slice_v0_text(input);
-  ASSERT_EQ(entries.size(), 3u);
+  const std::vector<HeaderChannel> headers = header_channels(input);
+  ASSERT_EQ(headers.size(), f.entries);
 
   TempDir dir;
   const e2e::RunResult run = run_stationxml({input}, dir.path());
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.status, 0);
-  // Only the reader's warnings: every channel has its response.
-  EXPECT_EQ(run.err, e2e::lines({kNoSensorSerial, kNoSensorSerial, kNoSensorSerial}));
+  // Only the reader's warnings: every channel has its coordinates and response.
+  EXPECT_EQ(run.err, e2e::lines(std::vector<std::string>(f.entries, kNoSensorSerial)));
   const Document doc = read_document(run.out);
   ASSERT_TRUE(doc.parsed) << doc.problems;
 
   std::set<std::string> expected_channels;
-  for (const auto& e : entries) {
-    ASSERT_EQ(e.integers.size(), 100u);
-    ASSERT_EQ(e.reals.size(), 100u);
-    // Codes from the SCNL tag STA.CHA.NET.LOC; "--" is the empty location.
-    std::string tag;
-    for (const auto& c : e.comments) {
-      const size_t at = c.find("<SCNL>");
-      if (at != std::string::npos) tag = c.substr(at + 6, c.find(' ', at) - at - 6);
-    }
-    std::vector<std::string> scnl;
-    std::istringstream parts(tag);
-    for (std::string p; std::getline(parts, p, '.');) scnl.push_back(p);
-    ASSERT_EQ(scnl.size(), 4u) << tag;
-    const std::string loc = scnl[3] == "--" ? "" : scnl[3];
-
-    // Start: the second with its fraction to the microsecond, then whole
-    // milliseconds, as the records carry it. End: after the last sample.
-    const double secs = e.reals[29];
-    const long long start_ms =
-        ms_since_1970(static_cast<int>(e.integers[39]), static_cast<int>(e.integers[40]),
-                      static_cast<int>(e.integers[43]), static_cast<int>(e.integers[44]),
-                      std::llround(secs * 1e6) / 1000);
-    const int rate = static_cast<int>(1.0 / e.reals[33]);
-    const long long end_ms = start_ms + static_cast<long long>(e.samples.size()) * 1000 / rate;
-    const std::string node =
-        scnl[2] + "." + scnl[0] + "." + loc + "." + scnl[1] + "@" + iso_date(start_ms);
+  for (const HeaderChannel& h : headers) {
+    const std::string node = h.node();
     expected_channels.insert(node);
     SCOPED_TRACE(node);
 
-    EXPECT_EQ(doc.at(node, "@code"), scnl[1]);
-    EXPECT_EQ(doc.at(node, "@locationCode"), loc);
-    EXPECT_EQ(doc.at(node, "@endDate"), iso_date(end_ms));
-    EXPECT_LT(rel(doc.number(node, "Latitude"), e.reals[0]), 1e-12);
-    EXPECT_LT(rel(doc.number(node, "Longitude"), e.reals[1]), 1e-12);
-    EXPECT_LT(rel(doc.number(node, "Elevation"), e.reals[2]), 1e-12);
+    EXPECT_EQ(doc.at(node, "@code"), h.channel);
+    EXPECT_EQ(doc.at(node, "@locationCode"), h.location);
+    EXPECT_EQ(doc.at(node, "@endDate"), iso_date(h.end_ms));
+    ASSERT_TRUE(h.latitude && h.longitude && h.elevation);
+    EXPECT_LT(rel(doc.number(node, "Latitude"), *h.latitude), 1e-12);
+    EXPECT_LT(rel(doc.number(node, "Longitude"), *h.longitude), 1e-12);
+    EXPECT_LT(rel(doc.number(node, "Elevation"), *h.elevation), 1e-12);
     EXPECT_EQ(doc.at(node, "Depth"), "0");
-    EXPECT_EQ(doc.number(node, "SampleRate"), rate);
+    EXPECT_EQ(doc.number(node, "SampleRate"), h.rate);
 
-    // Orientation 90 and 360 (north: azimuth 0), and 400 (up: dip -90).
-    const long long o = e.integers[53];
-    if (o == 400) {
-      EXPECT_EQ(doc.at(node, "Azimuth"), "0");
-      EXPECT_EQ(doc.at(node, "Dip"), "-90");
-    } else {
-      EXPECT_EQ(doc.number(node, "Azimuth"), o == 360 ? 0 : o);
-      EXPECT_EQ(doc.at(node, "Dip"), "0");
-    }
+    ASSERT_TRUE(h.azimuth && h.dip);
+    EXPECT_EQ(doc.number(node, "Azimuth"), *h.azimuth);
+    EXPECT_EQ(doc.number(node, "Dip"), *h.dip);
 
     EXPECT_EQ(doc.at(node, "Sensor/Description"), f.sensor);
     EXPECT_EQ(doc.at(node, "DataLogger/Description"), f.datalogger);
     EXPECT_FALSE(doc.has(node, "Sensor/SerialNumber")) << "s/n ? is no serial number";
     EXPECT_FALSE(doc.has(node, "DataLogger/SerialNumber"));
 
-    // The response: two poles from the natural frequency (real 39) and
-    // damping (real 40), the sensor's V/g (41) and gain (46), the
-    // digitizer's LSB in microvolts (21); all at 1 Hz.
-    const double fn = e.reals[39], h = e.reals[40], vpg = e.reals[41], gain = e.reals[46];
-    const double lsb = e.reals[21];
-    const double w0 = 2 * kPi * fn;
-    const std::complex<double> p0(-h * w0, w0 * std::sqrt(1 - h * h));
+    // The response, all at 1 Hz.
     const std::string pz = "Response/Stage[1]/PolesZeros/";
     for (int i = 0; i < 2; ++i) {
       const std::string pole = pz + "Pole[" + std::to_string(i) + "]/";
       const std::complex<double> got(doc.number(node, pole + "Real"),
                                      doc.number(node, pole + "Imaginary"));
-      const std::complex<double> want = i == 0 ? p0 : std::conj(p0);
+      const std::complex<double> want = i == 0 ? h.pole : std::conj(h.pole);
       EXPECT_LT(std::abs(got - want) / std::abs(want), 1e-6) << pole;
     }
     EXPECT_FALSE(doc.has(node, pz + "Pole[2]/Real"));
     EXPECT_FALSE(doc.has(node, pz + "Zero[0]/Real"));
-    // |H(i w)| of the normalised two-pole low-pass is 1 at 1 Hz.
-    const double w = 2 * kPi;
-    const double a0 = std::sqrt(std::pow(w0 * w0 - w * w, 2) + std::pow(2 * h * w0 * w, 2));
-    EXPECT_LT(rel(doc.number(node, pz + "NormalizationFactor"), a0), 1e-9);
+    EXPECT_LT(rel(doc.number(node, pz + "NormalizationFactor"), h.a0), 1e-9);
     EXPECT_EQ(doc.at(node, pz + "NormalizationFrequency"), "1");
-    const double g1 = vpg * gain / 9.80665;
-    const double g2 = 1e6 / lsb;
-    EXPECT_LT(rel(doc.number(node, "Response/Stage[1]/StageGain/Value"), g1), 1e-12);
-    EXPECT_LT(rel(doc.number(node, "Response/Stage[2]/StageGain/Value"), g2), 1e-12);
-    EXPECT_LT(rel(doc.number(node, "Response/InstrumentSensitivity/Value"), g1 * g2), 1e-12);
+    EXPECT_LT(rel(doc.number(node, "Response/Stage[1]/StageGain/Value"), h.sensor_gain), 1e-12);
+    EXPECT_LT(rel(doc.number(node, "Response/Stage[2]/StageGain/Value"), h.digitizer_gain), 1e-12);
+    EXPECT_LT(rel(doc.number(node, "Response/InstrumentSensitivity/Value"),
+                  h.sensor_gain * h.digitizer_gain),
+              1e-12);
     EXPECT_EQ(doc.at(node, "Response/InstrumentSensitivity/Frequency"), "1");
-    EXPECT_EQ(doc.number(node, "Response/Stage[2]/Decimation/InputSampleRate"), rate);
+    EXPECT_EQ(doc.number(node, "Response/Stage[2]/Decimation/InputSampleRate"), h.rate);
     EXPECT_EQ(doc.at(node, "Response/Stage[2]/Decimation/Factor"), "1");
   }
   const std::vector<std::string> channels = doc.channels();
   EXPECT_EQ(std::set<std::string>(channels.begin(), channels.end()), expected_channels);
 
-  // One station, at the first channel's place, named after text line 5.
+  // One station, at the first channel's place, named after text line 5; the
+  // network without dates.
   ASSERT_EQ(doc.stations().size(), 1u);
   const std::string station = doc.stations()[0];
   EXPECT_EQ(doc.at(station, "Site/Name"), trim(entries[0].text[4].substr(40)));
-  EXPECT_LT(rel(doc.number(station, "Latitude"), entries[0].reals[0]), 1e-12);
-  EXPECT_LT(rel(doc.number(station, "Longitude"), entries[0].reals[1]), 1e-12);
+  EXPECT_LT(rel(doc.number(station, "Latitude"), *headers[0].latitude), 1e-12);
+  EXPECT_LT(rel(doc.number(station, "Longitude"), *headers[0].longitude), 1e-12);
+  EXPECT_FALSE(doc.has(headers[0].network, "@startDate"));
+  EXPECT_FALSE(doc.has(headers[0].network, "@endDate"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, RealRecording,
     testing::Values(RealFile{"NCC031-n.711.v0c", "AC63, Geosig", "GRS-18, Geosig"},
-                    RealFile{"NP1795-n.305.v0c", "131A-02/3INT, Reftek", "130-01, Reftek"}),
+                    RealFile{"NP1795-n.305.v0c", "131A-02/3INT, Reftek", "130-01, Reftek"},
+                    // NCC031's first entry twice, as sensors in a structure
+                    // (orientation relative to it) without coordinates in the
+                    // real header: azimuths 90 and 210, coordinates of text line 6.
+                    RealFile{"structure_relative_orientation.v0", "AC63, Geosig", "GRS-18, Geosig",
+                             2, false}),
     [](const testing::TestParamInfo<RealFile>& i) {
       return std::string(i.param.name).substr(0, 6);
     });
@@ -200,7 +154,8 @@ TEST(SameChannelsAsTheConverter, CodesAndStartMinutesOfTheWrittenFiles) {
                                            kExample,
                                            fixture("small_two_channels.v0"),
                                            fixture("start_year_below_1000.v0"),
-                                           fixture("duplicate_channel.v0")};
+                                           fixture("duplicate_channel.v0"),
+                                           fixture("structure_relative_orientation.v0")};
   TempDir converted, described;
   const e2e::RunResult conversion = run_converter(inputs, converted.path());
   ASSERT_EQ(conversion.status, 0) << conversion.err;
@@ -226,10 +181,10 @@ TEST(SameChannelsAsTheConverter, CodesAndStartMinutesOfTheWrittenFiles) {
     from_document.insert(node.substr(0, at) + " " + year_doy_hhmm(node.substr(at + 1)));
   }
   EXPECT_EQ(from_document, from_files);
-  // Two entries of duplicate_channel.v0 start in the same minute: one file,
-  // but two epochs (seconds 1 and 30) of one channel.
+  // Two entries of duplicate_channel.v0 start in the same minute (seconds 1
+  // and 30) with the same description: one file, and one epoch spanning both.
   EXPECT_TRUE(doc.has("XX.DUP.00.HNZ@2014-01-07T04:05:01.000Z", "@code"));
-  EXPECT_TRUE(doc.has("XX.DUP.00.HNZ@2014-01-07T04:05:30.000Z", "@code"));
+  EXPECT_FALSE(doc.has("XX.DUP.00.HNZ@2014-01-07T04:05:30.000Z", "@code"));
   EXPECT_TRUE(e2e::files_in(described.path()).empty()) << "nothing but standard output";
 }
 
@@ -280,14 +235,25 @@ TEST(SameWalkAsTheConverter, SkipsAreReportedInTheSameWordsAndTheRestIsDescribed
   const e2e::RunResult run = run_stationxml(inputs, described.path());
   ASSERT_EQ(run.status, 0);
 
-  // The fixtures' channels have no sensitivity and no LSB: one line each.
+  // The fixtures' channels have no sensitivity, no LSB and no elevation: two
+  // lines each.
   std::vector<std::string> walk_lines;
   std::vector<std::string> response_lines;
+  std::vector<std::string> coordinate_lines;
   for (const std::string& l : split_lines(run.err)) {
-    (l.find("channel described without Response") != std::string::npos ? response_lines
-                                                                       : walk_lines)
-        .push_back(l);
+    if (l.find("channel described without Response") != std::string::npos) {
+      response_lines.push_back(l);
+    } else if (l.find("gives the elevation; written as 0") != std::string::npos) {
+      coordinate_lines.push_back(l);
+    } else {
+      walk_lines.push_back(l);
+    }
   }
+  EXPECT_EQ(coordinate_lines.size(), 3u);
+  EXPECT_EQ(coordinate_lines.front(),
+            fixture("second_entry_malformed.v0") +
+                ": XX.MF1.00.HNZ: neither the real header nor text line 6 gives the elevation; "
+                "written as 0");
   EXPECT_EQ(e2e::lines(walk_lines), conversion.err);
   EXPECT_NE(conversion.err.find("Format Exception Caught with file"), std::string::npos);
   EXPECT_NE(conversion.err.find("is dataless"), std::string::npos);
@@ -350,6 +316,92 @@ TEST(Grouping, TwoFilesOfOneStationAndTheSameFileTwice) {
   EXPECT_EQ(split.out, whole.out);
   EXPECT_EQ(twice.out, whole.out);
   EXPECT_EQ(twice.err, "") << "an identical channel again is no news";
+}
+
+// ---------------------------------------------------------------------------
+// Epochs of an archive.
+
+// The example's first entry (CE.EX01.00.HNE, 300 samples at 100 per second)
+// as a recording of its own: start minute (integer value 44) and second (real
+// value 29) and sensor sensitivity (real value 41, V/g) as given.
+std::string example_recording(int minute, double second, double volts_per_g) {
+  const std::string text = e2e::read_file(kExample);
+  std::vector<std::string> lines = split_lines(text.substr(0, text.find("End-of-data")));
+  lines.push_back("End-of-data for EX01.HNE.CE.00 acceleration");
+  const auto line_after = [&lines](const std::string& head) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].find(head) != std::string::npos) return i + 1;
+    }
+    ADD_FAILURE() << "no line " << head;
+    return lines.size();
+  };
+  const size_t ints = line_after("Integer-header values follow");
+  const size_t reals = line_after("Real-header values follow");
+  char field[32];
+  std::snprintf(field, sizeof field, "%8d", minute);
+  lines[ints + 44 / 10].replace(44 % 10 * 8, 8, field);
+  std::snprintf(field, sizeof field, "%15.6f", second);
+  lines[reals + 29 / 5].replace(29 % 5 * 15, 15, field);
+  std::snprintf(field, sizeof field, "%15.6f", volts_per_g);
+  lines[reals + 41 / 5].replace(41 % 5 * 15, 15, field);
+  return e2e::lines(lines);
+}
+
+// Recordings of one channel with descriptions A A A B A B, the last two
+// overlapping: three epochs of A and B merged as far as no other description
+// starts between them, the overlapping one cut where the next starts with a
+// message naming both files, the same document and messages in either order
+// of the files.
+TEST(Epochs, AnArchiveOfOneChannel) {
+  TempDir dir;
+  const struct {
+    const char* file;
+    int minute;
+    double second;
+    char description;  // A: 1.25 V/g, B: 2.5 V/g
+  } recordings[] = {{"a1.v0", 31, 7.25, 'A'}, {"a2.v0", 35, 7.25, 'A'}, {"a3.v0", 40, 7.25, 'A'},
+                    {"b4.v0", 45, 7.25, 'B'}, {"a5.v0", 50, 7.25, 'A'}, {"b6.v0", 50, 8.25, 'B'}};
+  std::vector<std::string> names;
+  for (const auto& r : recordings) {
+    e2e::write_file(dir.path() / r.file,
+                    example_recording(r.minute, r.second, r.description == 'A' ? 1.25 : 2.5));
+    names.push_back(r.file);
+  }
+  const e2e::RunResult forward = run_stationxml(names, dir.path());
+  const e2e::RunResult backward =
+      run_stationxml(std::vector<std::string>(names.rbegin(), names.rend()), dir.path());
+  ASSERT_EQ(forward.status, 0) << forward.err;
+  EXPECT_EQ(backward.out, forward.out);
+  EXPECT_EQ(backward.err, forward.err);
+  EXPECT_EQ(forward.err,
+            "a5.v0: CE.EX01.00.HNE: the epoch from 2024-03-15T08:50:07.250Z to "
+            "2024-03-15T08:50:10.250Z overlaps the one from 2024-03-15T08:50:08.250Z described in "
+            "b6.v0 with other values; the earlier epoch now ends at 2024-03-15T08:50:08.250Z\n");
+
+  const Document doc = read_document(forward.out);
+  ASSERT_TRUE(doc.parsed) << doc.problems;
+  // 1.25 or 2.5 V/g, gain 1 (real value 46), LSB 0.238419 microvolts.
+  const double a = 1.25 / 9.80665 * 1e6 / 0.238419, b = 2 * a;
+  const struct {
+    const char* start;
+    const char* end;
+    double sensitivity;
+  } epochs[] = {{"08:31:07.250", "08:40:10.250", a},
+                {"08:45:07.250", "08:45:10.250", b},
+                {"08:50:07.250", "08:50:08.250", a},
+                {"08:50:08.250", "08:50:11.250", b}};
+  std::set<std::string> expected;
+  for (const auto& e : epochs) {
+    const std::string node = std::string("CE.EX01.00.HNE@2024-03-15T") + e.start + "Z";
+    SCOPED_TRACE(node);
+    expected.insert(node);
+    EXPECT_EQ(doc.at(node, "@endDate"), std::string("2024-03-15T") + e.end + "Z");
+    EXPECT_LT(rel(doc.number(node, "Response/InstrumentSensitivity/Value"), e.sensitivity), 1e-12);
+  }
+  const std::vector<std::string> channels = doc.channels();
+  EXPECT_EQ(std::set<std::string>(channels.begin(), channels.end()), expected);
+  EXPECT_EQ(doc.at("CE.EX01", "@startDate"), "2024-03-15T08:31:07.250Z");
+  EXPECT_EQ(doc.at("CE.EX01", "@endDate"), "2024-03-15T08:50:11.250Z");
 }
 
 // ---------------------------------------------------------------------------
@@ -513,7 +565,11 @@ TEST(CommandLine, UsageErrorsAndFailuresEndWithStatusOneAndNoDocument) {
       "v0stationxml: Version 1.0.0\n"
       "v0stationxml: usage [-h] [-o FILE] [-F filelist | V0 file...]\n"
       " -h displays usage message like this\n"
-      " -o FILE writes the document to FILE instead of standard output\n";
+      " -o FILE writes the document to FILE instead of standard output\n"
+      " --format xml|text|sacpz writes StationXML (the default), the FDSN station text or SAC "
+      "pole-zero files\n"
+      " --source TEXT names the document's Source (default v0seed)\n"
+      " --sender TEXT names the document's Sender (default none)\n";
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -530,6 +586,33 @@ TEST(CommandLine, UsageErrorsAndFailuresEndWithStatusOneAndNoDocument) {
        "0",
        1,
        "v0stationxml: option requires an argument -- 'o'\n" + usage},
+      {"-? after a long option", {"--format=text", "-?"}, "0", 0, usage},
+      {"-? begins a group after a long option", {"--source", "--x", "-?h"}, "0", 0, usage},
+      {"unknown long option",
+       {"--bogus", kExample},
+       "0",
+       1,
+       "v0stationxml: unrecognized option '--bogus'\n" + usage},
+      {"unknown long option before -?",
+       {"--bogus", "-?"},
+       "0",
+       1,
+       "v0stationxml: unrecognized option '--bogus'\n" + usage},
+      {"ambiguous long option",
+       {"--s", "x", kExample},
+       "0",
+       1,
+       "v0stationxml: option '--s' is ambiguous; possibilities: '--source' '--sender'\n" + usage},
+      {"--format without value",
+       {kExample, "--format"},
+       "0",
+       1,
+       "v0stationxml: option '--format' requires an argument\n" + usage},
+      {"unknown format",
+       {"--format", "json", kExample},
+       "0",
+       1,
+       "v0stationxml: --format json is not one of xml, text, sacpz\n" + usage},
       {"no input", {"-o", "x.xml"}, "0", 1, usage},
       {"only --", {"--"}, "0", 1, usage},
       {"nothing to describe",
@@ -563,6 +646,24 @@ TEST(CommandLine, UsageErrorsAndFailuresEndWithStatusOneAndNoDocument) {
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(e2e::files_in(dir.path()).empty());
   }
+}
+
+// --source and --sender name the document's Source and Sender; a later one
+// replaces an earlier one, and the default Source stays v0seed.
+TEST(CommandLine, SourceAndSender) {
+  TempDir dir;
+  const e2e::RunResult plain = run_stationxml({kExample}, dir.path());
+  const Document p = read_document(plain.out);
+  EXPECT_EQ(p.at("", "Source"), "v0seed");
+  EXPECT_FALSE(p.has("", "Sender"));
+  const e2e::RunResult named = run_stationxml(
+      {"--source", "first", kExample, "--source=CE network & co", "--sender", "EX DMC"},
+      dir.path());
+  ASSERT_EQ(named.status, 0) << named.err;
+  const Document n = read_document(named.out);
+  ASSERT_TRUE(n.parsed) << n.problems;
+  EXPECT_EQ(n.at("", "Source"), "CE network & co");
+  EXPECT_EQ(n.at("", "Sender"), "EX DMC");
 }
 
 TEST(CommandLine, ListFileNamesTheInputs) {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "v0_text.h"
+
 namespace stationxml_test {
 
 e2e::RunResult run_stationxml(const std::vector<std::string>& args, const e2e::fs::path& cwd,
@@ -84,9 +86,15 @@ Document read_document(const std::string& xml) {
   o.argv0 = "python3";
   o.wrap = false;
   const e2e::RunResult r = e2e::run_v0seed({STATIONXML_CHECKER, file.string()}, o);
+  // And xmllint against the schema.
+  e2e::RunOptions x = o;
+  x.program = V0SEED_XMLLINT;
+  x.argv0 = "xmllint";
+  const e2e::RunResult valid =
+      e2e::run_v0seed({"--noout", "--schema", STATIONXML_SCHEMA, file.string()}, x);
   Document d;
-  d.parsed = r.exited && r.status == 0;
-  d.problems = r.err;
+  d.parsed = r.exited && r.status == 0 && valid.exited && valid.status == 0;
+  d.problems = r.err + valid.err;
   std::istringstream in(r.out);
   for (std::string line; std::getline(in, line);) {
     const size_t t1 = line.find('\t');
@@ -95,6 +103,97 @@ Document read_document(const std::string& xml) {
     d.nodes[line.substr(0, t1)][line.substr(t1 + 1, t2 - t1 - 1)] = line.substr(t2 + 1);
   }
   return d;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+std::string trim(const std::string& s) {
+  const size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+double rel(double got, double want) {
+  return std::abs(got - want) / std::max(std::abs(want), 1e-300);
+}
+
+std::string HeaderChannel::node() const {
+  return network + "." + station + "." + location + "." + channel + "@" + iso_date(start_ms);
+}
+
+std::vector<HeaderChannel> header_channels(const std::string& v0_file) {
+  constexpr double kPi = 3.14159265358979323846;
+  std::vector<HeaderChannel> out;
+  for (const v0seed_test::V0TextEntry& e : v0seed_test::slice_v0_text(v0_file)) {
+    HeaderChannel h;
+    // Codes from the SCNL tag STA.CHA.NET.LOC.
+    for (const auto& c : e.comments) {
+      const size_t at = c.find("<SCNL>");
+      if (at == std::string::npos) continue;
+      std::vector<std::string> scnl;
+      std::istringstream parts(c.substr(at + 6, c.find(' ', at) - at - 6));
+      for (std::string p; std::getline(parts, p, '.');) scnl.push_back(p);
+      if (scnl.size() != 4) continue;
+      h.station = scnl[0];
+      h.channel = scnl[1];
+      h.network = scnl[2];
+      h.location = scnl[3] == "--" ? "" : scnl[3];
+    }
+    // Start: the second with its fraction to the microsecond, then whole
+    // milliseconds, as the records carry it. End: after the last sample.
+    const double secs = e.reals[29];
+    h.start_ms = ms_since_1970(static_cast<int>(e.integers[39]), static_cast<int>(e.integers[40]),
+                               static_cast<int>(e.integers[43]), static_cast<int>(e.integers[44]),
+                               std::llround(secs * 1e6) / 1000);
+    h.rate = static_cast<int>(1.0 / e.reals[33]);
+    h.end_ms = h.start_ms + static_cast<long long>(e.samples.size()) * 1000 / h.rate;
+
+    double text_lat = 0, text_lon = 0;
+    const bool in_text =
+        std::sscanf(e.text[5].c_str(), "Coords: %lf %lf", &text_lat, &text_lon) == 2;
+    if (e.reals[0] != -999) {
+      h.latitude = e.reals[0];
+    } else if (in_text) {
+      h.latitude = text_lat;
+    }
+    if (e.reals[1] != -999) {
+      h.longitude = e.reals[1];
+    } else if (in_text) {
+      h.longitude = text_lon;
+    }
+    if (e.reals[2] != -999) h.elevation = e.reals[2];
+
+    const long long o = e.integers[53];
+    const long long relative = e.integers[54];
+    const long long reference =
+        e.integers[19] >= 0 && e.integers[19] <= 360 ? e.integers[19] : e.integers[20];
+    if (o >= 1 && o <= 360) {
+      h.azimuth = static_cast<double>(o % 360);
+      h.dip = 0;
+    } else if (o == 400 || o == 401 || o == 402) {
+      h.azimuth = 0;
+      h.dip = o == 401 ? 90 : -90;
+    } else if ((o == -999 || o == 0) && relative >= 1 && relative <= 360 && reference >= 0 &&
+               reference <= 360) {
+      h.azimuth = static_cast<double>((reference + relative) % 360);
+      h.dip = 0;
+    }
+
+    const double fn = e.reals[39], damping = e.reals[40];
+    const double w0 = 2 * kPi * fn, w = 2 * kPi;
+    h.pole = {-damping * w0, w0 * std::sqrt(1 - damping * damping)};
+    // |H(i w)| of the normalised two-pole low-pass is 1 at 1 Hz.
+    h.a0 = std::sqrt(std::pow(w0 * w0 - w * w, 2) + std::pow(2 * damping * w0 * w, 2));
+    h.sensor_gain = e.reals[41] * e.reals[46] / 9.80665;
+    h.digitizer_gain = 1e6 / e.reals[21];
+    out.push_back(h);
+  }
+  return out;
 }
 
 namespace {

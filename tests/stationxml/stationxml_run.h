@@ -1,9 +1,11 @@
 // Running the built v0stationxml as a process, and reading its document back
 // with Python's XML reader (check_stationxml.py), which also checks the
-// element order and the value rules of the schema.
+// element order and the value rules of the schema, and with xmllint against
+// the schema (fdsn-station-1.2.xsd).
 #ifndef V0SEED_TESTS_STATIONXML_RUN_H
 #define V0SEED_TESTS_STATIONXML_RUN_H
 
+#include <complex>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,7 +34,7 @@ e2e::RunResult run_converter(const std::vector<std::string>& args, const e2e::fs
 // paths below the node ("Response/Stage[1]/StageGain/Value"), "@name" for
 // attributes.
 struct Document {
-  bool parsed = false;   // the reader ran and found no fault
+  bool parsed = false;   // the reader ran and found no fault, and xmllint found it valid
   std::string problems;  // what it reported
   std::map<std::string, std::map<std::string, std::string>> nodes;
   // The value at node and path; empty when there is none.
@@ -47,6 +49,34 @@ struct Document {
 };
 
 Document read_document(const std::string& xml);
+
+// The lines of a text, without their line ends.
+std::vector<std::string> split_lines(const std::string& text);
+// The text without blanks at either end.
+std::string trim(const std::string& s);
+// Relative difference, for values computed along different roads.
+double rel(double got, double want);
+
+// What the header of an entry says of its channel, read from the file's text
+// (v0_text.h) and computed here independently of v0stationxml.
+struct HeaderChannel {
+  std::string network, station, location, channel;  // the SCNL tag ("--": empty)
+  long long start_ms = 0, end_ms = 0;  // first sample and after the last, ms since 1970
+  int rate = 0;                        // samples per second
+  // Real header values 0 to 2; latitude and longitude when unknown (-999)
+  // from text line 6, "Coords: LAT LON".
+  std::optional<double> latitude, longitude, elevation;
+  // From integer value 53, or, when it holds no code, value 54 added to the
+  // structure's reference direction (value 19, else 20).
+  std::optional<double> azimuth, dip;
+  // The response: poles from the natural frequency (real 39) and damping
+  // (40); normalization factor at 1 Hz; stage gains from V/g (41), gain
+  // (46) and the LSB (21).
+  std::complex<double> pole;  // the one with the positive imaginary part
+  double a0 = 0, sensor_gain = 0, digitizer_gain = 0;
+  std::string node() const;  // NET.STA.LOC.CHA@start, as Document names it
+};
+std::vector<HeaderChannel> header_channels(const std::string& v0_file);
 
 // Milliseconds since 1970-01-01 (no leap seconds) of a calendar time given by
 // year and day of year; and the ISO text "YYYY-MM-DDTHH:MM:SS.mmmZ" of such a

@@ -159,6 +159,14 @@ class v0_cosmos {
   int* getData();
   const char* getNetworkCode() const;
   const char* getStationDescription() const;
+  // Text line 6 without its line end (the station's coordinates in words, as
+  // "Coords: 37.8632 -122.2769  Site Geology:"); empty before an entry is parsed.
+  const char* getCoordinatesLine() const;
+  // The value of a slot of the integer or real array as stored (the slots no
+  // line reached hold -999); the missing-value marker of the entry for a slot
+  // outside 0 to 99.
+  int getIntegerHeaderValue(int slot) const;
+  double getRealHeaderValue(int slot) const;
   const char* getCommentLines() const;
   const char* getRealFormatPrintf() const;
   const char* getDatalessStart() const;
@@ -243,6 +251,7 @@ class v0_cosmos {
   std::optional<std::string> chan_code;
   std::optional<std::string> loc_code;
   char station_description[V0_STATION_DESCRIP_LEN + 1] = {};
+  std::string coordinates_line;
   std::optional<std::string> comment_lines;
   char real_format[28] = {};
   std::optional<std::string> dataless_start;

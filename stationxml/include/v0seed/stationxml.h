@@ -8,8 +8,11 @@
 //   functions of the header values;
 // - ChannelDescription: one channel, named exactly as v0seed names its file
 //   (stream_codes), filled from a parsed entry;
-// - Inventory and stationxml_document: channels grouped by network, station
-//   and epoch, sorted by code, and written as the document text.
+// - Inventory: the channels of many entries merged into channel epochs, one
+//   per instrument configuration, that never overlap;
+// - the outputs of those epochs: stationxml_document (grouped by network and
+//   station, sorted by code), station_text (the FDSN station text format at
+//   channel level) and sac_pole_zeros (SAC pole-zero blocks).
 //
 // Everything here runs on one thread: the entry's lookups and the time scale
 // use process-wide buffers.
@@ -103,18 +106,27 @@ struct ChannelDescription {
   std::string channel;
   INT_TIME start{};  // the first sample, to the millisecond, as in the records
   INT_TIME end{};    // the time after the last sample: start + samples / rate
-  // Absent when the V0 header leaves the value unknown (or out of range).
+  // Absent when the V0 header leaves the value unknown (or out of range);
+  // latitude and longitude unknown in the real header are taken from text
+  // line 6 ("Coords: 37.8632 -122.2769") when it gives them.
   std::optional<double> latitude;   // degrees north
   std::optional<double> longitude;  // degrees east
   std::optional<double> elevation;  // metres
-  // Absent when the orientation is no direction (unknown, 0, or a code
-  // other than 1 to 360 degrees and the vertical codes 400 to 402).
+  // From the orientation (integer value 53): 1 to 360 degrees, or the
+  // vertical codes 400 to 402. When that slot holds no code at all (unknown
+  // or 0), from the orientation relative to the structure (integer value 54,
+  // 1 to 360) added to the structure's reference orientation (integer value
+  // 19, else 20, 0 to 360). Absent otherwise (radial, transverse and the
+  // other codes name no direction on the ground).
   std::optional<double> azimuth;  // degrees east of north, 0 <= azimuth < 360
   std::optional<double> dip;      // degrees down from horizontal: -90 up, 90 down
   int sample_rate = 0;            // samples per second, as in the records
   Equipment sensor;
   Equipment datalogger;
   std::string site_name;  // the station description of text line 5, may be empty
+  // The input file the channel was described from, for messages; no part of
+  // the description (two channels that differ only here are the same).
+  std::string file_name;
   // Absent without a sensor sensitivity or a digitizer least significant
   // bit, or for a quantity other than acceleration.
   std::optional<AccelerometerResponse> response;
@@ -122,6 +134,10 @@ struct ChannelDescription {
 
 // The SEED identifier NET.STA.LOC.CHA of the channel (as "NP.1795..HNE").
 std::string channel_id(const ChannelDescription& c);
+
+// The names of the channel's unknown coordinates, as "latitude and
+// elevation"; empty when all three are known.
+std::string unknown_coordinates(const ChannelDescription& c);
 
 // Equipment from a type-table text "Model, Maker" and a serial text: the
 // text is the description, the part before ", " the model and the part
@@ -136,26 +152,38 @@ Equipment equipment(const char* type_text, const char* serial_text);
 // writer's refusal message, for a channel that v0seed refuses. A channel
 // whose response cannot be given is described without it, after one line on
 // standard error naming the channel and what is missing, or which value of
-// the response the header's numbers make infinite, NaN or 0.
+// the response the header's numbers make infinite, NaN or 0; so is a channel
+// whose latitude, longitude or elevation neither the real header nor text
+// line 6 gives (written 0 in the document), after a line naming them.
 bool describe_channel(v0_cosmos* entry, const char* file_name, ChannelDescription* out);
 
 // ---------------------------------------------------------------------------
 // The document.
 
-// The channels of a document, one per epoch: the same codes with the same
-// start time are one channel epoch.
+// The channels of a document. Entries are added one by one; epochs() gives
+// the epochs the document describes.
 class Inventory {
  public:
   enum class Added {
     kNew,       // a channel epoch not seen before
     kSame,      // the same epoch again with the same description: kept once
-    kReplaced,  // the same epoch with another description: the later replaces it
+    kReplaced,  // the same codes and start with another description: the later replaces it
   };
-  Added add(const ChannelDescription& channel);
+  // Adds the channel; a channel of the same codes and start replaces an
+  // earlier one with another description (as v0seed's later file replaces
+  // the earlier), whose file *replaced_file then names when not null.
+  Added add(const ChannelDescription& channel, std::string* replaced_file = nullptr);
   bool empty() const { return channels_.empty(); }
-  // Every channel epoch, sorted by network, station, location and channel
-  // code, then start time.
-  std::vector<const ChannelDescription*> channels() const;
+  // The channel epochs, sorted by network, station, location and channel
+  // code, then start time. Channels of the same codes whose descriptions
+  // differ only in their dates and follow each other in time (no channel of
+  // another description of those codes starts between them) are one epoch,
+  // from the earliest start to the latest end. An epoch that overlaps the
+  // next one of its codes ends where that one starts, after a message on
+  // standard error naming both input files. The result does not depend on
+  // the order of the adds, apart from which of two descriptions with the
+  // same codes and start is kept.
+  std::vector<ChannelDescription> epochs() const;
 
  private:
   using Key = std::tuple<std::string, std::string, std::string, std::string, int, int, int>;
@@ -163,15 +191,37 @@ class Inventory {
 };
 
 // Describes the entry's channel into the inventory: describe_channel, then
-// add, reporting on standard error an epoch that replaces an earlier one.
+// add, reporting on standard error a channel that replaces an earlier one.
 // Always 0: a channel that cannot be described is skipped, never fatal (the
 // form of an action of the file walk).
 int describe_entry(v0_cosmos* entry, const char* file_name, Inventory* inventory);
 
-// The FDSN StationXML 1.2 document of the inventory, created at `created`:
-// one Network per network code, one Station per station code in it, one
-// Channel per epoch, each node with the dates its channels span.
-std::string stationxml_document(const Inventory& inventory, INT_TIME created);
+// The head of a document: when it was created, who made it and who sent it.
+struct DocumentOrigin {
+  INT_TIME created{};
+  std::string source = "v0seed";  // Source: the organisation that made the document
+  std::string sender;             // Sender; empty: none
+};
+
+// The FDSN StationXML 1.2 document of the channel epochs (as
+// Inventory::epochs gives them): one Network per network code, without
+// dates, one Station per station code in it spanning its channels' dates,
+// one Channel per epoch.
+std::string stationxml_document(const std::vector<ChannelDescription>& epochs,
+                                const DocumentOrigin& origin);
+
+// The FDSN station text format at channel level: its header line, then one
+// line per epoch, NET|STA|LOC|CHA|Latitude|Longitude|Elevation|Depth|
+// Azimuth|Dip|SensorDescription|Scale|ScaleFreq|ScaleUnits|SampleRate|
+// StartTime|EndTime, a field empty where the value is unknown (Scale,
+// ScaleFreq and ScaleUnits are the InstrumentSensitivity's).
+std::string station_text(const std::vector<ChannelDescription>& epochs);
+
+// SAC pole-zero blocks, one per epoch with a response, in the layout of the
+// FDSN SAC PZ service: comment lines, then ZEROS, POLES and CONSTANT for
+// ground displacement in metres to counts (the accelerometer's poles, its
+// zeros and two more at the origin, CONSTANT = A0 x sensitivity).
+std::string sac_pole_zeros(const std::vector<ChannelDescription>& epochs, INT_TIME created);
 
 // The time the document is created: the seconds since 1970 (UTC, without
 // leap seconds) that the environment variable SOURCE_DATE_EPOCH holds when it

@@ -1,0 +1,61 @@
+// The channel epochs in the FDSN station text format at channel level, the
+// table that fdsnws-station gives for format=text and that mseed2sac -m reads
+// into SAC headers.
+#include <string>
+#include <string_view>
+
+#include "v0seed/stationxml.h"
+#include "xml_text.h"
+
+namespace {
+
+constexpr char kHeader[] =
+    "#Network|Station|Location|Channel|Latitude|Longitude|Elevation|Depth|Azimuth|Dip|"
+    "SensorDescription|Scale|ScaleFreq|ScaleUnits|SampleRate|StartTime|EndTime\n";
+
+// A text field: a '|' or a line end would split the line, so each becomes a blank.
+std::string field(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == '|' || c == '\n' || c == '\r') c = ' ';
+  }
+  return out;
+}
+
+std::string number(const std::optional<double>& value) {
+  return value ? xml_number(*value) : std::string();
+}
+
+}  // namespace
+
+std::string station_text(const std::vector<ChannelDescription>& epochs) {
+  std::string out = kHeader;
+  for (const ChannelDescription& c : epochs) {
+    const std::optional<AccelerometerResponse>& r = c.response;
+    const std::string fields[] = {
+        field(c.network),
+        field(c.station),
+        field(c.location),
+        field(c.channel),
+        number(c.latitude),
+        number(c.longitude),
+        number(c.elevation),
+        xml_number(0.0),  // Depth: the sensors stand at the surface of their site
+        number(c.azimuth),
+        number(c.dip),
+        field(c.sensor.description),
+        r ? xml_number(r->sensitivity()) : std::string(),
+        r ? xml_number(r->normalization_frequency) : std::string(),
+        r ? std::string(kAccelerationUnit) : std::string(),
+        xml_number(c.sample_rate),
+        plain_date(c.start),
+        plain_date(c.end),
+    };
+    for (const std::string& f : fields) {
+      if (&f != fields) out += '|';
+      out += f;
+    }
+    out += '\n';
+  }
+  return out;
+}

@@ -1,0 +1,301 @@
+// v0stationxml's archive outputs run as a process: the FDSN station text read
+// back by Debian's mseed2sac into the SAC headers of v0seed's channels, and
+// the SAC pole-zero files, each value against the header text of the
+// recordings, computed here independently.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_v0seed.h"
+#include "stationxml_run.h"
+
+namespace stationxml_test {
+namespace {
+
+using e2e::fixture;
+using e2e::real_fixture;
+using e2e::TempDir;
+
+const std::vector<std::string>& inputs() {
+  static const std::vector<std::string> files = {real_fixture("NCC031-n.711.v0c"),
+                                                 real_fixture("NP1795-n.305.v0c"),
+                                                 fixture("structure_relative_orientation.v0")};
+  return files;
+}
+
+std::vector<HeaderChannel> all_header_channels() {
+  std::vector<HeaderChannel> all;
+  for (const std::string& f : inputs()) {
+    for (const HeaderChannel& h : header_channels(f)) all.push_back(h);
+  }
+  return all;
+}
+
+std::string id(const HeaderChannel& h) {
+  return h.network + "." + h.station + "." + h.location + "." + h.channel;
+}
+
+std::vector<std::string> split(const std::string& line, char sep) {
+  std::vector<std::string> out;
+  std::string field;
+  std::istringstream in(line);
+  while (std::getline(in, field, sep)) out.push_back(field);
+  if (!line.empty() && line.back() == sep) out.push_back("");
+  return out;
+}
+
+// A binary SAC file written big-endian (mseed2sac -f 4): 70 floats, 40
+// integers, then 8-character texts (KEVNM 16).
+class SacHeader {
+ public:
+  explicit SacHeader(std::string bytes) : bytes_(std::move(bytes)) {}
+  bool complete() const { return bytes_.size() >= 632; }
+  float real(int index) const {
+    uint32_t word = 0;
+    for (int i = 0; i < 4; ++i) {
+      word = (word << 8) | static_cast<unsigned char>(bytes_[4 * index + i]);
+    }
+    float f;
+    std::memcpy(&f, &word, sizeof f);
+    return f;
+  }
+  std::string text(int offset) const { return trim(bytes_.substr(440 + offset, 8)); }
+
+ private:
+  std::string bytes_;
+};
+// Header word indexes and text offsets of the SAC header.
+constexpr int kScale = 3, kStla = 31, kStlo = 32, kStel = 33, kStdp = 34, kCmpaz = 57, kCmpinc = 58;
+constexpr int kKstnm = 0, kKhole = 24, kKcmpnm = 160, kKnetwk = 168, kKinst = 184;
+constexpr float kSacUndefined = -12345.0f;
+
+// The table v0stationxml writes for the files, as text.
+TEST(StationText, OneLinePerEpochWithTheHeaderValues) {
+  TempDir dir;
+  const e2e::RunResult run = run_stationxml(
+      [] {
+        std::vector<std::string> a = {"--format", "text"};
+        a.insert(a.end(), inputs().begin(), inputs().end());
+        return a;
+      }(),
+      dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = split_lines(run.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0],
+            "#Network|Station|Location|Channel|Latitude|Longitude|Elevation|Depth|Azimuth|Dip|"
+            "SensorDescription|Scale|ScaleFreq|ScaleUnits|SampleRate|StartTime|EndTime");
+  std::map<std::string, std::vector<std::string>> rows;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<std::string> f = split(lines[i], '|');
+    ASSERT_EQ(f.size(), 17u) << lines[i];
+    rows[f[0] + "." + f[1] + "." + f[2] + "." + f[3]] = f;
+  }
+  const std::vector<HeaderChannel> headers = all_header_channels();
+  EXPECT_EQ(rows.size(), headers.size());
+  EXPECT_EQ(lines.size(), headers.size() + 1);
+  for (const HeaderChannel& h : headers) {
+    SCOPED_TRACE(id(h));
+    ASSERT_EQ(rows.count(id(h)), 1u);
+    const std::vector<std::string>& f = rows[id(h)];
+    EXPECT_LT(rel(std::stod(f[4]), *h.latitude), 1e-12);
+    EXPECT_LT(rel(std::stod(f[5]), *h.longitude), 1e-12);
+    EXPECT_LT(rel(std::stod(f[6]), *h.elevation), 1e-12);
+    EXPECT_EQ(f[7], "0");
+    EXPECT_EQ(std::stod(f[8]), *h.azimuth);
+    EXPECT_EQ(std::stod(f[9]), *h.dip);
+    EXPECT_LT(rel(std::stod(f[11]), h.sensor_gain * h.digitizer_gain), 1e-12);
+    EXPECT_EQ(f[12], "1");
+    EXPECT_EQ(f[13], "m/s**2");
+    EXPECT_EQ(std::stoi(f[14]), h.rate);
+    // Times as the XML gives them, without the zone letter.
+    EXPECT_EQ(f[15] + "Z", iso_date(h.start_ms));
+    EXPECT_EQ(f[16] + "Z", iso_date(h.end_ms));
+  }
+}
+
+// Unknown values are empty fields: no coordinates anywhere, no orientation,
+// no response.
+TEST(StationText, UnknownValuesAreEmptyFields) {
+  TempDir dir;
+  const e2e::RunResult run =
+      run_stationxml({"--format", "text", fixture("small_two_channels.v0")}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = split_lines(run.out);
+  ASSERT_GE(lines.size(), 2u);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    const std::vector<std::string> f = split(lines[i], '|');
+    ASSERT_EQ(f.size(), 17u);
+    EXPECT_EQ(f[11], "") << "no response: no scale";
+    EXPECT_EQ(f[12], "");
+    EXPECT_EQ(f[13], "");
+  }
+}
+
+// mseed2sac -m puts the table's values into the SAC header of every channel
+// v0seed wrote: SCALE, the coordinates, CMPAZ and CMPINC (the dip plus 90)
+// and KINST (the sensor's first 8 characters). The real recordings only:
+// Debian's mseed2sac 2.3 matched a line to a trace of a few seconds (as those
+// of structure_relative_orientation.v0) only when the line's StartTime lay
+// some 45 seconds or more before the trace, whatever its EndTime.
+TEST(StationText, Mseed2sacReadsItIntoTheSacHeaders) {
+  const std::vector<std::string> real = {inputs()[0], inputs()[1]};
+  TempDir converted;
+  const e2e::RunResult conversion = run_converter(real, converted.path());
+  ASSERT_EQ(conversion.status, 0) << conversion.err;
+  std::vector<std::string> args = {"--format", "text", "-o", "stations.txt"};
+  args.insert(args.end(), real.begin(), real.end());
+  const e2e::RunResult run = run_stationxml(args, converted.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  std::vector<HeaderChannel> headers;
+  for (const std::string& f : real) {
+    for (const HeaderChannel& h : header_channels(f)) headers.push_back(h);
+  }
+  std::map<std::string, std::string> sensors = {{"C031", "AC63, Ge"}, {"1795", "131A-02/"}};
+  size_t checked = 0;
+  for (const std::string& ms : e2e::files_in(converted.path())) {
+    if (ms.size() < 3 || ms.substr(ms.size() - 3) != ".ms") continue;
+    SCOPED_TRACE(ms);
+    TempDir sac;
+    e2e::RunOptions o;
+    o.cwd = sac.path();
+    o.program = V0SEED_MSEED2SAC;
+    o.argv0 = "mseed2sac";
+    o.wrap = false;
+    const e2e::RunResult m = e2e::run_v0seed({"-m", (converted.path() / "stations.txt").string(),
+                                              "-f", "4", (converted.path() / ms).string()},
+                                             o);
+    ASSERT_EQ(m.status, 0) << m.err;
+    const std::set<std::string> written = e2e::files_in(sac.path());
+    ASSERT_EQ(written.size(), 1u);
+    const SacHeader sh(e2e::read_file(sac.path() / *written.begin()));
+    ASSERT_TRUE(sh.complete());
+    const std::string name = sh.text(kKnetwk) + "." + sh.text(kKstnm) + "." +
+                             (sh.text(kKhole) == "-12345" ? std::string() : sh.text(kKhole)) + "." +
+                             sh.text(kKcmpnm);
+    const HeaderChannel* h = nullptr;
+    for (const HeaderChannel& c : headers) {
+      if (id(c) == name) h = &c;
+    }
+    ASSERT_NE(h, nullptr) << name;
+    EXPECT_NE(sh.real(kScale), kSacUndefined) << "the table did not match";
+    EXPECT_LT(rel(sh.real(kScale), h->sensor_gain * h->digitizer_gain), 1e-6);
+    EXPECT_LT(rel(sh.real(kStla), *h->latitude), 1e-6);
+    EXPECT_LT(rel(sh.real(kStlo), *h->longitude), 1e-6);
+    EXPECT_LT(rel(sh.real(kStel), *h->elevation), 1e-6);
+    EXPECT_EQ(sh.real(kStdp), 0.0f);
+    EXPECT_EQ(sh.real(kCmpaz), *h->azimuth);
+    EXPECT_EQ(sh.real(kCmpinc), *h->dip + 90.0);
+    EXPECT_EQ(sh.text(kKinst), sensors[h->station]);
+    ++checked;
+  }
+  EXPECT_EQ(checked, headers.size());
+}
+
+// One pole-zero block per channel, the layout's comment lines, two zeros at
+// the origin, the accelerometer's poles and CONSTANT = A0 x sensitivity, all
+// computed from the header values.
+TEST(SacPoleZeros, EveryChannelFromItsHeaderValues) {
+  TempDir dir;
+  std::vector<std::string> args = {"--format", "sacpz"};
+  args.insert(args.end(), inputs().begin(), inputs().end());
+  const e2e::RunResult run = run_stationxml(args, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  // The blocks, each from its first comment line to CONSTANT.
+  struct Block {
+    std::map<std::string, std::string> comments;
+    std::vector<std::string> body;
+  };
+  std::vector<Block> blocks;
+  bool in_comments = false;
+  for (const std::string& line : split_lines(run.out)) {
+    if (line.empty()) continue;
+    if (line[0] == '*') {
+      if (!in_comments) blocks.emplace_back();
+      in_comments = true;
+      const size_t colon = line.find(':');
+      if (colon != std::string::npos) {
+        blocks.back().comments[trim(line.substr(2, colon - 2))] = trim(line.substr(colon + 1));
+      }
+      continue;
+    }
+    in_comments = false;
+    ASSERT_FALSE(blocks.empty()) << line;
+    blocks.back().body.push_back(line);
+  }
+  const std::vector<HeaderChannel> headers = all_header_channels();
+  ASSERT_EQ(blocks.size(), headers.size());
+  for (const HeaderChannel& h : headers) {
+    SCOPED_TRACE(id(h));
+    const Block* b = nullptr;
+    for (const Block& c : blocks) {
+      if (c.comments.at("NETWORK   (KNETWK)") == h.network &&
+          c.comments.at("STATION    (KSTNM)") == h.station &&
+          c.comments.at("LOCATION   (KHOLE)") == h.location &&
+          c.comments.at("CHANNEL   (KCMPNM)") == h.channel) {
+        b = &c;
+      }
+    }
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->comments.at("START") + "Z", iso_date(h.start_ms));
+    EXPECT_EQ(b->comments.at("END") + "Z", iso_date(h.end_ms));
+    EXPECT_EQ(b->comments.at("INPUT UNIT"), "M");
+    EXPECT_EQ(b->comments.at("OUTPUT UNIT"), "COUNTS");
+    EXPECT_EQ(b->comments.at("CREATED"), "2023-11-14T22:13:20.000");
+    EXPECT_EQ(std::stod(b->comments.at("AZIMUTH")), *h.azimuth);
+    EXPECT_EQ(std::stod(b->comments.at("DIP")), *h.dip + 90.0);
+
+    const std::vector<std::string> want_heads = {"ZEROS\t2", "", "",        "POLES\t2",
+                                                 "",         "", "CONSTANT"};
+    ASSERT_EQ(b->body.size(), want_heads.size());
+    double values[6][2] = {};
+    for (size_t i = 0; i < 6; ++i) {
+      if (!want_heads[i].empty()) {
+        EXPECT_EQ(b->body[i], want_heads[i]);
+      } else {
+        std::istringstream in(b->body[i]);
+        ASSERT_TRUE(in >> values[i][0] >> values[i][1]) << b->body[i];
+      }
+    }
+    for (int i : {1, 2}) {
+      EXPECT_EQ(values[i][0], 0.0);
+      EXPECT_EQ(values[i][1], 0.0);
+    }
+    const std::complex<double> p0(values[4][0], values[4][1]), p1(values[5][0], values[5][1]);
+    EXPECT_LT(std::abs(p0 - h.pole) / std::abs(h.pole), 1e-6);
+    EXPECT_LT(std::abs(p1 - std::conj(h.pole)) / std::abs(h.pole), 1e-6);
+    std::istringstream constant(b->body[6]);
+    std::string word;
+    double c = 0;
+    ASSERT_TRUE(constant >> word >> c);
+    EXPECT_LT(rel(c, h.a0 * h.sensor_gain * h.digitizer_gain), 1e-6);
+  }
+}
+
+// Only channels with a response get a block.
+TEST(SacPoleZeros, ChannelsWithoutResponseHaveNone) {
+  TempDir dir;
+  const e2e::RunResult run = run_stationxml(
+      {"--format", "sacpz", fixture("small_two_channels.v0"), real_fixture("NP1795-n.305.v0c")},
+      dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  size_t blocks = 0;
+  for (const std::string& line : split_lines(run.out)) {
+    if (line.rfind("CONSTANT", 0) == 0) ++blocks;
+    EXPECT_EQ(line.find("(KSTNM): XX"), std::string::npos) << line;
+  }
+  EXPECT_EQ(blocks, 3u);
+}
+
+}  // namespace
+}  // namespace stationxml_test

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "captured_messages.h"
 #include "convert_file.h"
 #include "v0seed/v0_cosmos.h"
 
@@ -46,9 +47,9 @@ TEST(ConvertEntry, EntryWithoutSamplesIsReportedAndSkipped) {
 
   const fs::path before = fs::current_path();
   fs::current_path(dir);
-  ::testing::internal::CaptureStderr();
+  v0seed_test::CapturedMessages messages;
   const int status = convert_entry(&entry, name.data());
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string err = messages.text();
   const bool nothing_written = fs::is_empty(dir) || fs::directory_iterator(dir)->path() == path;
   fs::current_path(before);
   fs::remove_all(dir);

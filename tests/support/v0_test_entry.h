@@ -72,7 +72,8 @@ std::string write_temp_file(const std::string& name, const std::string& text);
 
 }  // namespace v0seed_test
 
-// The names as the tests used them before they moved into the namespace.
+// The names at global scope, as the tests of the reader and of the station
+// metadata (tests/cosmos, tests/stationxml) use them.
 using v0seed_test::entry_lines;
 using v0seed_test::EntryLayout;
 using v0seed_test::first_lines;

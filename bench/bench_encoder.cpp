@@ -84,7 +84,7 @@ BENCHMARK(BM_ms_pack_data);
 const std::vector<int>& walk_samples() {
   static const std::vector<int> samples = [] {
     std::vector<int> all;
-    const std::string text = v0seed_bench::make_large_v0(v0seed_bench::LargeV0Shape{});
+    const std::string text = v0seed_test::make_large_v0(v0seed_test::LargeV0Shape{});
     // The data lines of the first entry: after its data header line.
     std::size_t pos = text.find("Format=(10I8)");
     pos = text.find('\n', pos) + 1;

@@ -18,7 +18,7 @@
 namespace {
 
 const std::string& large_text() {
-  static const std::string text = v0seed_bench::make_large_v0(v0seed_bench::LargeV0Shape{});
+  static const std::string text = v0seed_test::make_large_v0(v0seed_test::LargeV0Shape{});
   return text;
 }
 

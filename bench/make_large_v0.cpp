@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s FILE [SAMPLES_PER_ENTRY]\n", argv[0]);
     return 2;
   }
-  v0seed_bench::LargeV0Shape shape;
+  v0seed_test::LargeV0Shape shape;
   if (argc == 3) {
     const long n = std::strtol(argv[2], nullptr, 10);
     if (n < 1 || n > 100000000) {
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     }
     shape.samples = static_cast<std::int32_t>(n);
   }
-  const std::string text = v0seed_bench::make_large_v0(shape);
+  const std::string text = v0seed_test::make_large_v0(shape);
   struct Closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_messages.h"
 #include "v0_test_entry.h"
 #include "v0seed/v0_multiplexor.h"
 
@@ -36,12 +37,12 @@ TEST(Multiplexor, HandsOutEveryEntryThenNull) {
 
 TEST(Multiplexor, AnEmptyFileHasNoEntryAndNoMessage) {
   std::string path = write_temp_file("empty_file.v0", "");
-  testing::internal::CaptureStderr();
+  v0seed_test::CapturedMessages messages;
   {
     v0_multiplexor vmx(&path[0]);
     EXPECT_EQ(vmx.getNext(), nullptr);
   }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(messages.text(), "");
 }
 
 TEST(Multiplexor, AMalformedSecondEntryThrowsAfterTheFirst) {
@@ -62,7 +63,7 @@ TEST(Multiplexor, AMalformedSecondEntryThrowsAfterTheFirst) {
 
 TEST(Multiplexor, AFileThatCannotBeOpenedThrowsWithItsLine) {
   std::string path = testing::TempDir() + "does_not_exist.v0";
-  testing::internal::CaptureStderr();
+  v0seed_test::CapturedMessages messages;
   bool thrown = false;
   try {
     v0_multiplexor vmx(&path[0]);
@@ -70,7 +71,7 @@ TEST(Multiplexor, AFileThatCannotBeOpenedThrowsWithItsLine) {
     thrown = true;
   }
   EXPECT_TRUE(thrown);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "file IO exception: Read problem\n");
+  EXPECT_EQ(messages.text(), "file IO exception: Read problem\n");
 }
 
 // A directory opens for reading on Linux but every read of it fails: that is
@@ -78,7 +79,7 @@ TEST(Multiplexor, AFileThatCannotBeOpenedThrowsWithItsLine) {
 TEST(Multiplexor, AFileWhoseReadFailsThrowsInsteadOfEndingQuietly) {
   std::string path = testing::TempDir();
   v0_multiplexor vmx(&path[0]);
-  testing::internal::CaptureStderr();
+  v0seed_test::CapturedMessages messages;
   bool thrown = false;
   try {
     vmx.getNext();
@@ -86,7 +87,7 @@ TEST(Multiplexor, AFileWhoseReadFailsThrowsInsteadOfEndingQuietly) {
     thrown = true;
   }
   EXPECT_TRUE(thrown);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "file IO exception: Read problem\n");
+  EXPECT_EQ(messages.text(), "file IO exception: Read problem\n");
 }
 
 TEST(Multiplexor, RecordsNameTheCallersFileNameText) {
@@ -172,9 +173,8 @@ TEST(Multiplexor, EntriesOfEverySizeHoldOnlyTheirOwnSamples) {
     const std::vector<int> got(e->getData(), e->getData() + e->getNumSamples());
     EXPECT_TRUE(got == expected[i]) << "entry " << i << " of " << expected[i].size() << " samples";
   }
-  testing::internal::CaptureStderr();
+  v0seed_test::CapturedMessages messages;
   EXPECT_THROW(vmx.getNext(), v0_cosmos::format_exception);
-  testing::internal::GetCapturedStderr();
 }
 
 }  // namespace

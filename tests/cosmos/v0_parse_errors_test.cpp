@@ -49,9 +49,9 @@ class ThrownTexts : public testing::TestWithParam<ThrowCase> {};
 TEST_P(ThrownTexts, ThrowsTheTextAndWritesNothing) {
   const ThrowCase& c = GetParam();
   const ParseOutcome o = parse_text(c.text());
-  ASSERT_TRUE(o.threw) << "result " << o.result << "; stderr: " << o.stderr_text;
+  ASSERT_TRUE(o.threw) << "result " << o.result << "; messages: " << o.messages;
   EXPECT_EQ(o.thrown, c.thrown);
-  EXPECT_EQ(o.stderr_text, "");
+  EXPECT_EQ(o.messages, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -220,7 +220,7 @@ TEST(ParseFalse, AnEmptyStreamEndsTheFileSilently) {
   const ParseOutcome o = parse_text("");
   EXPECT_FALSE(o.result);
   EXPECT_FALSE(o.threw);
-  EXPECT_EQ(o.stderr_text, "");
+  EXPECT_EQ(o.messages, "");
 }
 
 TEST(ParseFalse, ADataHeaderWithoutFormatIsReportedAsNoMatch) {
@@ -229,7 +229,7 @@ TEST(ParseFalse, ADataHeaderWithoutFormatIsReportedAsNoMatch) {
   }));
   EXPECT_FALSE(o.result);
   EXPECT_FALSE(o.threw);
-  EXPECT_EQ(o.stderr_text, "Error executing data header regexp: No match\n");
+  EXPECT_EQ(o.messages, "Error executing data header regexp: No match\n");
 }
 
 TEST(ParseWarnings, MissingSerialNumbersAreReportedAndParsingGoesOn) {
@@ -237,7 +237,7 @@ TEST(ParseWarnings, MissingSerialNumbersAreReportedAndParsingGoesOn) {
     s.line7 = "Recorder: K2  serial ? ( 3 Chns of   3 at Sta) Sensor: Episensor             ";
   }));
   EXPECT_TRUE(o.result);
-  EXPECT_EQ(o.stderr_text,
+  EXPECT_EQ(o.messages,
             "recorder serial number not found in char header line 7\n"
             "sensor serial number not found in char header line 7\n");
   EXPECT_STREQ(loggerSerial, "");

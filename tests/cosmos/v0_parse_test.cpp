@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "captured_messages.h"
 #include "v0_test_entry.h"
 
 namespace {
@@ -362,21 +363,22 @@ TEST(Parse, FileNameConstructorReadsTheFirstEntry) {
 
 TEST(Parse, FileNameConstructorReportsAMissingAndAnEmptyFile) {
   std::string missing = testing::TempDir() + "no_such_file.v0";
-  testing::internal::CaptureStderr();
   {
-    v0_cosmos e(&missing[0]);
-    EXPECT_EQ(e.getData(), nullptr);
+    v0seed_test::CapturedMessages messages;
+    {
+      v0_cosmos e(&missing[0]);
+      EXPECT_EQ(e.getData(), nullptr);
+    }
+    EXPECT_EQ(messages.text(), "Could not open V0 file " + missing + "\n");
   }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not open V0 file " + missing + "\n");
 
   std::string empty = write_temp_file("empty.v0", "");
-  testing::internal::CaptureStderr();
+  v0seed_test::CapturedMessages messages;
   {
     v0_cosmos e(&empty[0]);
     EXPECT_EQ(e.getData(), nullptr);
   }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Errors found in V0 while parsing file " + empty + "\n");
+  EXPECT_EQ(messages.text(), "Errors found in V0 while parsing file " + empty + "\n");
 }
 
 TEST(Parse, FileNameConstructorPassesFormatExceptionsOn) {
@@ -391,9 +393,9 @@ TEST(Parse, FileNameConstructorPassesFormatExceptionsOn) {
 
 TEST(FormatException, DisplayWritesTheTextAndANewline) {
   v0_cosmos::format_exception ex("Error: something");
-  testing::internal::CaptureStderr();
+  v0seed_test::CapturedMessages messages;
   ex.display();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: something\n");
+  EXPECT_EQ(messages.text(), "Error: something\n");
 }
 
 TEST(Record, AFreshRecordHoldsTheMissingValueMarkers) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_messages.h"
 #include "fixture_files.h"
 #include "v0_test_entry.h"
 #include "v0_text.h"
@@ -41,7 +42,7 @@ TEST_P(RealFiles, EveryEntryMatchesTheFileText) {
   const std::vector<v0seed_test::V0TextEntry> expected = v0seed_test::slice_v0_text(path);
   ASSERT_EQ(expected.size(), f.entries.size());
 
-  testing::internal::CaptureStderr();  // serial-number warnings of the real headers
+  v0seed_test::CapturedMessages messages;  // serial-number warnings of the real headers
   v0_multiplexor vmx(&path[0]);
   for (std::size_t i = 0; i < f.entries.size(); ++i) {
     SCOPED_TRACE("entry " + std::to_string(i + 1));
@@ -76,7 +77,6 @@ TEST_P(RealFiles, EveryEntryMatchesTheFileText) {
     EXPECT_EQ(mismatches, 0u);
   }
   EXPECT_EQ(vmx.getNext(), nullptr);
-  testing::internal::GetCapturedStderr();
 }
 
 INSTANTIATE_TEST_SUITE_P(Recordings, RealFiles,
@@ -140,11 +140,10 @@ TEST(RealFiles, FullWidthNegativeSamplesOfNP1795KeepTheirSign) {
   ASSERT_TRUE(found);
   ASSERT_EQ(entry, 1);  // the second entry, HNN
 
-  testing::internal::CaptureStderr();
+  v0seed_test::CapturedMessages messages;
   v0_multiplexor vmx(&path[0]);
   v0_cosmos* e = nullptr;
   for (int i = 0; i <= entry; ++i) e = vmx.getNext();
-  testing::internal::GetCapturedStderr();
   ASSERT_NE(e, nullptr);
   ASSERT_NE(e->getData(), nullptr);
   EXPECT_EQ(e->getData()[index], -1341624);
@@ -158,7 +157,7 @@ TEST(RealFiles, FullWidthNegativeSamplesOfNP1795KeepTheirSign) {
 // entries.
 TEST(RealFiles, ParsingStreamByStreamMatchesTheFileReader) {
   std::string path = v0seed_test::require_fixture(v0seed_test::real_fixture("NCC031-n.711.v0c"));
-  testing::internal::CaptureStderr();
+  v0seed_test::CapturedMessages messages;
   FILE* f = std::fopen(path.c_str(), "r");
   ASSERT_NE(f, nullptr);
   v0_multiplexor vmx(&path[0]);
@@ -175,7 +174,6 @@ TEST(RealFiles, ParsingStreamByStreamMatchesTheFileReader) {
   v0_cosmos after;
   EXPECT_FALSE(after.parse(f));
   std::fclose(f);
-  testing::internal::GetCapturedStderr();
 }
 
 TEST(Example, TheBundledExampleReadsAsThreeEntries) {
@@ -186,7 +184,7 @@ TEST(Example, TheBundledExampleReadsAsThreeEntries) {
   const char* channels[] = {"HNE", "HNN", "HNZ"};
   const char* locations[] = {"00", "--", "--"};
   v0_multiplexor vmx(&path[0]);
-  testing::internal::CaptureStderr();
+  v0seed_test::CapturedMessages messages;
   for (int i = 0; i < 3; ++i) {
     v0_cosmos* e = vmx.getNext();
     ASSERT_NE(e, nullptr);
@@ -203,7 +201,7 @@ TEST(Example, TheBundledExampleReadsAsThreeEntries) {
     EXPECT_TRUE(std::equal(want.begin(), want.end(), e->getData()));
   }
   EXPECT_EQ(vmx.getNext(), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(messages.text(), "");
 }
 
 }  // namespace

@@ -3,16 +3,17 @@
 // a record whose reading stopped right after its real array: stage 0, not
 // dataless, no sample array.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "captured_messages.h"
 #include "convert_file.h"
+#include "temp_dir.h"
 #include "v0seed/v0_cosmos.h"
 
 namespace fs = std::filesystem;
@@ -20,8 +21,8 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(ConvertEntry, EntryWithoutSamplesIsReportedAndSkipped) {
-  std::string dir = (fs::temp_directory_path() / "v0seed-entry-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(&dir[0]), nullptr);
+  const v0seed_test::TempDir folder;
+  const std::string dir = folder.path().string();
   const std::string path = dir + "/header_only.v0";
   {
     // Text header, integer array and real array of a valid entry: 45 lines.
@@ -46,12 +47,11 @@ TEST(ConvertEntry, EntryWithoutSamplesIsReportedAndSkipped) {
 
   const fs::path before = fs::current_path();
   fs::current_path(dir);
-  ::testing::internal::CaptureStderr();
+  v0seed_test::CapturedMessages messages;
   const int status = convert_entry(&entry, name.data());
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string err = messages.text();
   const bool nothing_written = fs::is_empty(dir) || fs::directory_iterator(dir)->path() == path;
   fs::current_path(before);
-  fs::remove_all(dir);
 
   EXPECT_EQ(status, 0) << "skipped, the run goes on";
   EXPECT_EQ(err, "Could not get data from " + path + "\n");

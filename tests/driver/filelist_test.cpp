@@ -2,36 +2,18 @@
 #include "filelist.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
+#include "captured_messages.h"
+#include "temp_dir.h"
 
 namespace {
 
-// A fresh directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "v0seed-filelist-XXXXXX").string();
-    if (::mkdtemp(&tmpl[0]) == nullptr) std::abort();
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using v0seed_test::TempDir;
 
 // A path as the mutable C string FileList takes.
 std::vector<char> c_name(const std::string& path) {
@@ -85,9 +67,9 @@ TEST_P(FileListLines, HandsOutEveryLineWhole) {
 
   std::vector<char> name = c_name(path);
   FileList list(name.data());
-  ::testing::internal::CaptureStderr();
+  v0seed_test::CapturedMessages messages;
   const std::vector<std::string> names = drain(list);
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string err = messages.text();
 
   EXPECT_EQ(names, c.expected);
   EXPECT_EQ(list.getNextFile(), nullptr) << "stays at its end";
@@ -126,10 +108,10 @@ TEST(FileListFile, NameStaysValidUntilTheNextCall) {
 }
 
 TEST(FileListFile, NoListNameGivesAnEmptyListWithoutFailure) {
-  ::testing::internal::CaptureStderr();
+  v0seed_test::CapturedMessages messages;
   FileList list(static_cast<char*>(nullptr));
   EXPECT_EQ(list.getNextFile(), nullptr);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(messages.text(), "");
   EXPECT_FALSE(list.failed());
 }
 
@@ -137,11 +119,10 @@ TEST(FileListFile, UnopenableListIsReportedWithTheReasonAndFails) {
   TempDir dir;
   const std::string path = (dir.path() / "no-such-list").string();
   std::vector<char> name = c_name(path);
-  ::testing::internal::CaptureStderr();
+  v0seed_test::CapturedMessages messages;
   FileList list(name.data());
   EXPECT_EQ(list.getNextFile(), nullptr);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "Could not open list file " + path + ": No such file or directory\n");
+  EXPECT_EQ(messages.text(), "Could not open list file " + path + ": No such file or directory\n");
   EXPECT_TRUE(list.failed());
 }
 
@@ -150,11 +131,10 @@ TEST(FileListFile, ReadErrorIsReportedWithTheReasonAndFails) {
   TempDir dir;
   const std::string path = dir.path().string();
   std::vector<char> name = c_name(path);
-  ::testing::internal::CaptureStderr();
+  v0seed_test::CapturedMessages messages;
   FileList list(name.data());
   EXPECT_EQ(list.getNextFile(), nullptr);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "Error reading list file " + path + ": Is a directory\n");
+  EXPECT_EQ(messages.text(), "Error reading list file " + path + ": Is a directory\n");
   EXPECT_TRUE(list.failed());
   EXPECT_EQ(list.getNextFile(), nullptr);
 }

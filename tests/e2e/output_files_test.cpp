@@ -110,7 +110,7 @@ TEST_P(Interrupted, LeavesOnlyCompleteFilesAndEndsByTheSignal) {
   const KillCase& c = GetParam();
   TempDir input_dir;
   const std::string input = (input_dir.path() / "large.v0").string();
-  write_file(input, v0seed_bench::make_large_v0(v0seed_bench::LargeV0Shape{}));
+  write_file(input, v0seed_test::make_large_v0(v0seed_test::LargeV0Shape{}));
 
   // Two uninterrupted runs: the same files, and the shorter time of the two
   // (the first may pay for a cold cache) to spread the moments over.
@@ -175,7 +175,7 @@ TEST(IgnoredFromTheStart, SIGHUPUnderNohupChangesNothing) {
   if (wrapped()) GTEST_SKIP() << "the moments follow the plain run's pace (see Interrupted)";
   TempDir input_dir;
   const std::string input = (input_dir.path() / "large.v0").string();
-  write_file(input, v0seed_bench::make_large_v0(v0seed_bench::LargeV0Shape{}));
+  write_file(input, v0seed_test::make_large_v0(v0seed_test::LargeV0Shape{}));
   TempDir reference_dir;
   const RunResult ref = run_v0seed({input}, {reference_dir.path()});
   ASSERT_EQ(ref.status, 0) << ref.err;

@@ -37,17 +37,6 @@ bool wrapped() {
   return !wrapper_words().empty();
 }
 
-TempDir::TempDir() {
-  std::string tmpl = (fs::temp_directory_path() / "v0seed-e2e-XXXXXX").string();
-  if (::mkdtemp(&tmpl[0]) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
 RunResult run_v0seed(const std::vector<std::string>& args, const RunOptions& options) {
   // Output goes to files beside, not inside, the working directory, so that
   // the directory holds only what v0seed wrote.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fixture_files.h"
+#include "temp_dir.h"
 
 namespace e2e {
 
@@ -17,17 +18,7 @@ namespace fs = std::filesystem;
 
 // A fresh directory under the system's temporary folder, removed with
 // everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using v0seed_test::TempDir;
 
 struct RunOptions {
   fs::path cwd;                           // working directory of the run

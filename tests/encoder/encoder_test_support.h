@@ -5,42 +5,27 @@
 #define V0SEED_TESTS_ENCODER_SUPPORT_H
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "leap_table.h"
 #include "v0seed/mseed.h"
 #include "v0seed/timescale.h"
 
 namespace v0seed_test {
 
 inline void use_test_time_scale() {
-  // One file per test process: ctest runs the tests as parallel processes,
-  // and one rewriting a shared file while another reads it would leave the
-  // reader an empty table.
-  // The file goes when the test process that wrote it ends (not a child
-  // of a death test, which ends first while the parent still needs it).
-  struct TableFile {
-    pid_t writer = getpid();
-    std::string path =
-        ::testing::TempDir() + "v0seed_encoder_leapseconds." + std::to_string(writer);
-    TableFile() {
-      std::ofstream out(path);
-      out << "# VALID TO 2100/01/01\n"
-          << "Leap 2016 Dec 31 23:59:60 + S\n";
-    }
-    ~TableFile() {
-      if (getpid() == writer) std::remove(path.c_str());
-    }
-  };
-  static const TableFile table;
-  const std::string& path = table.path;
-  setenv("LEAPSECONDS", path.c_str(), 1);
-  reset_leap_second_table();
+  // One table file per test process, written once and kept until the process
+  // ends: ctest runs the tests as parallel processes, and one rewriting a
+  // shared file while another reads it would leave the reader an empty
+  // table. A death test's child that ends first leaves the file to the
+  // parent, which still needs it (TempDir).
+  static const LeapTable table = LeapTable::written(
+      "# VALID TO 2100/01/01\n"
+      "Leap 2016 Dec 31 23:59:60 + S\n");
+  table.reload();
   ASSERT_EQ(init_wavepack(1), 1);
   ASSERT_EQ(lstable.nleapseconds, 1);
   set_hdr_wordorder(1);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_messages.h"
 #include "encoder_test_support.h"
 
 namespace {
@@ -277,10 +278,10 @@ TEST_F(PackRecord, FirstSampleBeyondThirtyBitsWritesToStandardError) {
   std::vector<int> samples = {536870912};
   char* buffer = nullptr;
   int nblocks = -1;
-  ::testing::internal::CaptureStderr();
+  v0seed_test::CapturedMessages messages;
   const int result =
       ms_pack_data(hdr.get(), nullptr, 1, samples.data(), &nblocks, &buffer, 0, nullptr);
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string err = messages.text();
   MsBufferPtr owned(buffer);
   EXPECT_EQ(result, -5);
   EXPECT_EQ(nblocks, 0);

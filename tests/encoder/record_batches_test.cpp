@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_messages.h"
 #include "encoder_test_support.h"
 
 namespace {
@@ -20,12 +21,12 @@ using v0seed_test::PackResult;
 struct Batched {
   int status = 0;     // status(), or the failing next()'s code
   std::string bytes;  // every record of every batch, in order
-  std::string stderr_text;
+  std::string messages;
 };
 
 Batched pack_in_batches(DATA_HDR* hdr, const std::vector<int>& samples, BS* extra = nullptr) {
   Batched b;
-  ::testing::internal::CaptureStderr();
+  v0seed_test::CapturedMessages captured;
   {
     v0seed::RecordBatches batches(hdr, extra, static_cast<int>(samples.size()), samples.data());
     b.status = batches.status();
@@ -36,7 +37,7 @@ Batched pack_in_batches(DATA_HDR* hdr, const std::vector<int>& samples, BS* extr
     }
     if (made < 0) b.status = made;
   }
-  b.stderr_text = ::testing::internal::GetCapturedStderr();
+  b.messages = captured.text();
   return b;
 }
 
@@ -75,7 +76,7 @@ TEST_F(RecordBatchesTest, SameRecordsAsOneBufferForEveryLengthAndScheme) {
       ASSERT_EQ(want.result, n);
       const Batched got = pack_in_batches(batched.get(), samples);
       EXPECT_EQ(got.status, 0);
-      EXPECT_EQ(got.stderr_text, "");
+      EXPECT_EQ(got.messages, "");
       ASSERT_EQ(got.bytes.size(), static_cast<std::size_t>(want.nblocks) * 512);
       EXPECT_EQ(std::memcmp(got.bytes.data(), want.buffer.get(), got.bytes.size()), 0);
       EXPECT_EQ(batched->x0, one->x0);
@@ -113,7 +114,7 @@ TEST_F(RecordBatchesTest, FailuresGiveTheCodesAndMessagesOfOneBuffer) {
     hdr->blksize = c.blksize;
     const Batched got = pack_in_batches(hdr.get(), samples);
     EXPECT_EQ(got.status, c.status);
-    EXPECT_EQ(got.stderr_text, c.message);
+    EXPECT_EQ(got.messages, c.message);
     DataHdrPtr again = channel_header("C031", "NC", "HNE", "01", 200, start_, c.data_type);
     again->blksize = c.blksize;
     std::vector<int> copy = samples;

@@ -55,7 +55,7 @@ using LeapTableTest = LeapFileTest;
 
 TEST_F(LeapTableTest, TwoInsertedSecondsIn1972) {
   ASSERT_EQ(load_text(kTable1972), 0);
-  EXPECT_EQ(stderr_, "");
+  EXPECT_EQ(messages_, "");
   ASSERT_EQ(lstable.nleapseconds, 2);
   EXPECT_EQ(lstable.entries[0].inttime.second, 182 * kDay);
   EXPECT_EQ(lstable.entries[1].inttime.second, 366 * kDay + 1);
@@ -154,7 +154,7 @@ TEST_F(LeapTableTest, ConversionsLoadTheTableThemselves) {
 TEST_F(LeapTableTest, SystemTableHasTheLeapSecondOf2016) {
   const std::string path = "/usr/share/zoneinfo/leapseconds";
   EXPECT_EQ(load_from(path), 1);
-  EXPECT_EQ(stderr_, "Warning:  Leap second file missing '# VALID TO' line: " + path + "\n");
+  EXPECT_EQ(messages_, "Warning:  Leap second file missing '# VALID TO' line: " + path + "\n");
   EXPECT_GE(lstable.nleapseconds, 27);
   EXPECT_EQ(sec_per_year(2016), 366 * kDay + 1);
   EXPECT_EQ(sec_per_year(2015), 365 * kDay + 1);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "captured_messages.h"
 #include "leap_file_fixture.h"
 #include "v0seed/timescale.h"
 
@@ -98,7 +99,7 @@ TEST_F(LeapsecondLoaderTest, FileContents) {
     reset_leap_second_table();
     const std::string path = write_file("leapseconds", c.text);
     EXPECT_EQ(load_from(path), c.status);
-    EXPECT_EQ(stderr_, with_path(c.message, path));
+    EXPECT_EQ(messages_, with_path(c.message, path));
     EXPECT_EQ(lstable.nleapseconds, c.entries);
   }
 }
@@ -128,27 +129,27 @@ TEST_F(LeapsecondLoaderTest, EntryFieldsAndValidity) {
 
 TEST_F(LeapsecondLoaderTest, PathsThatAreNoUsableFile) {
   EXPECT_EQ(load_from(dir_), -1);
-  EXPECT_EQ(stderr_, "Error: invalid leapsecond file " + dir_ + "\n");
+  EXPECT_EQ(messages_, "Error: invalid leapsecond file " + dir_ + "\n");
   EXPECT_EQ(lstable.nleapseconds, 0);
 
   reset_leap_second_table();
   const std::string missing = dir_ + "/missing";
   EXPECT_EQ(load_from(missing), 1);
-  EXPECT_EQ(stderr_, "Warning: unable to open leap second file: " + missing + "\n");
+  EXPECT_EQ(messages_, "Warning: unable to open leap second file: " + missing + "\n");
 
   reset_leap_second_table();
   EXPECT_EQ(load_from("/dev/null"), 0);
-  EXPECT_EQ(stderr_, "");
+  EXPECT_EQ(messages_, "");
   EXPECT_EQ(lstable.nleapseconds, 0);
 
   reset_leap_second_table();
   const std::string longest(4095, '/');  // a path of 4095 characters still fits
   EXPECT_EQ(load_from(longest), -1);
-  EXPECT_EQ(stderr_, "Error: invalid leapsecond file " + longest + "\n");
+  EXPECT_EQ(messages_, "Error: invalid leapsecond file " + longest + "\n");
 
   reset_leap_second_table();
   EXPECT_EQ(load_from(longest + "/"), 1);
-  EXPECT_EQ(stderr_,
+  EXPECT_EQ(messages_,
             "Warning: unable to open leap second file: the LEAPSECONDS value is longer than 4095 "
             "characters\n");
   EXPECT_EQ(lstable.nleapseconds, 0);
@@ -157,14 +158,14 @@ TEST_F(LeapsecondLoaderTest, PathsThatAreNoUsableFile) {
 TEST_F(LeapsecondLoaderTest, ReadErrorIsReported) {
   // The process's own memory file opens as a regular file but fails to read at offset 0.
   EXPECT_EQ(load_from("/proc/self/mem"), -1);
-  EXPECT_EQ(stderr_, "Error: reading leap second file: /proc/self/mem\n");
+  EXPECT_EQ(messages_, "Error: reading leap second file: /proc/self/mem\n");
 }
 
 TEST_F(LeapsecondLoaderTest, DefaultPathWhenLeapsecondsIsUnset) {
   unsetenv("LEAPSECONDS");
-  testing::internal::CaptureStderr();
+  v0seed_test::CapturedMessages messages;
   const int status = init_leap_second_table();
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = messages.text();
   if (access(V0SEED_LEAPSECONDS_DEFAULT_FOR_TESTS, F_OK) != 0) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err, std::string("Warning: unable to open leap second file: ") +
@@ -178,28 +179,32 @@ TEST_F(LeapsecondLoaderTest, LoadsOnceAndReportsThroughInitWavepack) {
   const std::string path =
       write_file("leapseconds", std::string("# VALID TO 2000-01-01\n") + kJune1972);
   setenv("LEAPSECONDS", path.c_str(), 1);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(init_wavepack(1), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Error: EXPIRED leap second file: " + path + "\n");
+  {
+    v0seed_test::CapturedMessages messages;
+    EXPECT_EQ(init_wavepack(1), -1);
+    EXPECT_EQ(messages.text(), "Error: EXPIRED leap second file: " + path + "\n");
+  }
   EXPECT_EQ(lstable.nleapseconds, 1);  // the entries of an expired file are used all the same
   EXPECT_EQ(sec_per_year(1972), 366 * 86400 + 1);
 
   // A second call reads nothing and prints nothing.
   write_file("leapseconds", std::string(kValid) + kJune1972 + kDec1972);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(init_leap_second_table(), -1);
-  EXPECT_EQ(init_wavepack(7), -1);
-  EXPECT_EQ(wavepack_op_mode, 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  {
+    v0seed_test::CapturedMessages messages;
+    EXPECT_EQ(init_leap_second_table(), -1);
+    EXPECT_EQ(init_wavepack(7), -1);
+    EXPECT_EQ(wavepack_op_mode, 1);
+    EXPECT_EQ(messages.text(), "");
+  }
   EXPECT_EQ(lstable.nleapseconds, 1);
 
   // Warnings give the error mode back.
   reset_leap_second_table();
   setenv("LEAPSECONDS", (dir_ + "/missing").c_str(), 1);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(init_wavepack(1), 1);
-  testing::internal::GetCapturedStderr();
+  {
+    v0seed_test::CapturedMessages messages;
+    EXPECT_EQ(init_wavepack(1), 1);
+  }
   reset_leap_second_table();
   setenv("LEAPSECONDS", "/dev/null", 1);
   EXPECT_EQ(init_wavepack(0), 0);

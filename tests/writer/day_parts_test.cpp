@@ -59,7 +59,7 @@ class DayParts : public LeapFileTest {
  protected:
   void SetUp() override {
     LeapFileTest::SetUp();
-    ASSERT_EQ(load_text(kTable), 0) << stderr_;
+    ASSERT_EQ(load_text(kTable), 0) << messages_;
   }
 };
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace v0seed_bench {
+namespace v0seed_test {
 namespace {
 
 // Text lines, integer and real arrays of a 100 samples/s recording; %s is
@@ -111,4 +111,4 @@ std::string make_large_v0(const LargeV0Shape& shape) {
   return text;
 }
 
-}  // namespace v0seed_bench
+}  // namespace v0seed_test

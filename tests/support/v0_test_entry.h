@@ -1,8 +1,9 @@
 // Builds V0 entries as text from a template, for tests that change one thing
-// at a time, and parses them with messages on standard error captured.
-#ifndef V0SEED_TESTS_V0_TEST_ENTRY_H
-#define V0SEED_TESTS_V0_TEST_ENTRY_H
+// at a time, and parses them with the library's messages captured.
+#ifndef V0SEED_TESTS_SUPPORT_V0_TEST_ENTRY_H
+#define V0SEED_TESTS_SUPPORT_V0_TEST_ENTRY_H
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "v0seed/v0_cosmos.h"
+
+namespace v0seed_test {
 
 // One entry in the real recordings' layout: 13 text lines, the integer array
 // in (10I8) on 10 lines, the real array in (4F20.10) on 25 lines, comments,
@@ -51,18 +54,36 @@ std::size_t line_number(const EntryLayout& s, const std::string& prefix);
 struct ParseOutcome {
   bool result = false;
   bool threw = false;
-  std::string thrown;  // the exception's text
-  std::string stderr_text;
+  std::string thrown;    // the exception's text
+  std::string messages;  // every message of the library while it parsed
   std::unique_ptr<v0_cosmos> entry;
 };
 // File name the parsed entries carry.
 extern char kTestFileName[];
+// Throws std::runtime_error when the text cannot be written to a temporary
+// file.
 ParseOutcome parse_text(const std::string& text);
-// Parses the entry of a layout; fails the test when it does not parse.
+// Parses the entry of a layout; throws std::runtime_error, with the
+// exception's text and the messages, when it does not parse.
 std::unique_ptr<v0_cosmos> parse_ok(const EntryLayout& s);
 
-// Writes text into a file of this test process under the test temporary
-// directory (removed when the process ends); returns its path.
+// Writes text into a file of a temporary folder of this test process
+// (removed when the process ends); returns its path.
 std::string write_temp_file(const std::string& name, const std::string& text);
 
-#endif  // V0SEED_TESTS_V0_TEST_ENTRY_H
+}  // namespace v0seed_test
+
+// The names at global scope, as the tests of the reader and of the station
+// metadata (tests/cosmos, tests/stationxml) use them.
+using v0seed_test::entry_lines;
+using v0seed_test::EntryLayout;
+using v0seed_test::first_lines;
+using v0seed_test::join_lines;
+using v0seed_test::kTestFileName;
+using v0seed_test::line_number;
+using v0seed_test::parse_ok;
+using v0seed_test::parse_text;
+using v0seed_test::ParseOutcome;
+using v0seed_test::write_temp_file;
+
+#endif  // V0SEED_TESTS_SUPPORT_V0_TEST_ENTRY_H

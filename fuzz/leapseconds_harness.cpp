@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "leap_table_reset.h"
 #include "scratch_dir.h"
 #include "v0seed/timescale.h"
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "leap_table_reset.h"
 #include "timescale_detail.h"
 #include "v0seed/message.h"
 #include "v0seed/owners.h"

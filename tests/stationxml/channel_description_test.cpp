@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "captured_messages.h"
 #include "quiet_time_scale.h"
 #include "v0_test_entry.h"
 #include "v0seed/stationxml.h"
@@ -24,9 +25,9 @@ Described describe(const EntryLayout& layout) {
   Described d;
   const std::unique_ptr<v0_cosmos> entry = parse_ok(layout);
   if (!entry) return d;
-  testing::internal::CaptureStderr();
+  v0seed_test::CapturedMessages captured;
   d.ok = describe_channel(entry.get(), "test.v0", &d.c);
-  d.err = testing::internal::GetCapturedStderr();
+  d.err = captured.text();
   return d;
 }
 

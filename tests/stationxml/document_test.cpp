@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_messages.h"
 #include "quiet_time_scale.h"
 #include "v0_test_entry.h"
 #include "v0seed/stationxml.h"
@@ -19,9 +20,8 @@ namespace {
 ChannelDescription described(const EntryLayout& s) {
   ChannelDescription c;
   const std::unique_ptr<v0_cosmos> entry = parse_ok(s);
-  testing::internal::CaptureStderr();
+  v0seed_test::CapturedMessages captured;
   EXPECT_TRUE(describe_channel(entry.get(), "test.v0", &c));
-  testing::internal::GetCapturedStderr();
   return c;
 }
 
@@ -195,9 +195,9 @@ TEST_F(DocumentTest, EpochsMergedAndNeverOverlapping) {
         d.file_name = r.file;
         EXPECT_EQ(inventory.add(d), Inventory::Added::kNew);
       }
-      testing::internal::CaptureStderr();
+      v0seed_test::CapturedMessages captured;
       const std::vector<ChannelDescription> epochs = inventory.epochs();
-      EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+      EXPECT_EQ(captured.text(), c.err);
       ASSERT_EQ(epochs.size(), c.epochs.size());
       for (size_t i = 0; i < epochs.size(); ++i) {
         SCOPED_TRACE(i);
@@ -222,9 +222,9 @@ TEST_F(DocumentTest, EpochsOfOtherChannelsStayApart) {
       inventory_.add(*c);
     }
   }
-  testing::internal::CaptureStderr();
+  v0seed_test::CapturedMessages captured;
   const std::vector<ChannelDescription> epochs = inventory_.epochs();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(captured.text(), "");
   ASSERT_EQ(epochs.size(), 2u);
   EXPECT_EQ(epochs[0].channel, "HNE");
   EXPECT_EQ(epochs[1].channel, "HNN");
@@ -244,14 +244,14 @@ TEST_F(DocumentTest, SameEpochWithOtherValuesReplacesTheEarlier) {
   const EntryLayout same = tagged("EX01.HNE.CE.00");
   for (char* file : {first, name}) {
     const std::unique_ptr<v0_cosmos> entry = parse_ok(same);
-    testing::internal::CaptureStderr();
+    v0seed_test::CapturedMessages captured;
     EXPECT_EQ(describe_entry(entry.get(), file, &inventory_), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(captured.text(), "");
   }
   const std::unique_ptr<v0_cosmos> entry = parse_ok(moved);
-  testing::internal::CaptureStderr();
+  v0seed_test::CapturedMessages captured;
   EXPECT_EQ(describe_entry(entry.get(), name, &inventory_), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(captured.text(),
             "second.v0: channel CE.EX01.00.HNE starting 2024-03-15T08:31:07.250Z was described "
             "before with other values in first.v0; this description replaces it\n");
   const std::string doc = document();
@@ -410,9 +410,9 @@ TEST_F(DocumentTest, CreationTimeFromSourceDateEpoch) {
     SCOPED_TRACE(c.value);
     setenv("SOURCE_DATE_EPOCH", c.value, 1);
     INT_TIME t{};
-    testing::internal::CaptureStderr();
+    v0seed_test::CapturedMessages captured;
     const bool ok = document_creation_time(&t);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = captured.text();
     EXPECT_EQ(ok, c.created != nullptr);
     if (c.created != nullptr) {
       EXPECT_EQ(xml_date(t), c.created);

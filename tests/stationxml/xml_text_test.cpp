@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "encoder_test_support.h"
+#include "leap_table.h"
 #include "xml_text.h"
 
 namespace {
@@ -61,19 +61,24 @@ TEST(XmlNumber, ShortestTextThatReadsBackExactly) {
   EXPECT_EQ(xml_number(-std::numeric_limits<double>::infinity()), "-INF");
 }
 
-// Dates on the encoder tests' time scale: a table of our own whose one leap
-// second ends 2016. It is process-wide: each test leaves the empty one behind.
+// Dates on a time scale of the test's own: a table whose one leap second
+// ends 2016, written for each test and forgotten after it.
 class XmlDate : public testing::Test {
  protected:
-  void SetUp() override { v0seed_test::use_test_time_scale(); }
-  void TearDown() override {
-    reset_leap_second_table();
-    setenv("LEAPSECONDS", "/dev/null", 1);
-    init_leap_second_table();
-  }
+  void SetUp() override { ASSERT_EQ(init_wavepack(1), 1); }
   static INT_TIME at(int year, int doy, int hour, int minute, int second, int usec) {
-    return v0seed_test::make_time(year, doy, hour, minute, second, usec);
+    EXT_TIME e{};
+    e.year = year;
+    e.doy = doy;
+    e.hour = hour;
+    e.minute = minute;
+    e.second = second;
+    e.usec = usec;
+    return ext_to_int(e);
   }
+  const v0seed_test::LeapTable table_ = v0seed_test::LeapTable::written(
+      "# VALID TO 2100/01/01\n"
+      "Leap 2016 Dec 31 23:59:60 + S\n");
 };
 
 TEST_F(XmlDate, CalendarDateWithMilliseconds) {

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "leap_table_reset.h"
 #include "v0seed/timescale.h"
 
 namespace v0seed_test {

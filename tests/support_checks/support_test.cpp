@@ -12,6 +12,7 @@
 
 #include "captured_messages.h"
 #include "leap_table.h"
+#include "leap_table_reset.h"
 #include "temp_dir.h"
 #include "v0seed/message.h"
 #include "v0seed/timescale.h"

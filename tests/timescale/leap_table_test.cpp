@@ -4,6 +4,7 @@
 #include <string>
 
 #include "leap_file_fixture.h"
+#include "leap_table_reset.h"
 #include "v0seed/timescale.h"
 
 namespace {

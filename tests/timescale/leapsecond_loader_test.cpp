@@ -8,6 +8,7 @@
 
 #include "captured_messages.h"
 #include "leap_file_fixture.h"
+#include "leap_table_reset.h"
 #include "v0seed/timescale.h"
 
 namespace {

@@ -75,12 +75,6 @@ int init_wavepack(int mode);
 // load that was made.
 int init_leap_second_table();
 
-// Forgets the loaded table: releases valid_to, empties lstable and clears the
-// load status, so that the next conversion (or init_leap_second_table) loads
-// the file again. The error mode is kept. For tests and fuzzing; the
-// converter loads once per process.
-void reset_leap_second_table();
-
 // Calendar to internal time (month and day are not read). Loads the table
 // first if nobody has.
 INT_TIME ext_to_int(EXT_TIME t);

@@ -4,6 +4,8 @@
 #include "v0seed/channel_writer.h"
 #include "walk_file.h"
 
+namespace v0seed {
+
 namespace {
 
 // Numbers the entries for the writer's messages and tells the summary.
@@ -59,3 +61,5 @@ int convert_file(char* file_name, v0seed::ChannelWriter& writer, v0seed::RunSumm
   if (status != 0 && summary != nullptr) summary->channel(report);
   return status;
 }
+
+}  // namespace v0seed

@@ -8,6 +8,8 @@
 #include "v0seed/channel_writer.h"
 #include "v0seed/v0_cosmos.h"
 
+namespace v0seed {
+
 // Checks one entry and converts it when it passes. A dataless entry, an entry
 // of another processing stage and an entry without samples are reported
 // through the message sink with the input file's name and skipped (result 0).
@@ -25,5 +27,7 @@ int convert_file(char* file_name);
 // The same through writer, with a line in summary (when not null) for every
 // entry met.
 int convert_file(char* file_name, v0seed::ChannelWriter& writer, v0seed::RunSummary* summary);
+
+}  // namespace v0seed
 
 #endif  // V0SEED_CONVERT_FILE_H

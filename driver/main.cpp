@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
                                                   : std::make_unique<FileList>(filelist_filename);
 
   while (char* file_name = flist->getNextFile()) {
-    if (convert_file(file_name, writer, summary.get()) != 0) {
+    if (v0seed::convert_file(file_name, writer, summary.get()) != 0) {
       writer.finish();
       return 1;
     }

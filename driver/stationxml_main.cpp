@@ -24,6 +24,17 @@
 #define V0SEED_VERSION "unknown"
 #endif
 
+using v0seed::ChannelDescription;
+using v0seed::describe_entry;
+using v0seed::document_creation_time;
+using v0seed::DocumentOrigin;
+using v0seed::Inventory;
+using v0seed::sac_pole_zeros;
+using v0seed::station_text;
+using v0seed::stationxml_document;
+using v0seed::walk_file;
+using v0seed::write_document;
+
 namespace {
 
 constexpr const char* kNoChannel = "%s: no channel to describe; no document written\n";

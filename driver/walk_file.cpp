@@ -6,6 +6,8 @@
 #include "v0seed/message.h"
 #include "v0seed/v0_multiplexor.h"
 
+namespace v0seed {
+
 namespace {
 
 constexpr const char* kMsgDataless = "%s is dataless\n";
@@ -81,3 +83,5 @@ int walk_file(char* file_name, const EntryAction& action, WalkObserver* observer
   }
   return 0;
 }
+
+}  // namespace v0seed

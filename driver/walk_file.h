@@ -9,6 +9,8 @@
 
 #include "v0seed/v0_cosmos.h"
 
+namespace v0seed {
+
 // What is done with an entry that has samples of stage V0; file_name is the
 // input file's name as the list gave it. 0: go on with the next entry.
 // Anything else is a failure that the action has reported: the walk ends.
@@ -44,5 +46,7 @@ class WalkObserver {
 int walk_file(char* file_name, const EntryAction& action);
 // The same, telling observer (when not null) what becomes of each entry.
 int walk_file(char* file_name, const EntryAction& action, WalkObserver* observer);
+
+}  // namespace v0seed
 
 #endif  // V0SEED_WALK_FILE_H

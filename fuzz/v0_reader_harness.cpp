@@ -240,7 +240,7 @@ void walk_entry(v0_cosmos& e, char* file_name) {
   pack_entry(e);
   // The converter's own path: checks, naming, packing and the output file.
   const v0seed_fuzz::ScratchWorkingDir in_scratch;
-  use(convert_entry(&e, file_name));
+  use(v0seed::convert_entry(&e, file_name));
 }
 
 // What a reader found in a file: each entry's samples (empty when it hands

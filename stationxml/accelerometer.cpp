@@ -5,6 +5,8 @@
 
 #include "v0seed/stationxml.h"
 
+namespace v0seed {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -64,3 +66,5 @@ AccelerometerResponse accelerometer_response(double natural_frequency, double da
   r.sample_rate = sample_rate;
   return r;
 }
+
+}  // namespace v0seed

@@ -15,6 +15,8 @@
 #include "v0seed/stream_codes.h"
 #include "xml_text.h"
 
+namespace v0seed {
+
 namespace {
 
 constexpr const char* kNoResponse =
@@ -279,3 +281,5 @@ bool describe_channel(v0_cosmos* entry, const char* file_name, ChannelDescriptio
   *out = std::move(c);
   return true;
 }
+
+}  // namespace v0seed

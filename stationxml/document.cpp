@@ -13,6 +13,8 @@
 #include "v0seed/stationxml.h"
 #include "xml_text.h"
 
+namespace v0seed {
+
 #ifndef V0SEED_VERSION
 #define V0SEED_VERSION "unknown"
 #endif
@@ -282,3 +284,5 @@ bool document_creation_time(INT_TIME* created) {
   *created = nepoch_to_int(static_cast<double>(seconds));
   return true;
 }
+
+}  // namespace v0seed

@@ -7,6 +7,8 @@
 #include "v0seed/stationxml.h"
 #include "xml_text.h"
 
+namespace v0seed {
+
 namespace {
 
 constexpr const char* kReplaced =
@@ -122,3 +124,5 @@ int describe_entry(v0_cosmos* entry, const char* file_name, Inventory* inventory
   }
   return 0;
 }
+
+}  // namespace v0seed

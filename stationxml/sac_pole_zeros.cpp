@@ -6,6 +6,8 @@
 #include "v0seed/stationxml.h"
 #include "xml_text.h"
 
+namespace v0seed {
+
 namespace {
 
 constexpr char kRule[] = "* **********************************\n";
@@ -77,3 +79,5 @@ std::string sac_pole_zeros(const std::vector<ChannelDescription>& epochs, INT_TI
   }
   return out;
 }
+
+}  // namespace v0seed

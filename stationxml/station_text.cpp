@@ -7,6 +7,8 @@
 #include "v0seed/stationxml.h"
 #include "xml_text.h"
 
+namespace v0seed {
+
 namespace {
 
 constexpr char kHeader[] =
@@ -59,3 +61,5 @@ std::string station_text(const std::vector<ChannelDescription>& epochs) {
   }
   return out;
 }
+
+}  // namespace v0seed

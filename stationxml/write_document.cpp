@@ -12,6 +12,8 @@
 #include "v0seed/output_file.h"
 #include "v0seed/stationxml.h"
 
+namespace v0seed {
+
 namespace {
 
 constexpr const char* kCannotWrite = "Can't write the StationXML document to %s: %s\n";
@@ -84,3 +86,5 @@ bool write_document(const std::string& text, const char* path) {
   }
   return true;
 }
+
+}  // namespace v0seed

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace v0seed {
+
 namespace {
 
 void append_utf8(std::string& out, uint32_t cp) {
@@ -151,3 +153,5 @@ bool time_before(const INT_TIME& a, const INT_TIME& b) {
   if (x.second != y.second) return x.second < y.second;
   return x.usec < y.usec;
 }
+
+}  // namespace v0seed

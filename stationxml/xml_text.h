@@ -8,6 +8,8 @@
 
 #include "v0seed/timescale.h"
 
+namespace v0seed {
+
 // The unit names every output of a response gives, in the FDSN spelling.
 constexpr char kAccelerationUnit[] = "m/s**2";
 constexpr char kVoltUnit[] = "V";
@@ -43,5 +45,7 @@ INT_TIME ceil_to_millisecond(INT_TIME t);
 
 // True when a is earlier than b (either may be unnormalised).
 bool time_before(const INT_TIME& a, const INT_TIME& b);
+
+}  // namespace v0seed
 
 #endif  // V0SEED_STATIONXML_XML_TEXT_H

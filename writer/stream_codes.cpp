@@ -8,6 +8,8 @@
 
 #include "v0seed/message.h"
 
+namespace v0seed {
+
 namespace {
 
 constexpr const char* kMsgSlashInCode =
@@ -94,3 +96,5 @@ bool stream_codes(v0_cosmos* entry, const char* input_name, StreamCodes* codes) 
   *codes = std::move(c);
   return true;
 }
+
+}  // namespace v0seed

@@ -48,7 +48,7 @@ TEST(ConvertEntry, EntryWithoutSamplesIsReportedAndSkipped) {
   const fs::path before = fs::current_path();
   fs::current_path(dir);
   v0seed_test::CapturedMessages messages;
-  const int status = convert_entry(&entry, name.data());
+  const int status = v0seed::convert_entry(&entry, name.data());
   const std::string err = messages.text();
   const bool nothing_written = fs::is_empty(dir) || fs::directory_iterator(dir)->path() == path;
   fs::current_path(before);

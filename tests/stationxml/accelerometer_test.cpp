@@ -9,6 +9,9 @@
 
 #include "v0seed/stationxml.h"
 
+// The library under test.
+using namespace v0seed;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;

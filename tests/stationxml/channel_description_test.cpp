@@ -13,6 +13,9 @@
 #include "v0seed/stationxml.h"
 #include "xml_text.h"
 
+// The library under test.
+using namespace v0seed;
+
 namespace {
 
 struct Described {

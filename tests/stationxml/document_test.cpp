@@ -14,6 +14,9 @@
 #include "v0seed/stationxml.h"
 #include "xml_text.h"
 
+// The library under test.
+using namespace v0seed;
+
 namespace {
 
 // Describes the entry of the layout, as read from file_name.

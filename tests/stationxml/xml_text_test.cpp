@@ -11,6 +11,9 @@
 #include "leap_table.h"
 #include "xml_text.h"
 
+// The library under test.
+using namespace v0seed;
+
 namespace {
 
 TEST(XmlEscape, MarkupCharactersAndBytesThatAreNotXml) {

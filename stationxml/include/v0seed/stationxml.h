@@ -29,6 +29,8 @@
 #include "v0seed/timescale.h"
 #include "v0seed/v0_cosmos.h"
 
+namespace v0seed {
+
 // ---------------------------------------------------------------------------
 // The accelerometer's response.
 
@@ -240,5 +242,7 @@ bool document_creation_time(INT_TIME* created);
 // message on standard error when it cannot be written, also past the
 // file-size limit (the output files' handlers turn SIGXFSZ into EFBIG).
 bool write_document(const std::string& text, const char* path);
+
+}  // namespace v0seed
 
 #endif  // V0SEED_STATIONXML_H

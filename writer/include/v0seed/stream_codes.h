@@ -12,6 +12,8 @@
 #include "v0seed/timescale.h"
 #include "v0seed/v0_cosmos.h"
 
+namespace v0seed {
+
 struct StreamCodes {
   std::string station;
   std::string network;
@@ -51,5 +53,7 @@ StreamCodes entry_codes(v0_cosmos* entry);
 // sample rate (above one second, zero, negative or missing). The start time
 // needs the leap-second table, which is loaded here if nobody has.
 bool stream_codes(v0_cosmos* entry, const char* input_name, StreamCodes* codes);
+
+}  // namespace v0seed
 
 #endif  // V0SEED_STREAM_CODES_H

@@ -37,9 +37,9 @@ using v0seed::write_document;
 
 namespace {
 
-constexpr const char* kNoChannel = "%s: no channel to describe; no document written\n";
-constexpr const char* kListFailed = "%s: the input list is incomplete; no document written\n";
-constexpr const char* kUnknownFormat = "%s: --format %s is not one of xml, text, sacpz\n";
+constexpr const char* kMsgNoChannel = "%s: no channel to describe; no document written\n";
+constexpr const char* kMsgListFailed = "%s: the input list is incomplete; no document written\n";
+constexpr const char* kMsgUnknownFormat = "%s: --format %s is not one of xml, text, sacpz\n";
 constexpr const char kOptions[] = "?HhF:o:";
 // The long options' values lie outside the characters.
 enum LongOption { kFormat = 256, kSource, kSender };
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
       output = optarg;  // a later -o replaces an earlier one
     } else if (c == kFormat) {
       if (!parse_format(optarg, &format)) {  // a later --format replaces an earlier one
-        v0seed::message(kUnknownFormat, progname, optarg);
+        v0seed::message(kMsgUnknownFormat, progname, optarg);
         usage();
         return 1;
       }
@@ -158,11 +158,11 @@ int main(int argc, char** argv) {
     });
   }
   if (flist->failed()) {
-    v0seed::message(kListFailed, progname);
+    v0seed::message(kMsgListFailed, progname);
     return 1;
   }
   if (inventory.empty()) {
-    v0seed::message(kNoChannel, progname);
+    v0seed::message(kMsgNoChannel, progname);
     return 1;
   }
   const std::vector<ChannelDescription> epochs = inventory.epochs();

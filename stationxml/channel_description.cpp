@@ -19,17 +19,17 @@ namespace v0seed {
 
 namespace {
 
-constexpr const char* kNoResponse =
+constexpr const char* kMsgNoResponse =
     "%s: %s: the V0 header gives no %s; channel described without Response\n";
-constexpr const char* kBadResponseValue =
+constexpr const char* kMsgBadResponseValue =
     "%s: %s: the header values make the %s %s, not a %s number; channel described without "
     "Response\n";
-constexpr const char* kNotAcceleration =
+constexpr const char* kMsgNotAcceleration =
     "%s: %s: parameter type %s is not acceleration; channel described without Response\n";
-constexpr const char* kUnknownCoordinates =
+constexpr const char* kMsgUnknownCoordinates =
     "%s: %s: neither the real header nor text line 6 gives the %s; written as 0\n";
 
-// What a missing value is called in kNoResponse.
+// What a missing value is called in kMsgNoResponse.
 constexpr char kSensitivityName[] = "sensor sensitivity (V/g, real header value 41)";
 constexpr char kLsbName[] = "digitizer least significant bit (microvolts, real header value 21)";
 // The lookups' text for a code without a table row, and the quantity with a response.
@@ -105,8 +105,8 @@ std::pair<std::optional<double>, std::optional<double>> line6_coordinates(const 
 // The first value of the response that the document cannot hold: a pole
 // that is not finite, or a gain, the overall sensitivity or the
 // normalization factor or frequency that is not a positive finite number (a
-// product of header values that overflowed or vanished). Its name and text go to kBadResponseValue;
-// false when every value is sound.
+// product of header values that overflowed or vanished). Its name and text go to
+// kMsgBadResponseValue; false when every value is sound.
 bool unsound_value(const AccelerometerResponse& r, std::string* name, double* value,
                    const char** wanted) {
   for (size_t i = 0; i < r.poles.size(); ++i) {
@@ -246,13 +246,13 @@ bool describe_channel(v0_cosmos* entry, const char* file_name, ChannelDescriptio
   const std::string id = channel_id(c);
   const std::string unknown = unknown_coordinates(c);
   if (!unknown.empty()) {
-    v0seed::message(kUnknownCoordinates, file_name, id.c_str(), unknown.c_str());
+    v0seed::message(kMsgUnknownCoordinates, file_name, id.c_str(), unknown.c_str());
   }
   const std::string quantity = text_of(e.getParameterType());
   const double volts_per_g = e.getSensorSensitivity();
   const double lsb = e.getDataloggerDigitizerLSB();
   if (quantity != kAcceleration && quantity != kCodeNotFound) {
-    v0seed::message(kNotAcceleration, file_name, id.c_str(), quantity.c_str());
+    v0seed::message(kMsgNotAcceleration, file_name, id.c_str(), quantity.c_str());
   } else if (!known_positive(e, volts_per_g) || !known_positive(e, lsb)) {
     std::string missing;
     if (!known_positive(e, volts_per_g)) missing = kSensitivityName;
@@ -260,7 +260,7 @@ bool describe_channel(v0_cosmos* entry, const char* file_name, ChannelDescriptio
       if (!missing.empty()) missing += " and ";
       missing += kLsbName;
     }
-    v0seed::message(kNoResponse, file_name, id.c_str(), missing.c_str());
+    v0seed::message(kMsgNoResponse, file_name, id.c_str(), missing.c_str());
   } else {
     const double gain = known_positive(e, e.getSensorGain()) ? e.getSensorGain() : 1.0;
     const double fn = e.getSensorNaturalFrequency();
@@ -271,7 +271,7 @@ bool describe_channel(v0_cosmos* entry, const char* file_name, ChannelDescriptio
     double value = 0.0;
     const char* wanted = nullptr;
     if (unsound_value(r, &name, &value, &wanted)) {
-      v0seed::message(kBadResponseValue, file_name, id.c_str(), name.c_str(),
+      v0seed::message(kMsgBadResponseValue, file_name, id.c_str(), name.c_str(),
                       xml_number(value).c_str(), wanted);
     } else {
       c.response = r;

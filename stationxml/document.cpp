@@ -21,16 +21,6 @@ namespace v0seed {
 
 namespace {
 
-constexpr const char* kBadEpoch =
-    "SOURCE_DATE_EPOCH \"%s\" is not a whole number of seconds since 1970; no document "
-    "written\n";
-constexpr const char* kEpochOutsideYears =
-    "SOURCE_DATE_EPOCH \"%s\" falls outside the years 1 to 9999; no document written\n";
-// The first second of the year 1 and the last of the year 9999, in seconds
-// since 1970: the span of the Created time's four-digit year.
-constexpr long long kFirstSecondOfYear1 = -62135596800LL;
-constexpr long long kLastSecondOfYear9999 = 253402300799LL;
-
 constexpr char kNamespace[] = "http://www.fdsn.org/xml/station/1";
 constexpr char kModule[] = "v0stationxml " V0SEED_VERSION;
 
@@ -261,28 +251,6 @@ std::string stationxml_document(const std::vector<ChannelDescription>& epochs,
   }
   x.close("FDSNStationXML");
   return x.take();
-}
-
-bool document_creation_time(INT_TIME* created) {
-  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
-  if (epoch == nullptr || epoch[0] == '\0') {
-    *created = nepoch_to_int(static_cast<double>(std::time(nullptr)));
-    return true;
-  }
-  // Digits with an optional minus sign, nothing else: the form of date +%s.
-  long long seconds = 0;
-  const char* end = epoch + std::strlen(epoch);
-  const auto r = std::from_chars(epoch, end, seconds);
-  if (r.ec != std::errc() || r.ptr != end || *epoch == '+') {
-    v0seed::message(kBadEpoch, epoch);
-    return false;
-  }
-  if (seconds < kFirstSecondOfYear1 || seconds > kLastSecondOfYear9999) {
-    v0seed::message(kEpochOutsideYears, epoch);
-    return false;
-  }
-  *created = nepoch_to_int(static_cast<double>(seconds));
-  return true;
 }
 
 }  // namespace v0seed

@@ -11,10 +11,10 @@ namespace v0seed {
 
 namespace {
 
-constexpr const char* kReplaced =
+constexpr const char* kMsgReplaced =
     "%s: channel %s starting %s was described before with other values in %s; this description "
     "replaces it\n";
-constexpr const char* kOverlap =
+constexpr const char* kMsgOverlap =
     "%s: %s: the epoch from %s to %s overlaps the one from %s described in %s with other values; "
     "the earlier epoch now ends at %s\n";
 
@@ -76,7 +76,7 @@ void channel_epochs(It first, It last, std::vector<ChannelDescription>* out) {
     const ChannelDescription& later = (*out)[i + 1];
     if (!time_before(later.start, earlier.end)) continue;
     const std::string starts = xml_date(later.start);
-    v0seed::message(kOverlap, end_files[i - begin].c_str(), channel_id(earlier).c_str(),
+    v0seed::message(kMsgOverlap, end_files[i - begin].c_str(), channel_id(earlier).c_str(),
                     xml_date(earlier.start).c_str(), xml_date(earlier.end).c_str(), starts.c_str(),
                     later.file_name.c_str(), starts.c_str());
     earlier.end = later.start;
@@ -119,7 +119,7 @@ int describe_entry(v0_cosmos* entry, const char* file_name, Inventory* inventory
   if (!describe_channel(entry, file_name, &c)) return 0;
   std::string earlier;
   if (inventory->add(c, &earlier) == Inventory::Added::kReplaced) {
-    v0seed::message(kReplaced, file_name, channel_id(c).c_str(), xml_date(c.start).c_str(),
+    v0seed::message(kMsgReplaced, file_name, channel_id(c).c_str(), xml_date(c.start).c_str(),
                     earlier.c_str());
   }
   return 0;

@@ -16,10 +16,10 @@ namespace v0seed {
 
 namespace {
 
-constexpr const char* kCannotWrite = "Can't write the StationXML document to %s: %s\n";
+constexpr const char* kMsgCannotWrite = "Can't write the StationXML document to %s: %s\n";
 
 void cannot_write(const char* where, int err) {
-  v0seed::message(kCannotWrite, where, std::strerror(err));
+  v0seed::message(kMsgCannotWrite, where, std::strerror(err));
 }
 
 bool write_all(int fd, const char* p, size_t n) {

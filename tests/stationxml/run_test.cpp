@@ -540,6 +540,42 @@ TEST(OutputFile, FileSizeLimitIsAWriteError) {
   }
 }
 
+// A delayed write error that close() reports (NFS, quotas checked at close)
+// fails the document: status 1 with the reason, the earlier document kept,
+// no other file left, on the unnamed-file path and the named-temporary one.
+TEST(OutputFile, CloseThatReportsAWriteErrorKeepsTheEarlierDocument) {
+  const std::string input = real_fixture("NCC031-n.711.v0c");
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asan_options =
+      "ASAN_OPTIONS=" + (asan != nullptr && asan[0] != '\0' ? std::string(asan) + ":" : "") +
+      "verify_asan_link_order=0";
+  const struct {
+    const char* path;
+    std::vector<std::string> env;
+  } cases[] = {
+      {"unnamed file", {"LD_PRELOAD=" V0SEED_FAILING_CLOSE, asan_options}},
+      {"named temporary file",
+       {"LD_PRELOAD=" V0SEED_FAILING_CLOSE, asan_options, "V0SEED_NO_TMPFILE=1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    TempDir dir;
+    e2e::write_file(dir.path() / "stations.xml", "an earlier document");
+    e2e::RunOptions o;
+    o.cwd = dir.path();
+    o.env = c.env;
+    const e2e::RunResult run = run_stationxml({"-o", "stations.xml", input}, o);
+    EXPECT_TRUE(run.exited) << "signal " << run.signal;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Can't write the StationXML document to stations.xml: Input/output "
+                           "error\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(e2e::read_file(dir.path() / "stations.xml"), "an earlier document");
+    EXPECT_EQ(e2e::files_in(dir.path()), (std::set<std::string>{"stations.xml"}));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The end date counts leap seconds, as the records do.
 

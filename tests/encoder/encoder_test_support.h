@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "leap_table.h"
+#include "times.h"
 #include "v0seed/mseed.h"
 #include "v0seed/timescale.h"
 
@@ -30,17 +31,6 @@ inline void use_test_time_scale() {
   ASSERT_EQ(lstable.nleapseconds, 1);
   set_hdr_wordorder(1);
   set_data_wordorder(1);
-}
-
-inline INT_TIME make_time(int year, int doy, int hour, int minute, int second, int usec) {
-  EXT_TIME e{};
-  e.year = year;
-  e.doy = doy;
-  e.hour = hour;
-  e.minute = minute;
-  e.second = second;
-  e.usec = usec;
-  return ext_to_int(e);
 }
 
 // A header as the channel writer fills it.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "leap_table.h"
+#include "times.h"
 #include "xml_text.h"
 
 // The library under test.
@@ -70,14 +71,7 @@ class XmlDate : public testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(init_wavepack(1), 1); }
   static INT_TIME at(int year, int doy, int hour, int minute, int second, int usec) {
-    EXT_TIME e{};
-    e.year = year;
-    e.doy = doy;
-    e.hour = hour;
-    e.minute = minute;
-    e.second = second;
-    e.usec = usec;
-    return ext_to_int(e);
+    return v0seed_test::make_time(year, doy, hour, minute, second, usec);
   }
   const v0seed_test::LeapTable table_ = v0seed_test::LeapTable::written(
       "# VALID TO 2100/01/01\n"

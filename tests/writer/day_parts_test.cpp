@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "leap_file_fixture.h"
+#include "times.h"
 #include "v0seed/output_layout.h"
 #include "v0seed/record_index.h"
 #include "v0seed/timescale.h"
@@ -24,22 +25,11 @@ struct When {
 };
 
 INT_TIME to_int(const When& w) {
-  EXT_TIME e{};
-  e.year = w.year;
-  e.doy = w.doy;
-  e.hour = w.hour;
-  e.minute = w.minute;
-  e.second = w.second;
-  e.usec = w.usec;
-  return ext_to_int(e);
+  return v0seed_test::make_time(w.year, w.doy, w.hour, w.minute, w.second, w.usec);
 }
 
 std::string text(const INT_TIME& t) {
-  const EXT_TIME e = int_to_ext(t);
-  char s[64];
-  std::snprintf(s, sizeof s, "%04d.%03d %02d:%02d:%02d.%06d", e.year, e.doy, e.hour, e.minute,
-                e.second, e.usec);
-  return s;
+  return v0seed_test::time_text(t);
 }
 
 struct Part {

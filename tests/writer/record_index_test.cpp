@@ -9,6 +9,7 @@
 
 #include "leap_file_fixture.h"
 #include "record_bytes.h"
+#include "times.h"
 #include "v0seed/record_index.h"
 #include "v0seed/timescale.h"
 
@@ -20,22 +21,11 @@ using writer_test::make_record;
 using writer_test::RecordFields;
 
 INT_TIME at(int year, int doy, int hour, int minute, int second, int usec) {
-  EXT_TIME e{};
-  e.year = year;
-  e.doy = doy;
-  e.hour = hour;
-  e.minute = minute;
-  e.second = second;
-  e.usec = usec;
-  return ext_to_int(e);
+  return v0seed_test::make_time(year, doy, hour, minute, second, usec);
 }
 
 std::string text(const INT_TIME& t) {
-  const EXT_TIME e = int_to_ext(t);
-  char s[64];
-  std::snprintf(s, sizeof s, "%04d.%03d %02d:%02d:%02d.%06d", e.year, e.doy, e.hour, e.minute,
-                e.second, e.usec);
-  return s;
+  return v0seed_test::time_text(t);
 }
 
 class RecordIndex : public LeapFileTest {

@@ -169,6 +169,85 @@ TEST_P(Interrupted, LeavesOnlyCompleteFilesAndEndsByTheSignal) {
   }
 }
 
+// Every file below a folder, by its path relative to it, with its bytes.
+Files tree_of(const fs::path& root) {
+  Files files;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (!e.is_directory()) files[fs::relative(e.path(), root).string()] = read_file(e.path());
+  }
+  return files;
+}
+
+// A run that merges into an SDS tree and is ended by a signal leaves each day
+// file as it was or as an uninterrupted run makes it, whole, and nothing
+// else: the read-merge-replace of a day file is complete or not done at all.
+// The later recording has the earlier one's channels and times, so each day
+// file is read, merged and replaced.
+TEST(InterruptedMerge, DayFilesAreTheEarlierOrTheLaterWhole) {
+  if (wrapped()) GTEST_SKIP() << "the moments follow the plain run's pace (see Interrupted)";
+  TempDir inputs;
+  const std::string earlier_input = (inputs.path() / "earlier.v0").string();
+  const std::string later_input = (inputs.path() / "later.v0").string();
+  v0seed_test::LargeV0Shape shape;
+  shape.samples = 400000;
+  write_file(earlier_input, v0seed_test::make_large_v0(shape));
+  shape.seed += 2;  // the walk takes the seed with its lowest bit set
+  write_file(later_input, v0seed_test::make_large_v0(shape));
+  const std::vector<std::string> sds = {"--layout", "sds", "--output-dir", "tree"};
+  const auto with = [&sds](const std::string& input) {
+    std::vector<std::string> args = sds;
+    args.push_back(input);
+    return args;
+  };
+
+  TempDir reference;
+  RunOptions plain;
+  plain.cwd = reference.path();
+  ASSERT_EQ(run_v0seed(with(earlier_input), plain).status, 0);
+  const Files earlier = tree_of(reference.path() / "tree");
+  const RunResult merged = run_v0seed(with(later_input), plain);
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  const Files later = tree_of(reference.path() / "tree");
+  ASSERT_EQ(earlier.size(), later.size());
+  ASSERT_TRUE(earlier != later) << "the later recording must change the day files";
+  const auto span = merged.wall + merged.wall / 2;
+
+  for (const int sig : {SIGKILL, SIGTERM}) {
+    SCOPED_TRACE(signal_name(sig));
+    constexpr int kMoments = 8;
+    int ended_by_it = 0, changed = 0;  // for whoever reads the log; not a check
+    for (int k = 0; k < kMoments; ++k) {
+      TempDir cwd;
+      RunOptions options;
+      options.cwd = cwd.path();
+      ASSERT_EQ(run_v0seed(with(earlier_input), options).status, 0);
+      options.kill_signal = sig;
+      options.kill_after = span * k / (kMoments - 1);
+      const RunResult r = run_v0seed(with(later_input), options);
+      SCOPED_TRACE("killed " + std::to_string(options.kill_after.count()) + " us after the start");
+      ASSERT_FALSE(r.timed_out);
+      if (!r.exited) {
+        EXPECT_EQ(r.signal, sig);
+        ++ended_by_it;
+      }
+      const Files left = tree_of(cwd.path() / "tree");
+      EXPECT_EQ(left.size(), earlier.size()) << "a file that no run writes, or one gone";
+      for (const auto& [name, bytes] : left) {
+        const auto was = earlier.find(name);
+        const auto will = later.find(name);
+        ASSERT_TRUE(was != earlier.end() && will != later.end()) << name;
+        EXPECT_TRUE(bytes == was->second || bytes == will->second)
+            << name << " is neither the earlier day file nor the merged one";
+        if (bytes != was->second) ++changed;
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+    std::cout << signal_name(sig) << ": " << ended_by_it << " of " << kMoments
+              << " runs ended by it; day files found merged: " << changed << " (merging run "
+              << merged.wall.count() << " us)\n";
+  }
+}
+
 // Under nohup SIGHUP is ignored from the start: it stays ignored, and the
 // run ends normally with every file, whenever the signal comes.
 TEST(IgnoredFromTheStart, SIGHUPUnderNohupChangesNothing) {

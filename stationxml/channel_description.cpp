@@ -200,10 +200,11 @@ bool describe_channel(v0_cosmos* entry, const char* file_name, ChannelDescriptio
   // The codes as the records carry them, which readers match to this
   // description: cut to the widths of the record header.
   ChannelDescription c;
-  c.network = record_code(codes.network, kRecordNetworkWidth);
-  c.station = record_code(codes.station, kRecordStationWidth);
-  c.location = record_code(codes.location, kRecordLocationWidth);
-  c.channel = record_code(codes.channel, kRecordChannelWidth);
+  RecordCodes in_records = record_codes(codes);
+  c.network = std::move(in_records.network);
+  c.station = std::move(in_records.station);
+  c.location = std::move(in_records.location);
+  c.channel = std::move(in_records.channel);
   c.sample_rate = codes.samples_per_second;
   c.start = codes.start;
   // The time after the last sample, as the records count it, on a whole

@@ -441,10 +441,11 @@ int ChannelWriter::write(v0_cosmos* entry, const char* input_name, int entry_num
   hdr->blksize = kRecordLength;
 
   MergeChannel channel;
-  channel.network = record_code(name.network, kRecordNetworkWidth);
-  channel.station = record_code(name.station, kRecordStationWidth);
-  channel.location = record_code(name.location, kRecordLocationWidth);
-  channel.channel = record_code(name.channel, kRecordChannelWidth);
+  RecordCodes in_records = record_codes(name);
+  channel.network = std::move(in_records.network);
+  channel.station = std::move(in_records.station);
+  channel.location = std::move(in_records.location);
+  channel.channel = std::move(in_records.channel);
   channel.from = name.start;
   channel.to = sample_time(name.start, name.samples_per_second, npts);
 

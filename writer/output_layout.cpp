@@ -58,10 +58,11 @@ std::vector<ChannelPart> day_parts(INT_TIME start, int samples_per_second, int n
 }
 
 std::string sds_file(const StreamCodes& codes, int year, int doy) {
-  const std::string net = record_code(codes.network, kRecordNetworkWidth);
-  const std::string sta = record_code(codes.station, kRecordStationWidth);
-  const std::string loc = record_code(codes.location, kRecordLocationWidth);
-  const std::string cha = record_code(codes.channel, kRecordChannelWidth);
+  const RecordCodes c = record_codes(codes);
+  const std::string& net = c.network;
+  const std::string& sta = c.station;
+  const std::string& loc = c.location;
+  const std::string& cha = c.channel;
   char y[16], d[16];
   std::snprintf(y, sizeof y, "%04d", year);
   std::snprintf(d, sizeof d, "%03d", doy);

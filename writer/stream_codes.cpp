@@ -44,6 +44,13 @@ std::string record_code(const std::string& code, std::size_t width) {
   return cut;
 }
 
+RecordCodes record_codes(const StreamCodes& codes) {
+  return {record_code(codes.network, kRecordNetworkWidth),
+          record_code(codes.station, kRecordStationWidth),
+          record_code(codes.location, kRecordLocationWidth),
+          record_code(codes.channel, kRecordChannelWidth)};
+}
+
 StreamCodes entry_codes(v0_cosmos* entry) {
   StreamCodes c;
   // Location: "--" (no SCNL tag) and two blanks both become the empty code.

@@ -42,6 +42,12 @@ constexpr std::size_t kRecordNetworkWidth = 2;
 // without the blanks that pad the field.
 std::string record_code(const std::string& code, std::size_t width);
 
+// The four codes as a reader of the records sees them (record_code of each).
+struct RecordCodes {
+  std::string network, station, location, channel;
+};
+RecordCodes record_codes(const StreamCodes& codes);
+
 // The entry's four codes as stream_codes reads them (location normalised),
 // without any check; the other fields are left empty.
 StreamCodes entry_codes(v0_cosmos* entry);

@@ -44,6 +44,12 @@ std::size_t utf8_length(const unsigned char* p, std::size_t n) {
   return len;
 }
 
+// The four codes as members of a summary line.
+std::string code_fields(const StreamCodes& c) {
+  return ",\"network\":" + json_string(c.network) + ",\"station\":" + json_string(c.station) +
+         ",\"location\":" + json_string(c.location) + ",\"channel\":" + json_string(c.channel);
+}
+
 }  // namespace
 
 std::string json_string(const std::string& text) {
@@ -92,15 +98,12 @@ std::string iso_time(const INT_TIME& t) {
 }
 
 RunSummary::~RunSummary() {
-  if (fd_ >= 0) {
-    set_message_sink(passed_on_, passed_on_context_);
-    ::close(fd_);
-  }
+  if (fd_.get() >= 0) set_message_sink(passed_on_, passed_on_context_);
 }
 
 bool RunSummary::open(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
-  if (fd_ < 0) return false;
+  fd_.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666));
+  if (fd_.get() < 0) return false;
   path_ = path;
   passed_on_ = message_sink(&passed_on_context_);
   set_message_sink(keep, this);
@@ -132,13 +135,13 @@ void RunSummary::write_line(const std::string& fields) {
                            ",\"message\":" + (message.empty() ? "null" : json_string(message)) +
                            "}\n";
   messages_.clear();
-  if (fd_ < 0 || !ok_) return;
+  if (fd_.get() < 0 || !ok_) return;
   // One write per line where the system allows, so that lines of a killed
   // run are whole.
   const char* p = line.data();
   std::size_t left = line.size();
   while (left > 0) {
-    const ssize_t done = ::write(fd_, p, left);
+    const ssize_t done = ::write(fd_.get(), p, left);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) {
       const int error = done < 0 ? errno : EIO;
@@ -154,11 +157,7 @@ void RunSummary::write_line(const std::string& fields) {
 void RunSummary::channel(const ChannelReport& r) {
   std::string fields;
   if (r.named) {
-    fields = ",\"network\":" + json_string(r.codes.network) +
-             ",\"station\":" + json_string(r.codes.station) +
-             ",\"location\":" + json_string(r.codes.location) +
-             ",\"channel\":" + json_string(r.codes.channel) +
-             ",\"start\":" + json_string(iso_time(r.codes.start)) +
+    fields = code_fields(r.codes) + ",\"start\":" + json_string(iso_time(r.codes.start)) +
              ",\"end\":" + json_string(iso_time(r.last)) +
              ",\"samples\":" + std::to_string(r.samples) +
              ",\"sample_rate\":" + std::to_string(r.codes.samples_per_second);
@@ -177,10 +176,8 @@ void RunSummary::channel(const ChannelReport& r) {
 }
 
 void RunSummary::passed_over(v0_cosmos* entry) {
-  const StreamCodes c = entry_codes(entry);
   const std::string fields =
-      ",\"network\":" + json_string(c.network) + ",\"station\":" + json_string(c.station) +
-      ",\"location\":" + json_string(c.location) + ",\"channel\":" + json_string(c.channel) +
+      code_fields(entry_codes(entry)) +
       ",\"start\":null,\"end\":null,\"samples\":null,\"sample_rate\":null,\"outcome\":\"skipped\","
       "\"outputs\":[]";
   write_line(fields);

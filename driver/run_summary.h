@@ -8,6 +8,7 @@
 
 #include "v0seed/channel_writer.h"
 #include "v0seed/message.h"
+#include "v0seed/owners.h"
 #include "v0seed/v0_cosmos.h"
 
 namespace v0seed {
@@ -45,7 +46,7 @@ class RunSummary {
   static void keep(const char* text, void* context);
   void write_line(const std::string& line);
 
-  int fd_ = -1;
+  FileDescriptor fd_;
   std::string path_;
   bool ok_ = true;
   MessageSink passed_on_ = nullptr;

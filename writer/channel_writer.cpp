@@ -75,25 +75,6 @@ int pack_batches(const DATA_HDR& proto, const int* samples, int n, const BatchSi
   return packed;
 }
 
-// An open descriptor, closed with its owner.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
-
 // Reads the whole file open at fd; false with errno set on a read error.
 bool read_whole(int fd, std::size_t size_hint, std::vector<unsigned char>* bytes) {
   bytes->clear();
@@ -181,50 +162,24 @@ bool ChannelWriter::folder_ready(const std::string& path) {
   return true;
 }
 
-int ChannelWriter::stream_to_file(const Part& part) {
-  OutputFile out(part.path);
-  if (!out.ok()) {
-    message(kMsgCannotOpen, part.path.c_str());
-    say_reason(part.path, out.error());
-    return -1;
-  }
-  // The records are packed a batch at a time and each batch written before
-  // the next is packed: the batch buffer stays in the processor's caches and
-  // no memory grows with the channel's length.
-  bool written = true;
-  const int packed = pack_batches(*part.proto, part.samples, part.count,
-                                  [&](const char* records, std::size_t bytes) {
-                                    written = out.write_all(records, bytes);
-                                    return written;
-                                  });
-  if (packed < 0) {
-    message("%s", kMsgPackError);
-    return 1;
-  }
-  const OutputFile::Commit done = written ? out.commit() : OutputFile::Commit::write_failed;
-  if (done == OutputFile::Commit::write_failed) {
-    message("%s", kMsgWriteError);
-    say_reason(part.path, out.error());
-    return 1;
-  }
-  if (done == OutputFile::Commit::name_failed) {
-    // The final name cannot take the file (a directory of that name, a
-    // working directory that is gone): as for a file that cannot be opened.
-    message(kMsgCannotOpen, part.path.c_str());
-    say_reason(part.path, out.error());
-    return -1;
-  }
-  return 0;
-}
-
-int ChannelWriter::replace_whole(const std::string& path, const std::vector<unsigned char>& bytes) {
+// Writes a complete file under path through an output file that takes the
+// name only when fill has written everything: 0, or -1 (cannot be created or
+// named) or 1 (packing or writing failed), each after its messages. fill
+// writes into the file and returns the encoder's code (negative after its
+// messages) or 0; it sets *written to false when a write fails.
+int ChannelWriter::write_file(const std::string& path,
+                              const std::function<int(OutputFile&, bool*)>& fill) {
   OutputFile out(path);
   if (!out.ok()) {
     message(kMsgCannotOpen, path.c_str());
     say_reason(path, out.error());
     return -1;
   }
-  const bool written = out.write_all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  bool written = true;
+  if (fill(out, &written) < 0) {
+    message("%s", kMsgPackError);
+    return 1;
+  }
   const OutputFile::Commit done = written ? out.commit() : OutputFile::Commit::write_failed;
   if (done == OutputFile::Commit::write_failed) {
     message("%s", kMsgWriteError);
@@ -232,11 +187,33 @@ int ChannelWriter::replace_whole(const std::string& path, const std::vector<unsi
     return 1;
   }
   if (done == OutputFile::Commit::name_failed) {
+    // The final name cannot take the file (a directory of that name, a
+    // working directory that is gone): as for a file that cannot be opened.
     message(kMsgCannotOpen, path.c_str());
     say_reason(path, out.error());
     return -1;
   }
   return 0;
+}
+
+int ChannelWriter::stream_to_file(const Part& part) {
+  // The records are packed a batch at a time and each batch written before
+  // the next is packed: the batch buffer stays in the processor's caches and
+  // no memory grows with the channel's length.
+  return write_file(part.path, [&part](OutputFile& out, bool* written) {
+    return pack_batches(*part.proto, part.samples, part.count,
+                        [&](const char* records, std::size_t bytes) {
+                          *written = out.write_all(records, bytes);
+                          return *written;
+                        });
+  });
+}
+
+int ChannelWriter::replace_whole(const std::string& path, const std::vector<unsigned char>& bytes) {
+  return write_file(path, [&bytes](OutputFile& out, bool* written) {
+    *written = out.write_all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return 0;
+  });
 }
 
 int ChannelWriter::write_part(const Part& part, Outcome* outcome) {
@@ -245,7 +222,7 @@ int ChannelWriter::write_part(const Part& part, Outcome* outcome) {
   // Processes writing one tree at once take turns on a channel's folder
   // from reading its day file to replacing it. The lock is on the folder, so
   // it outlives the file it guards.
-  Descriptor lock;
+  FileDescriptor lock;
   if (!part.lock_folder.empty()) {
     lock.reset(::open(part.lock_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     int rc = lock.get() < 0 ? -1 : 0;
@@ -258,7 +235,7 @@ int ChannelWriter::write_part(const Part& part, Outcome* outcome) {
     }
   }
 
-  Descriptor existing(::open(part.path.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor existing(::open(part.path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st;
   const bool regular =
       existing.get() >= 0 && ::fstat(existing.get(), &st) == 0 && S_ISREG(st.st_mode);
@@ -319,15 +296,12 @@ int ChannelWriter::write_part(const Part& part, Outcome* outcome) {
       *outcome = Outcome::written;
       return replace_whole(part.path, fresh);
     }
-    std::vector<RecordSpan> spans;
-    std::string ignored;
-    index_records(earlier.data(), earlier.size(), &spans, &ignored);
     std::vector<std::string>& rest = leftover_[part.path];
     rest.clear();
-    for (std::size_t k = 0; k < spans.size(); ++k) {
+    for (std::size_t k = 0; k < counts.earlier_records.size(); ++k) {
       if (counts.same_bytes[k]) continue;
-      rest.emplace_back(reinterpret_cast<const char*>(earlier.data() + spans[k].offset),
-                        spans[k].length);
+      const auto& [offset, length] = counts.earlier_records[k];
+      rest.emplace_back(reinterpret_cast<const char*>(earlier.data() + offset), length);
     }
     *outcome = Outcome::unchanged;
     return 0;
@@ -341,14 +315,11 @@ int ChannelWriter::write_part(const Part& part, Outcome* outcome) {
   // recording claims are no longer waiting: they stay or go with it.
   const auto waiting = leftover_.find(part.path);
   if (waiting != leftover_.end() && !waiting->second.empty()) {
-    std::vector<RecordSpan> spans;
-    std::string ignored;
-    index_records(earlier.data(), earlier.size(), &spans, &ignored);
     std::vector<std::string>& rest = waiting->second;
-    for (std::size_t k = 0; k < spans.size(); ++k) {
+    for (std::size_t k = 0; k < counts.earlier_records.size(); ++k) {
       if (!counts.claimed[k]) continue;
-      const std::string bytes(reinterpret_cast<const char*>(earlier.data() + spans[k].offset),
-                              spans[k].length);
+      const auto& [offset, length] = counts.earlier_records[k];
+      const std::string bytes(reinterpret_cast<const char*>(earlier.data() + offset), length);
       const auto at = std::find(rest.begin(), rest.end(), bytes);
       if (at != rest.end()) rest.erase(at);
     }
@@ -372,7 +343,7 @@ int ChannelWriter::finish() {
     const std::string& path = entry.first;
     std::vector<std::string>& rest = entry.second;
     if (rest.empty() || status != 0) continue;
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     std::vector<unsigned char> bytes;
     std::vector<RecordSpan> spans;
     std::string why;

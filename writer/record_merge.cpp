@@ -98,8 +98,10 @@ bool merge_records(const std::vector<unsigned char>& earlier_bytes,
   pieces.reserve(old_spans.size() + new_spans.size());
   c.claimed.assign(old_spans.size(), false);
   c.same_bytes.assign(old_spans.size(), false);
+  c.earlier_records.reserve(old_spans.size());
   for (std::size_t k = 0; k < old_spans.size(); ++k) {
     const RecordSpan& r = old_spans[k];
+    c.earlier_records.emplace_back(r.offset, r.length);
     const std::string_view bytes(reinterpret_cast<const char*>(earlier_bytes.data() + r.offset),
                                  r.length);
     const bool same = same_channel(r, channel);

@@ -1,4 +1,5 @@
-// Owners of what the C library hands out: open streams and malloc'd memory.
+// Owners of what the C library hands out: open streams, file descriptors and
+// malloc'd memory.
 // Every part of v0seed that holds one uses these, so each kind of resource is
 // released in exactly one way.
 #ifndef V0SEED_OWNERS_H
@@ -7,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+#include <unistd.h>
 
 namespace v0seed {
 
@@ -25,6 +28,23 @@ struct FreeDeleter {
 // A malloc'd object or array: MallocPtr<char>, MallocPtr<int32_t[]>.
 template <typename T>
 using MallocPtr = std::unique_ptr<T, FreeDeleter>;
+
+// An open file descriptor (from open), closed with its owner; -1 for none.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  ~FileDescriptor() { reset(); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
 
 }  // namespace v0seed
 

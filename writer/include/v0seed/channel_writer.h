@@ -3,11 +3,13 @@
 #ifndef V0SEED_CHANNEL_WRITER_H
 #define V0SEED_CHANNEL_WRITER_H
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "v0seed/output_file.h"
 #include "v0seed/output_layout.h"
 #include "v0seed/stream_codes.h"
 #include "v0seed/v0_cosmos.h"
@@ -107,6 +109,7 @@ class ChannelWriter {
   int stream_to_file(const Part& part);
   bool folder_ready(const std::string& path);
   int replace_whole(const std::string& path, const std::vector<unsigned char>& bytes);
+  int write_file(const std::string& path, const std::function<int(OutputFile&, bool*)>& fill);
 
   OutputSettings settings_;
   std::unordered_set<std::string> written_;  // flat names written in this run

@@ -5,7 +5,9 @@
 #ifndef V0SEED_RECORD_MERGE_H
 #define V0SEED_RECORD_MERGE_H
 
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "v0seed/timescale.h"
@@ -36,6 +38,8 @@ struct MergeCounts {
   // one dropped).
   std::vector<bool> same_bytes;
   std::vector<bool> claimed;
+  // Where each earlier record lies in the file: offset and length.
+  std::vector<std::pair<std::size_t, std::size_t>> earlier_records;
 };
 
 // Merges the new records (fresh) into the file's bytes (earlier) and leaves

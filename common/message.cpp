@@ -12,8 +12,10 @@ void to_standard_error(const char* text, void*) {
   std::fflush(stderr);
 }
 
-MessageSink current_sink = to_standard_error;
-void* current_context = nullptr;
+// Each thread has a sink of its own: a thread that works ahead of the one
+// that speaks keeps its messages until their turn comes.
+thread_local MessageSink current_sink = to_standard_error;
+thread_local void* current_context = nullptr;
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// The V0 entry record: module buffers, construction, destruction, trimming,
+// The V0 entry record: module buffers (one set per thread), construction, destruction, trimming,
 // the sample storage and the exception that reports a malformed entry.
 #include "v0seed/v0_cosmos.h"
 
@@ -11,9 +11,9 @@
 #include "v0seed/message.h"
 #include "v0seed/owners.h"
 
-char loggerSerial[17];
-char sensorSerial[24];
-char err_string[1024];
+thread_local char loggerSerial[17];
+thread_local char sensorSerial[24];
+thread_local char err_string[1024];
 
 namespace {
 

@@ -61,7 +61,7 @@ inline std::size_t newline_or_nul(const char* s, std::size_t n) {
 v0_line_reader::v0_line_reader(std::FILE* f) : f_(f) {}
 
 v0_line_reader::SpareBlock& v0_line_reader::spare() {
-  static SpareBlock s;
+  thread_local SpareBlock s;
   return s;
 }
 

@@ -84,7 +84,7 @@ class v0_line_reader {
   const char* line_ = nullptr;
   std::size_t len_ = 0;
   char copy_[V0_MAX_LINE_CHARS + 3] = {};
-  // The block of the last block reader destroyed, for the next one.
+  // The block of the last block reader destroyed on this thread, for the next one.
   struct SpareBlock {
     v0seed::MallocPtr<char[]> block;
     std::size_t bytes = 0;

@@ -5,10 +5,10 @@
 
 #include "v0seed/v0_cosmos.h"
 
-char phys_param[256];
-char dl_type[256];
-char sens_type[256];
-char netcode_param[4];
+thread_local char phys_param[256];
+thread_local char dl_type[256];
+thread_local char sens_type[256];
+thread_local char netcode_param[4];
 
 namespace {
 

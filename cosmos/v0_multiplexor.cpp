@@ -11,11 +11,11 @@ constexpr const char* kMsgReadProblem = "Read problem";
 // Bytes read from the file at a time.
 constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 
-// The record of the last entry of the reader destroyed last: the next reader
-// of the process (files are read one after another, on one thread) takes
-// over its sample storage, whose pages are in place already.
+// The record of the last entry of the reader destroyed last on this thread:
+// the next reader of the thread takes over its sample storage, whose pages
+// are in place already.
 std::unique_ptr<v0_cosmos>& spare_record() {
-  static std::unique_ptr<v0_cosmos> spare;
+  thread_local std::unique_ptr<v0_cosmos> spare;
   return spare;
 }
 
@@ -48,12 +48,19 @@ v0_multiplexor::~v0_multiplexor() {
 }
 
 v0_cosmos* v0_multiplexor::getNext() {
+  handed_ = nullptr;
   if (v0FileStarted) {
     // A fresh record for the next entry; it takes over the sample storage of
     // the entry before, which is released here, so the samples of one entry
     // after another do not each claim new memory.
     auto next = std::make_unique<v0_cosmos>();
-    next->_take_samples(*v0);
+    if (v0) {
+      next->_take_samples(*v0);
+    } else if (spares_) {
+      // The entry before was taken: a record its taker is done with lends
+      // its storage instead.
+      if (std::unique_ptr<v0_cosmos> spare = spares_()) next->_take_samples(*spare);
+    }
     v0 = std::move(next);
     v0->setFilename(file_name);
   }
@@ -64,5 +71,12 @@ v0_cosmos* v0_multiplexor::getNext() {
     return nullptr;
   }
   v0FileStarted = true;
-  return v0.get();
+  handed_ = v0.get();
+  return handed_;
+}
+
+std::unique_ptr<v0_cosmos> v0_multiplexor::takeEntry() {
+  if (handed_ == nullptr) return nullptr;
+  handed_ = nullptr;
+  return std::move(v0);
 }

@@ -309,8 +309,8 @@ bool v0_cosmos::_parse_serials(const char* line, std::size_t len) {
     report_pattern(kMsgSerialCompile, p.rc, &p.re);
     return false;
   }
-  static RememberedSearch recorder_search;
-  static RememberedSearch sensor_search;
+  thread_local RememberedSearch recorder_search;
+  thread_local RememberedSearch sensor_search;
   if (!read_serial(p.re, recorder_search,
                    v0_columns(line, len, V0_CHAR_RECORDER_SERIAL_COL, V0_CHAR_RECORDER_SERIAL_LEN),
                    kMsgRecorderMissing, kMsgRecorderExec, loggerSerial, sizeof loggerSerial)) {
@@ -443,7 +443,7 @@ bool v0_cosmos::_parse_data(v0_line_reader& in) {
   const std::size_t len = in.len();
   const char* line = in.terminated();
   regmatch_t m[4];
-  static RememberedSearch header_search;
+  thread_local RememberedSearch header_search;
   const int rc = header_search.run(p.re, line, 4, m);
   if (rc != 0) {
     report_pattern(kMsgHeaderExec, rc, &p.re);

@@ -6,34 +6,42 @@
 
 namespace v0seed {
 
-namespace {
+FileConversion::FileConversion(char* file_name, ChannelWriter& writer, RunSummary* summary)
+    : file_name_(file_name), writer_(writer), summary_(summary) {
+  if (summary_ != nullptr) summary_->begin_file(file_name);
+}
 
-// Numbers the entries for the writer's messages and tells the summary.
-class EntryCount : public WalkObserver {
- public:
-  explicit EntryCount(v0seed::RunSummary* summary) : summary_(summary) {}
-  int current() const { return n_; }
+void FileConversion::entry_begins(int n) {
+  entry_ = n;
+  if (summary_ != nullptr) summary_->begin_entry(n);
+}
 
-  void entry_begins(int n) override {
-    n_ = n;
-    if (summary_ != nullptr) summary_->begin_entry(n);
-  }
-  void entry_passed_over(v0_cosmos* entry) override {
-    if (summary_ != nullptr) summary_->passed_over(entry);
-  }
-  void entry_malformed() override {
-    if (summary_ != nullptr) summary_->malformed();
-  }
-  void file_unreadable() override {
-    if (summary_ != nullptr) summary_->unreadable();
-  }
+void FileConversion::entry_passed_over(v0_cosmos* entry) {
+  if (summary_ != nullptr) summary_->passed_over(entry_codes(entry));
+}
 
- private:
-  v0seed::RunSummary* summary_;
-  int n_ = 0;
-};
+void FileConversion::passed_over(const StreamCodes& codes) {
+  if (summary_ != nullptr) summary_->passed_over(codes);
+}
 
-}  // namespace
+void FileConversion::entry_malformed() {
+  if (summary_ != nullptr) summary_->malformed();
+}
+
+void FileConversion::file_unreadable() {
+  if (summary_ != nullptr) summary_->unreadable();
+}
+
+int FileConversion::channel(v0_cosmos* entry) {
+  const int written = writer_.write(entry, file_name_, entry_, &report_);
+  // A failure's line follows the walk's own message about it (failed()).
+  if (written == 0 && summary_ != nullptr) summary_->channel(report_);
+  return written;
+}
+
+void FileConversion::failed() {
+  if (summary_ != nullptr) summary_->channel(report_);
+}
 
 int convert_entry(v0_cosmos* entry, char* file_name) {
   if (!entry_has_samples(entry, file_name)) return 0;
@@ -46,19 +54,10 @@ int convert_file(char* file_name) {
 }
 
 int convert_file(char* file_name, v0seed::ChannelWriter& writer, v0seed::RunSummary* summary) {
-  if (summary != nullptr) summary->begin_file(file_name);
-  EntryCount count(summary);
-  v0seed::ChannelReport report;
+  FileConversion conversion(file_name, writer, summary);
   const int status = walk_file(
-      file_name,
-      [&](v0_cosmos* entry, char* name) {
-        const int written = writer.write(entry, name, count.current(), &report);
-        // A failure's line follows the walk's own message about it.
-        if (written == 0 && summary != nullptr) summary->channel(report);
-        return written;
-      },
-      &count);
-  if (status != 0 && summary != nullptr) summary->channel(report);
+      file_name, [&](v0_cosmos* entry, char*) { return conversion.channel(entry); }, &conversion);
+  if (status != 0) conversion.failed();
   return status;
 }
 

@@ -6,7 +6,9 @@
 
 #include "run_summary.h"
 #include "v0seed/channel_writer.h"
+#include "v0seed/stream_codes.h"
 #include "v0seed/v0_cosmos.h"
+#include "walk_file.h"
 
 namespace v0seed {
 
@@ -27,6 +29,36 @@ int convert_file(char* file_name);
 // The same through writer, with a line in summary (when not null) for every
 // entry met.
 int convert_file(char* file_name, v0seed::ChannelWriter& writer, v0seed::RunSummary* summary);
+
+// What converting one file does with what its walk meets, in the walk's
+// order: the channel writer's files and the summary's lines. A walk on the
+// same thread calls it as it goes (convert_file); a walk on another thread
+// records what it met and the writing thread plays it back here later.
+class FileConversion : public WalkObserver {
+ public:
+  // Starts the file's part of the summary.
+  FileConversion(char* file_name, ChannelWriter& writer, RunSummary* summary);
+
+  void entry_begins(int n) override;
+  void entry_passed_over(v0_cosmos* entry) override;
+  void entry_malformed() override;
+  void file_unreadable() override;
+  // An entry passed over, by the codes it carries.
+  void passed_over(const StreamCodes& codes);
+
+  // Writes the entry: 0, or the writer's failure result after its messages.
+  int channel(v0_cosmos* entry);
+  // After a failed channel and the walk's last line: the failed entry's
+  // summary line.
+  void failed();
+
+ private:
+  char* file_name_;
+  ChannelWriter& writer_;
+  RunSummary* summary_;
+  int entry_ = 0;
+  ChannelReport report_;
+};
 
 }  // namespace v0seed
 

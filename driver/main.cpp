@@ -9,6 +9,7 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "convert_file.h"
 #include "filelist.h"
+#include "parallel_run.h"
 #include "run_summary.h"
 #include "v0seed/channel_writer.h"
 #include "v0seed/message.h"
@@ -33,16 +35,32 @@ constexpr const char* kOptions = "?HhF:";
 char kDefaultName[] = "v0seed";
 
 constexpr const char* kMsgBadLayout = "%s: --layout takes flat or sds, not \"%s\"\n";
+constexpr const char* kMsgBadJobs = "%s: --jobs takes a whole number from 1 to %d, not \"%s\"\n";
 constexpr const char* kMsgCannotOpen = "Can't open %s for writing\n";
 constexpr const char* kMsgReason = "%s: %s\n";
 
 // Long options only: every letter keeps its meaning. getopt_long returns
 // these values for them.
-enum LongOption { kOutputDir = 1000, kLayout, kSummary };
+enum LongOption { kOutputDir = 1000, kLayout, kSummary, kJobs };
 const struct option kLongOptions[] = {{"output-dir", required_argument, nullptr, kOutputDir},
                                       {"layout", required_argument, nullptr, kLayout},
                                       {"summary", required_argument, nullptr, kSummary},
+                                      {"jobs", required_argument, nullptr, kJobs},
                                       {nullptr, 0, nullptr, 0}};
+
+// N of --jobs N: a whole number from 1 to kMaxJobs, digits only.
+bool parse_jobs(const char* text, int* jobs) {
+  int n = 0;
+  if (*text == '\0') return false;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    n = n * 10 + (*p - '0');
+    if (n > v0seed::kMaxJobs) return false;
+  }
+  if (n < 1) return false;
+  *jobs = n;
+  return true;
+}
 
 }  // namespace
 
@@ -56,6 +74,8 @@ void usage() {
       " --layout flat|sds one file per recording (flat, the default) or per channel and day in an "
       "SDS tree\n");
   v0seed::message(" --summary FILE writes one JSON line per channel entry met to FILE\n");
+  v0seed::message(
+      " --jobs N converts with N threads (default: the processors available; 1: one thread)\n");
 }
 
 int main(int argc, char** argv) {
@@ -85,6 +105,7 @@ int main(int argc, char** argv) {
   char* filelist_filename = nullptr;
   v0seed::OutputSettings settings;
   const char* summary_name = nullptr;
+  int jobs = 0;  // 0: as many as the processors available
   int c;
   while ((c = getopt_long(argc, argv, kOptions, kLongOptions, nullptr)) != -1) {
     if (c == 'F') {
@@ -102,6 +123,11 @@ int main(int argc, char** argv) {
       }
     } else if (c == kSummary) {
       summary_name = optarg;
+    } else if (c == kJobs) {
+      if (!parse_jobs(optarg, &jobs)) {
+        v0seed::message(kMsgBadJobs, progname, v0seed::kMaxJobs, optarg);
+        return 1;
+      }
     } else {  // '?', 'H', 'h'
       usage();
       return 0;
@@ -131,11 +157,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<FileList> flist = optind < argc ? std::make_unique<FileList>(optind, argc, argv)
                                                   : std::make_unique<FileList>(filelist_filename);
 
-  while (char* file_name = flist->getNextFile()) {
-    if (v0seed::convert_file(file_name, writer, summary.get()) != 0) {
-      writer.finish();
-      return 1;
-    }
+  if (jobs == 0) jobs = std::min(v0seed::available_cores(), v0seed::kMaxJobs);
+  if (v0seed::convert_files(*flist, writer, summary.get(), jobs) != 0) {
+    writer.finish();
+    return 1;
   }
   const bool finished = writer.finish() == 0;
   const bool summary_whole = summary == nullptr || summary->ok();

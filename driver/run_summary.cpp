@@ -175,9 +175,9 @@ void RunSummary::channel(const ChannelReport& r) {
   write_line(fields);
 }
 
-void RunSummary::passed_over(v0_cosmos* entry) {
+void RunSummary::passed_over(const StreamCodes& codes) {
   const std::string fields =
-      code_fields(entry_codes(entry)) +
+      code_fields(codes) +
       ",\"start\":null,\"end\":null,\"samples\":null,\"sample_rate\":null,\"outcome\":\"skipped\","
       "\"outputs\":[]";
   write_line(fields);

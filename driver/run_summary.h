@@ -9,6 +9,7 @@
 #include "v0seed/channel_writer.h"
 #include "v0seed/message.h"
 #include "v0seed/owners.h"
+#include "v0seed/stream_codes.h"
 #include "v0seed/v0_cosmos.h"
 
 namespace v0seed {
@@ -33,7 +34,7 @@ class RunSummary {
   // One line for the entry in hand: a channel the writer handled.
   void channel(const ChannelReport& report);
   // An entry passed over before the writer (dataless, another stage, no samples).
-  void passed_over(v0_cosmos* entry);
+  void passed_over(const StreamCodes& codes);
   // An entry that could not be read.
   void malformed();
   // The input file could not be opened: one line with a null entry.

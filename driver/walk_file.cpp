@@ -40,11 +40,12 @@ bool entry_has_samples(v0_cosmos* entry, const char* file_name) {
   return true;
 }
 
-int walk_file(char* file_name, const EntryAction& action) {
-  return walk_file(file_name, action, nullptr);
-}
+namespace {
 
-int walk_file(char* file_name, const EntryAction& action, WalkObserver* observer) {
+// The walk, whatever the action does with an entry: act(reader, entry).
+template <typename Act>
+int walk(char* file_name, WalkObserver* observer, const v0_multiplexor::SpareRecords& spares,
+         const Act& act) {
   WalkObserver quiet;
   WalkObserver& told = observer != nullptr ? *observer : quiet;
   // The reader borrows file_name, and so does every entry it creates: it is
@@ -52,6 +53,7 @@ int walk_file(char* file_name, const EntryAction& action, WalkObserver* observer
   std::unique_ptr<v0_multiplexor> vmx;
   try {
     vmx = std::make_unique<v0_multiplexor>(file_name);
+    if (spares) vmx->setSpareRecords(spares);
     try {
       int n = 1;
       told.entry_begins(n);
@@ -61,9 +63,9 @@ int walk_file(char* file_name, const EntryAction& action, WalkObserver* observer
           told.entry_begins(++n);
           continue;
         }
-        const int status = action(entry, file_name);
+        const int status = act(*vmx, entry);
         if (status != 0) {
-          say(kMsgQuitting, file_name);
+          report_quitting(file_name);
           return status;
         }
         told.entry_begins(++n);
@@ -82,6 +84,28 @@ int walk_file(char* file_name, const EntryAction& action, WalkObserver* observer
     told.file_unreadable();
   }
   return 0;
+}
+
+}  // namespace
+
+void report_quitting(const char* file_name) {
+  say(kMsgQuitting, file_name);
+}
+
+int walk_file(char* file_name, const EntryAction& action) {
+  return walk_file(file_name, action, nullptr);
+}
+
+int walk_file(char* file_name, const EntryAction& action, WalkObserver* observer) {
+  return walk(file_name, observer, nullptr,
+              [&](v0_multiplexor&, v0_cosmos* entry) { return action(entry, file_name); });
+}
+
+int walk_file(char* file_name, const KeepingAction& action, WalkObserver* observer,
+              const v0_multiplexor::SpareRecords& spares) {
+  return walk(file_name, observer, spares, [&](v0_multiplexor& reader, v0_cosmos*) {
+    return action(reader.takeEntry(), file_name);
+  });
 }
 
 }  // namespace v0seed

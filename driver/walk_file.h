@@ -6,8 +6,10 @@
 #define V0SEED_WALK_FILE_H
 
 #include <functional>
+#include <memory>
 
 #include "v0seed/v0_cosmos.h"
+#include "v0seed/v0_multiplexor.h"
 
 namespace v0seed {
 
@@ -46,6 +48,17 @@ class WalkObserver {
 int walk_file(char* file_name, const EntryAction& action);
 // The same, telling observer (when not null) what becomes of each entry.
 int walk_file(char* file_name, const EntryAction& action, WalkObserver* observer);
+
+// An action that keeps the entries it is handed (to convert them on another
+// thread): the entry is its own from here on.
+using KeepingAction = std::function<int(std::unique_ptr<v0_cosmos> entry, char* file_name)>;
+// The same walk with such an action; the reader makes each entry after a
+// kept one in a record from spares (when set), whose sample storage it reuses.
+int walk_file(char* file_name, const KeepingAction& action, WalkObserver* observer,
+              const v0_multiplexor::SpareRecords& spares);
+
+// The walk's last line when an action fails: "error handling %s; quitting\n".
+void report_quitting(const char* file_name);
 
 }  // namespace v0seed
 

@@ -3,7 +3,9 @@
 // Every warning, error and report is formatted here and handed whole to one
 // sink: by default it is written to standard error and flushed at once. A
 // program that uses the libraries may redirect the messages (into its own log,
-// a buffer, a GUI) with set_message_sink. Everything runs on one thread.
+// a buffer, a GUI) with set_message_sink. The sink is the calling thread's:
+// a thread starts with standard error, and setting a sink changes only the
+// sink of the thread that sets it.
 #ifndef V0SEED_MESSAGE_H
 #define V0SEED_MESSAGE_H
 
@@ -17,7 +19,7 @@ namespace v0seed {
 // newline (the text of a message that spans lines comes in one call).
 using MessageSink = void (*)(const char* text, void* context);
 
-// Sends every later message to sink, with context passed back unchanged;
+// Sends every later message of this thread to sink, with context passed back unchanged;
 // a null sink restores standard error.
 void set_message_sink(MessageSink sink, void* context);
 

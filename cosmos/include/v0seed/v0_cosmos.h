@@ -83,20 +83,21 @@ constexpr int V0_INTEGER_FORMAT_SIZE_COL = 56;
 constexpr int V0_REAL_NUM_LINES_COL = 34;
 constexpr int V0_REAL_FORMAT_SIZE_COL = 53;
 
-// Module buffers shared by all entries of the process.
+// Module buffers shared by all entries read or asked on one thread: each thread
+// has its own, so that files can be parsed on several threads at once.
 // Recorder and sensor serial texts of the entry parsed last (or the last number
 // a serial accessor wrote).
-extern char loggerSerial[17];
-extern char sensorSerial[24];
+extern thread_local char loggerSerial[17];
+extern thread_local char sensorSerial[24];
 // Composed error messages; a format_exception may point into it, so the next
 // composed message overwrites the text of an earlier exception.
-extern char err_string[1024];
+extern thread_local char err_string[1024];
 // Result buffers of the code-table lookups (getParameterType, getDataloggerType,
 // getSensorType, _getNetCode); each call of an operation overwrites its buffer.
-extern char phys_param[256];
-extern char dl_type[256];
-extern char sens_type[256];
-extern char netcode_param[4];
+extern thread_local char phys_param[256];
+extern thread_local char dl_type[256];
+extern thread_local char sens_type[256];
+extern thread_local char netcode_param[4];
 
 class v0_line_reader;
 

@@ -4,6 +4,7 @@
 #define V0SEED_V0_MULTIPLEXOR_H
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "v0seed/owners.h"
@@ -37,6 +38,17 @@ class v0_multiplexor {
   // file_io_exception ("Read problem") instead of returning null.
   v0_cosmos* getNext();
 
+  // Hands the entry getNext returned last over to the caller, who may keep
+  // it after the reader is gone (its file name is still borrowed). Null when
+  // there is none in hand.
+  std::unique_ptr<v0_cosmos> takeEntry();
+
+  // Where the next entry after a taken one finds sample storage to reuse: a
+  // record the caller is done with, or null for fresh storage. Asked once
+  // for each entry read after takeEntry.
+  using SpareRecords = std::function<std::unique_ptr<v0_cosmos>()>;
+  void setSpareRecords(SpareRecords spares) { spares_ = std::move(spares); }
+
  private:
   std::unique_ptr<v0_cosmos> v0;
   v0seed::FilePtr fptr;
@@ -44,6 +56,8 @@ class v0_multiplexor {
   bool v0FileStarted;
   // Reads the file's lines in large blocks across all of its entries.
   std::unique_ptr<v0_line_reader> reader;
+  SpareRecords spares_;
+  v0_cosmos* handed_ = nullptr;  // the entry getNext returned last, while in hand
 };
 
 #endif  // V0SEED_V0_MULTIPLEXOR_H

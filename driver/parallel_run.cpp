@@ -1,0 +1,464 @@
+// Reader threads walk input files ahead of the writing thread. A reader keeps
+// what its walk meets (messages, entries passed over, channel entries, the
+// end of a malformed or unreadable file) as events of its file, in order; the
+// writing thread plays each file's events back in the list's order through
+// the same FileConversion a serial run uses. Every file is written, every
+// message said and every summary line written on that one thread, so the
+// output is a serial run's whatever the timing; the readers only parse.
+//
+// Memory stays bounded: a file may hold two channel entries that are not yet
+// written (one being written, one waiting), later files together a few more,
+// and no more files are listed ahead than the readers can keep busy. The
+// file the writing thread waits on is never held back by later ones.
+#include "parallel_run.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "convert_file.h"
+#include "v0seed/message.h"
+#include "v0seed/stream_codes.h"
+#include "walk_file.h"
+
+namespace v0seed {
+
+int available_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  const int n = CPU_COUNT(&set);
+  return n > 0 ? n : 1;
+}
+
+namespace {
+
+// Readers read entries ahead while the unwritten ones are fewer than
+// kAheadEntries and hold fewer than kAheadSamples samples in all; the file
+// being written may always hold two (one being written, one read meanwhile),
+// whatever their size. Few entries ahead keep few records in memory: each
+// fresh one costs a page fault for every 4 KiB of its samples, more than the
+// wait it saves. A file's events not yet played back (the messages of
+// entries passed over, say) are handed over in batches of kBatchEvents and
+// held up to kQueuedEvents.
+constexpr std::size_t kAheadSamples = std::size_t{1} << 16;
+constexpr int kAheadEntries = 16;
+constexpr std::size_t kBatchEvents = 256;
+constexpr std::size_t kQueuedEvents = 4096;
+// Files listed ahead of the one being written, beyond one per reader.
+constexpr int kFilesAhead = 4;
+
+// What a walk met, in its order.
+struct Event {
+  enum class Kind { message, entry_begins, passed_over, malformed, unreadable, channel, error };
+  explicit Event(Kind k) : kind(k) {}
+  Kind kind;
+  std::string text;                  // message
+  int n = 0;                         // entry_begins
+  StreamCodes codes;                 // passed_over
+  std::unique_ptr<v0_cosmos> entry;  // channel
+  std::size_t samples = 0;           // channel: the entry's samples
+  std::exception_ptr error;          // error: what the walk threw, thrown again in turn
+};
+
+// One name the list gave (or its end), with what its walk met so far. The
+// members below `before` are guarded by the run's mutex.
+struct InputFile {
+  std::string name;
+  bool listed = true;         // false: the list ended here
+  std::vector<Event> before;  // messages of the list itself, said before the file
+  std::deque<Event> events;
+  bool walked = false;  // no more events come
+  int held = 0;         // channel entries handed over, not yet written
+  std::size_t held_samples = 0;
+};
+
+// Thrown into a reader's walk when the run has ended: the walk stops there.
+struct RunEnded {};
+
+// A thread that finds nothing to do spins for a few microseconds before it
+// sleeps: the other side usually hands it work within that time, and a
+// sleep and wake-up cost far more than the spin (on virtual machines above
+// all). The state is under one mutex; every change of it bumps changes_,
+// which a spinning thread watches without the lock.
+class ParallelRun {
+ public:
+  ParallelRun(FileList& list, int readers)
+      : list_(list), readers_(readers), max_files_(kFilesAhead + readers) {}
+  ~ParallelRun() { stop(); }
+  ParallelRun(const ParallelRun&) = delete;
+  ParallelRun& operator=(const ParallelRun&) = delete;
+
+  // Starts the readers; false when not even one thread could be made.
+  bool start();
+  int run(ChannelWriter& writer, RunSummary* summary);
+
+ private:
+  class Reader;
+  void read_files();
+  InputFile* next_input(std::vector<Event>* before);
+  void hand_over(InputFile* file, std::vector<Event>* batch, bool walked);
+  void wait_for_room(InputFile* file);
+  std::unique_ptr<v0_cosmos> spare();
+  void written(InputFile* file, std::unique_ptr<v0_cosmos> entry, std::size_t samples);
+  void stop();
+
+  // Under mutex_: whether the file may have another entry read now.
+  bool room_for_entry(const InputFile* file) const;
+  // Under mutex_: whether the writing thread has events to play.
+  bool writer_may_go() const;
+  // Waits under lock until ready() holds: spins a while with the lock
+  // released, then sleeps on cv, counted in *sleepers meanwhile.
+  template <typename Ready>
+  void wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, int* sleepers,
+            const Ready& ready);
+  // Under mutex_: the state changed; wakes sleepers of cv.
+  void changed(std::condition_variable& cv, int sleepers);
+
+  FileList& list_;
+  const int readers_;
+  const int max_files_;  // files listed ahead and not yet played back
+  std::vector<std::thread> threads_;
+
+  std::mutex list_mutex_;  // the list is read by one reader at a time, in order
+  std::mutex mutex_;
+  std::atomic<unsigned> changes_{0};
+  std::condition_variable more_;  // the writing thread
+  std::condition_variable room_;  // readers: room for an entry or another file
+  int writer_sleeps_ = 0;
+  int readers_sleep_ = 0;
+  std::deque<std::unique_ptr<InputFile>> files_;  // listed, not yet played back
+  bool list_ended_ = false;
+  std::atomic<bool> ended_{false};
+  std::size_t held_samples_ = 0;  // of all unwritten entries
+  int held_entries_ = 0;
+  // Records written, to be read into again, with the samples they last held.
+  std::vector<std::pair<std::unique_ptr<v0_cosmos>, std::size_t>> spares_;
+};
+
+// A reader thread's walk of one file: the messages said on the thread and
+// what the walk tells are kept as events, handed over with each channel
+// entry and at the end of the file.
+class ParallelRun::Reader : public WalkObserver {
+ public:
+  explicit Reader(ParallelRun& run) : run_(run) { set_message_sink(hear, this); }
+  ~Reader() override { set_message_sink(nullptr, nullptr); }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  // Walks the next file of the list; false when the list has ended.
+  bool walk_next() {
+    std::vector<Event> before;
+    heard_ = &before;
+    file_ = run_.next_input(&before);
+    heard_ = &batch_;
+    if (file_ == nullptr) return false;
+    try {
+      walk_file(
+          &file_->name[0],
+          [this](std::unique_ptr<v0_cosmos> entry, char*) {
+            Event e(Event::Kind::channel);
+            e.samples = static_cast<std::size_t>(entry->getNumSamples());
+            e.entry = std::move(entry);
+            batch_.push_back(std::move(e));
+            run_.hand_over(file_, &batch_, false);
+            return run_.ended_ ? 1 : 0;
+          },
+          this, [this] { return run_.spare(); });
+    } catch (const RunEnded&) {
+      return false;
+    } catch (...) {
+      Event e(Event::Kind::error);
+      e.error = std::current_exception();
+      batch_.push_back(std::move(e));
+      run_.hand_over(file_, &batch_, true);
+      return false;
+    }
+    run_.hand_over(file_, &batch_, true);
+    return true;
+  }
+
+  void entry_begins(int n) override {
+    Event e(Event::Kind::entry_begins);
+    e.n = n;
+    batch_.push_back(std::move(e));
+    // Before the next entry is read into memory. The events since the last
+    // channel entry stay in the batch, up to a size: the writing thread needs
+    // none of them to write the entries it has.
+    if (batch_.size() >= kBatchEvents) run_.hand_over(file_, &batch_, false);
+    run_.wait_for_room(file_);
+  }
+  void entry_passed_over(v0_cosmos* entry) override {
+    Event e(Event::Kind::passed_over);
+    e.codes = entry_codes(entry);
+    batch_.push_back(std::move(e));
+  }
+  void entry_malformed() override { batch_.emplace_back(Event::Kind::malformed); }
+  void file_unreadable() override { batch_.emplace_back(Event::Kind::unreadable); }
+
+ private:
+  static void hear(const char* text, void* context) {
+    Event e(Event::Kind::message);
+    e.text = text;
+    static_cast<Reader*>(context)->heard_->push_back(std::move(e));
+  }
+
+  ParallelRun& run_;
+  InputFile* file_ = nullptr;
+  std::vector<Event> batch_;             // events not yet handed over
+  std::vector<Event>* heard_ = &batch_;  // where messages go
+};
+
+bool ParallelRun::start() {
+  // The readers take no signals: a signal that ends the run is handled on
+  // the writing thread, which owns every file being written.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old);
+  for (int i = 0; i < readers_; ++i) {
+    try {
+      threads_.emplace_back([this] { read_files(); });
+    } catch (const std::system_error&) {
+      break;  // as many as the system gives
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return !threads_.empty();
+}
+
+void ParallelRun::read_files() {
+  Reader reader(*this);
+  while (reader.walk_next()) {
+  }
+}
+
+bool ParallelRun::room_for_entry(const InputFile* file) const {
+  if (file->events.size() >= kQueuedEvents) return false;
+  return (held_samples_ < kAheadSamples && held_entries_ < kAheadEntries) ||
+         (files_.front().get() == file && file->held < 2);
+}
+
+bool ParallelRun::writer_may_go() const {
+  if (files_.empty()) return false;
+  const InputFile& front = *files_.front();
+  return !front.events.empty() || front.walked;
+}
+
+inline void spin_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+template <typename Ready>
+void ParallelRun::wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                       int* sleepers, const Ready& ready) {
+  // About 20 microseconds of spinning, whatever the processor's speed.
+  constexpr auto kSpin = std::chrono::microseconds(20);
+  if (ready()) return;
+  const auto until = std::chrono::steady_clock::now() + kSpin;
+  for (;;) {
+    const unsigned seen = changes_.load(std::memory_order_acquire);
+    lock.unlock();
+    bool moved = false;
+    for (int i = 0; !moved; ++i) {
+      spin_pause();
+      moved = changes_.load(std::memory_order_acquire) != seen;
+      if ((i & 63) == 63 && std::chrono::steady_clock::now() >= until) break;
+    }
+    lock.lock();
+    if (ready()) return;
+    if (!moved) break;
+  }
+  ++*sleepers;
+  cv.wait(lock, ready);
+  --*sleepers;
+}
+
+void ParallelRun::changed(std::condition_variable& cv, int sleepers) {
+  changes_.fetch_add(1, std::memory_order_release);
+  if (sleepers > 0) cv.notify_all();
+}
+
+InputFile* ParallelRun::next_input(std::vector<Event>* before) {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    wait(lock, room_, &readers_sleep_,
+         [this] { return ended_ || list_ended_ || static_cast<int>(files_.size()) < max_files_; });
+    if (ended_ || list_ended_) return nullptr;
+  }
+  // The list is asked in turn (list_ended_ changes only under both locks);
+  // its messages (a list file that cannot be read) are said before the file
+  // that follows them, or at the end of the run.
+  std::lock_guard<std::mutex> in_turn(list_mutex_);
+  if (list_ended_) return nullptr;
+  char* name = list_.getNextFile();
+  auto file = std::make_unique<InputFile>();
+  file->before = std::move(*before);
+  before->clear();
+  InputFile* in_hand = nullptr;
+  if (name != nullptr) {
+    file->name = name;
+    in_hand = file.get();
+  } else {
+    file->listed = false;
+    file->walked = true;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (name == nullptr) {
+    list_ended_ = true;
+    changed(room_, readers_sleep_);
+  }
+  files_.push_back(std::move(file));
+  changed(more_, writer_sleeps_);
+  return in_hand;
+}
+
+void ParallelRun::hand_over(InputFile* file, std::vector<Event>* batch, bool walked) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (Event& e : *batch) {
+    if (e.kind == Event::Kind::channel) {
+      ++file->held;
+      ++held_entries_;
+      held_samples_ += e.samples;
+    }
+    file->events.push_back(std::move(e));
+  }
+  batch->clear();
+  if (walked) file->walked = true;
+  changed(more_, writer_sleeps_);
+}
+
+void ParallelRun::wait_for_room(InputFile* file) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  wait(lock, room_, &readers_sleep_, [&] { return ended_ || room_for_entry(file); });
+  if (ended_) throw RunEnded();
+}
+
+std::unique_ptr<v0_cosmos> ParallelRun::spare() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (spares_.empty()) return nullptr;
+  std::unique_ptr<v0_cosmos> record = std::move(spares_.back().first);
+  spares_.pop_back();
+  return record;
+}
+
+void ParallelRun::written(InputFile* file, std::unique_ptr<v0_cosmos> entry, std::size_t samples) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  --file->held;
+  --held_entries_;
+  held_samples_ -= samples;
+  // Records come back to be read into again: sample storage is made once and
+  // reused, not given back and faulted in anew for a later entry. No more
+  // records are alive than entries may be held at once.
+  spares_.emplace_back(std::move(entry), samples);
+  changed(room_, readers_sleep_);
+}
+
+void ParallelRun::stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ended_ = true;
+    changed(room_, readers_sleep_);
+  }
+  for (std::thread& t : threads_) t.join();
+  threads_.clear();
+}
+
+int ParallelRun::run(ChannelWriter& writer, RunSummary* summary) {
+  for (;;) {
+    InputFile* file = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wait(lock, more_, &writer_sleeps_, [this] { return writer_may_go(); });
+      file = files_.front().get();
+    }
+    for (const Event& e : file->before) message("%s", e.text.c_str());
+    if (!file->listed) return 0;
+
+    FileConversion conversion(&file->name[0], writer, summary);
+    std::deque<Event> events;
+    for (;;) {
+      bool walked = false;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (file->events.empty() && !file->walked) {
+          wait(lock, more_, &writer_sleeps_, [this] { return writer_may_go(); });
+        }
+        events.swap(file->events);
+        walked = file->walked;
+        if (readers_sleep_ > 0) changed(room_, readers_sleep_);
+      }
+      for (Event& e : events) {
+        switch (e.kind) {
+          case Event::Kind::message:
+            message("%s", e.text.c_str());
+            break;
+          case Event::Kind::entry_begins:
+            conversion.entry_begins(e.n);
+            break;
+          case Event::Kind::passed_over:
+            conversion.passed_over(e.codes);
+            break;
+          case Event::Kind::malformed:
+            conversion.entry_malformed();
+            break;
+          case Event::Kind::unreadable:
+            conversion.file_unreadable();
+            break;
+          case Event::Kind::channel: {
+            const int status = conversion.channel(e.entry.get());
+            written(file, std::move(e.entry), e.samples);
+            if (status != 0) {
+              report_quitting(file->name.c_str());
+              conversion.failed();
+              return status;
+            }
+            break;
+          }
+          case Event::Kind::error:
+            std::rethrow_exception(e.error);
+        }
+      }
+      events.clear();
+      if (walked) break;
+    }
+    // The next file may now be the one written, which nothing holds back,
+    // and another may be listed.
+    std::lock_guard<std::mutex> lock(mutex_);
+    files_.pop_front();
+    changed(room_, readers_sleep_);
+  }
+}
+
+int convert_serially(FileList& list, ChannelWriter& writer, RunSummary* summary) {
+  while (char* file_name = list.getNextFile()) {
+    const int status = convert_file(file_name, writer, summary);
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int convert_files(FileList& list, ChannelWriter& writer, RunSummary* summary, int jobs) {
+  if (jobs <= 1) return convert_serially(list, writer, summary);
+  ParallelRun run(list, jobs - 1);
+  if (!run.start()) return convert_serially(list, writer, summary);
+  return run.run(writer, summary);
+}
+
+}  // namespace v0seed

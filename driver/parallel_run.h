@@ -1,0 +1,32 @@
+// A run's input files converted on several threads: reader threads walk the
+// files ahead of time (open, read, parse), while the run's own thread packs
+// and writes their channels one after another in the list's order, saying
+// every message and writing every summary line as a serial run does.
+#ifndef V0SEED_PARALLEL_RUN_H
+#define V0SEED_PARALLEL_RUN_H
+
+#include "filelist.h"
+#include "run_summary.h"
+#include "v0seed/channel_writer.h"
+
+namespace v0seed {
+
+// The processors this process may run on (its CPU affinity), at least 1.
+int available_cores();
+
+// The most jobs --jobs accepts.
+constexpr int kMaxJobs = 256;
+
+// Converts every file of list through writer, one after another in the list's
+// order, as convert_file does: the same files, messages, summary lines and
+// result. jobs 1 walks each file on the calling thread; more start jobs - 1
+// reader threads (at least one) that walk the files ahead, entry by entry,
+// while the calling thread writes. Returns 0 when every file was walked to its
+// end or skipped, otherwise the result of the channel that could not be
+// written (after the walk's last line and the summary's line of it): the run
+// ends there, and nothing of a later file has been written.
+int convert_files(FileList& list, ChannelWriter& writer, RunSummary* summary, int jobs);
+
+}  // namespace v0seed
+
+#endif  // V0SEED_PARALLEL_RUN_H

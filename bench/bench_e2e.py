@@ -2,8 +2,8 @@
 """Whole-process speed and memory of v0seed against `wc -l` on the same input.
 
 Usage: bench/bench_e2e.py [--build DIR] [--v0seed PATH] [--baseline PATH]
-                          [--runs N] [--copies N] [--per-file N]
-                          [--only large|archive|per-file|sds|rerun] [--check] [--keep]
+                          [--runs N] [--copies N] [--per-file N] [--jobs N]
+                          [--only large|archive|per-file|sds|rerun|jobs] [--check] [--keep]
 
 Four figures, each against its goal, each with its peer measured in the same
 run (the two commands alternate, N runs each, and the medians are compared):
@@ -17,10 +17,10 @@ run (the two commands alternate, N runs each, and the medians are compared):
             copied --copies times (40: 120 files), each copy with a station
             code of its own so that, as in a real archive, no two channels
             share an output name: v0seed / `wc -l` over the same files, goal
-            at most 2.5;
+            at most 2.0;
   per-file  the same recordings one process per file, as `xargs -n 1` runs
             them (--per-file files, 30 by default): `xargs -n 1 v0seed` /
-            `xargs -n 1 wc -l`, goal at most 1.5;
+            `xargs -n 1 wc -l`, goal at most 1.3;
   memory    v0seed's peak memory (max RSS) on the large file, goal at most
             16 MB (read with /usr/bin/time where it exists);
   sds       the archive in one process into an SDS tree (--layout sds) against
@@ -28,7 +28,14 @@ run (the two commands alternate, N runs each, and the medians are compared):
             the day files and their folders;
   rerun     the archive converted again into the folder that holds its
             output (every file left untouched) against the first run into
-            an empty folder, flat layout, goal at most 1.3.
+            an empty folder, flat layout, goal at most 1.3;
+  jobs      the large file and the archive with --jobs 1 (one thread)
+            against the default (as many jobs as the processors the process
+            may run on): no goal, what the threads gain.
+
+v0seed runs with its default --jobs (the processors available) unless
+--jobs N is given; the processor model and the number of processors are
+printed with the figures.
 
 v0seed runs with LEAPSECONDS naming a full leap-second table the script
 writes (the table is loaded at every start and looked up for every
@@ -255,7 +262,9 @@ def main():
                     help="copies of each recording in the archive (default 40)")
     ap.add_argument("--per-file", type=int, default=30,
                     help="files converted one process each (default 30)")
-    ap.add_argument("--only", choices=("large", "archive", "per-file", "sds", "rerun"),
+    ap.add_argument("--jobs", type=int,
+                    help="--jobs N for v0seed (default: its own, the processors available)")
+    ap.add_argument("--only", choices=("large", "archive", "per-file", "sds", "rerun", "jobs"),
                     action="append",
                     help="measure only these figures (repeatable; memory comes with large)")
     ap.add_argument("--check", action="store_true", help="exit status 1 when a goal is missed")
@@ -265,15 +274,18 @@ def main():
         sys.exit("at least 11 runs of each command")
     if args.copies < 1 or args.per_file < 1:
         sys.exit("--copies and --per-file must be at least 1")
-    only = set(args.only or ("large", "archive", "per-file", "sds", "rerun"))
+    only = set(args.only or ("large", "archive", "per-file", "sds", "rerun", "jobs"))
     model, cores = processor()
-    print("processor: %s, %d core(s) available" % (model, cores))
+    jobs_used = args.jobs if args.jobs else cores
+    print("processor: %s, %d core(s) available; v0seed runs with %d job(s)%s" %
+          (model, cores, jobs_used, "" if args.jobs else " (its default)"))
 
     # Absolute: the converter runs with its working directory in the output folder.
     build = os.path.abspath(args.build)
     v0seed = os.path.abspath(args.v0seed) if args.v0seed else \
         os.path.join(build, "driver", "v0seed")
     maker = os.path.join(build, "bench", "make_large_v0")
+    jobs_args = ["--jobs", str(args.jobs)] if args.jobs else []
     converters = [("v0seed", v0seed)]
     if args.baseline:
         converters.append(("baseline", os.path.abspath(args.baseline)))
@@ -283,10 +295,14 @@ def main():
                      "-DV0SEED_BUILD_BENCH=ON and build it" % (exe, build))
     real = sorted(os.path.join(REAL, n) for n in os.listdir(REAL) if n.endswith(".v0c")) \
         if os.path.isdir(REAL) else []
-    if not real and only & {"archive", "per-file", "sds", "rerun"}:
+    if not real and only & {"archive", "per-file", "sds", "rerun", "jobs"}:
         sys.exit("no real recordings in %s" % REAL)
 
     names = [n for n, _ in converters]
+
+    def jobs_of(name):
+        # The baseline may be a build from before --jobs existed.
+        return jobs_args if name == "v0seed" else []
     results = []
     work = tempfile.mkdtemp(prefix="v0seed-bench-")
     try:
@@ -301,21 +317,22 @@ def main():
             subprocess.run([maker, large], check=True)
             warm([large])
             print("large file: %.2f MB" % (os.path.getsize(large) / 1e6))
-            cmds = [("wc -l", ["wc", "-l", large])] + [(n, [exe, large]) for n, exe in converters]
+            cmds = [("wc -l", ["wc", "-l", large])] + \
+                   [(n, [exe] + jobs_of(n) + [large]) for n, exe in converters]
             res = compare("large synthetic file", cmds, args.runs, outdir, env)
             lines = ratio_lines(res, "wc -l", names)
             results.append(Result("large file, v0seed / wc -l", "<= 2.0", 2.0,
                                   res["v0seed"][0] / res["wc -l"][0], lines[0], res, lines[1:]))
             peaks = []
             for n, exe in converters:
-                kib, how = peak_rss_kib([exe, large], outdir, env, 3)
+                kib, how = peak_rss_kib([exe] + jobs_of(n) + [large], outdir, env, 3)
                 peaks.append((n, kib))
             mem = peaks[0][1] / 1024.0
             results.append(Result("large file, peak memory (MB)", "<= 16 MB", 16.0, mem,
                                   "%.1f MB (%d KiB, %s)" % (mem, peaks[0][1], how), None,
                                   ["%s %.1f MB" % (n, k / 1024.0) for n, k in peaks[1:]]))
 
-        if only & {"archive", "per-file", "sds", "rerun"}:
+        if only & {"archive", "per-file", "sds", "rerun", "jobs"}:
             folder = os.path.join(work, "archive")
             os.mkdir(folder)
             originals = real + [os.path.join(work, "one_per_line.v0c")]
@@ -334,17 +351,18 @@ def main():
 
             if "archive" in only:
                 cmds = [("wc -l", ["wc", "-l"] + archive)] + \
-                       [(n, [exe] + archive) for n, exe in converters]
+                       [(n, [exe] + jobs_of(n) + archive) for n, exe in converters]
                 res = compare("archive in one process", cmds, args.runs, outdir, env)
                 lines = ratio_lines(res, "wc -l", names)
-                results.append(Result("archive in one process, v0seed / wc -l", "<= 2.5", 2.5,
+                results.append(Result("archive in one process, v0seed / wc -l", "<= 2.0", 2.0,
                                       res["v0seed"][0] / res["wc -l"][0], lines[0], res,
                                       lines[1:]))
 
             if "sds" in only:
                 exe = converters[0][1]
-                cmds = [("flat", [exe] + archive),
-                        ("sds", [exe, "--layout", "sds", "--output-dir", "."] + archive)]
+                cmds = [("flat", [exe] + jobs_args + archive),
+                        ("sds", [exe] + jobs_args + ["--layout", "sds", "--output-dir", "."] +
+                         archive)]
                 res = compare("archive in one process, flat and SDS layouts", cmds, args.runs,
                               outdir, env)
                 ratio = res["sds"][0] / res["flat"][0]
@@ -355,11 +373,30 @@ def main():
                                       res, []))
 
             if "rerun" in only:
-                first, again = rerun_compare([converters[0][1]] + archive, args.runs, outdir, env)
+                first, again = rerun_compare([converters[0][1]] + jobs_args + archive, args.runs,
+                                             outdir, env)
                 results.append(Result("archive re-run into its full folder / first run",
                                       "<= 1.3", 1.3, again / first,
                                       "%.2f (%.2f vs %.2f ms)" % (again / first, again * 1e3,
                                                                   first * 1e3), None, []))
+
+            if "jobs" in only:
+                exe = converters[0][1]
+                large = os.path.join(work, "large.v0")
+                if not os.path.exists(large):
+                    subprocess.run([maker, large], check=True)
+                    warm([large])
+                for title, inputs in (("large file", [large]), ("archive", archive)):
+                    cmds = [("one job", [exe, "--jobs", "1"] + inputs),
+                            ("%d jobs" % jobs_used, [exe] + jobs_args + inputs)]
+                    res = compare("%s, --jobs 1 and %d jobs" % (title, jobs_used), cmds,
+                                  args.runs, outdir, env)
+                    many = res["%d jobs" % jobs_used][0]
+                    one = res["one job"][0]
+                    results.append(Result("%s, %d jobs / one job" % (title, jobs_used), "(none)",
+                                          float("inf"), many / one,
+                                          "%.2f (%.2f vs %.2f ms)" % (many / one, many * 1e3,
+                                                                      one * 1e3), res, []))
 
             if "per-file" in only:
                 listing = os.path.join(work, "per-file.list")
@@ -367,11 +404,11 @@ def main():
                     f.write("".join(p + "\n" for p in archive[:args.per_file]))
                 xargs = ["xargs", "-a", listing, "-d", "\\n", "-n", "1"]
                 cmds = [("wc -l", xargs + ["wc", "-l"])] + \
-                       [(n, xargs + [exe]) for n, exe in converters]
+                       [(n, xargs + [exe] + jobs_of(n)) for n, exe in converters]
                 res = compare("one process per file (%d files, xargs -n 1)" %
                               min(args.per_file, len(archive)), cmds, args.runs, outdir, env)
                 lines = ratio_lines(res, "wc -l", names)
-                results.append(Result("one process per file, v0seed / wc -l", "<= 1.5", 1.5,
+                results.append(Result("one process per file, v0seed / wc -l", "<= 1.3", 1.3,
                                       res["v0seed"][0] / res["wc -l"][0], lines[0], res,
                                       lines[1:]))
     finally:
@@ -380,8 +417,8 @@ def main():
         else:
             shutil.rmtree(work)
 
-    print("\n== goals (medians of %d interleaved runs; %s, %d core(s))" %
-          (args.runs, model, cores))
+    print("\n== goals (medians of %d interleaved runs; %s, %d core(s), %d job(s))" %
+          (args.runs, model, cores, jobs_used))
     for r in results:
         print("   %-42s %-8s %s: %s" % (r.name, r.goal_text, "met" if r.met else "NOT MET",
                                         r.value_text))

@@ -23,7 +23,8 @@ const Lines kUsage = {
     " --output-dir DIR writes into DIR, made when missing, instead of the working directory",
     " --layout flat|sds one file per recording (flat, the default) or per channel and day in an "
     "SDS tree",
-    " --summary FILE writes one JSON line per channel entry met to FILE"};
+    " --summary FILE writes one JSON line per channel entry met to FILE",
+    " --jobs N converts with N threads (default: the processors available; 1: one thread)"};
 
 Lines operator+(Lines a, const Lines& b) {
   a.insert(a.end(), b.begin(), b.end());

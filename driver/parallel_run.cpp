@@ -15,10 +15,12 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -60,6 +62,8 @@ constexpr std::size_t kBatchEvents = 256;
 constexpr std::size_t kQueuedEvents = 4096;
 // Files listed ahead of the one being written, beyond one per reader.
 constexpr int kFilesAhead = 4;
+// Input bytes from which reader threads are worth starting.
+constexpr std::uint64_t kThreadWorthy = std::uint64_t{2} << 20;
 
 // What a walk met, in its order.
 struct Event {
@@ -96,8 +100,9 @@ struct RunEnded {};
 // which a spinning thread watches without the lock.
 class ParallelRun {
  public:
-  ParallelRun(FileList& list, int readers)
-      : list_(list), readers_(readers), max_files_(kFilesAhead + readers) {}
+  // first: a name already taken from the list, walked before the list's next.
+  ParallelRun(FileList& list, std::string first, int readers)
+      : list_(list), first_(std::move(first)), readers_(readers), max_files_(kFilesAhead + readers) {}
   ~ParallelRun() { stop(); }
   ParallelRun(const ParallelRun&) = delete;
   ParallelRun& operator=(const ParallelRun&) = delete;
@@ -129,6 +134,8 @@ class ParallelRun {
   void changed(std::condition_variable& cv, int sleepers);
 
   FileList& list_;
+  std::string first_;
+  bool first_taken_ = false;  // under list_mutex_
   const int readers_;
   const int max_files_;  // files listed ahead and not yet played back
   std::vector<std::thread> threads_;
@@ -305,7 +312,13 @@ InputFile* ParallelRun::next_input(std::vector<Event>* before) {
   // that follows them, or at the end of the run.
   std::lock_guard<std::mutex> in_turn(list_mutex_);
   if (list_ended_) return nullptr;
-  char* name = list_.getNextFile();
+  char* name = nullptr;
+  if (!first_taken_) {
+    first_taken_ = true;
+    name = &first_[0];
+  } else {
+    name = list_.getNextFile();
+  }
   auto file = std::make_unique<InputFile>();
   file->before = std::move(*before);
   before->clear();
@@ -452,13 +465,35 @@ int convert_serially(FileList& list, ChannelWriter& writer, RunSummary* summary)
   return 0;
 }
 
+// The size of a regular file, 0 for anything else.
+std::uint64_t file_size(const char* name) {
+  struct stat st;
+  if (::stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
 }  // namespace
 
 int convert_files(FileList& list, ChannelWriter& writer, RunSummary* summary, int jobs) {
   if (jobs <= 1) return convert_serially(list, writer, summary);
-  ParallelRun run(list, jobs - 1);
-  if (!run.start()) return convert_serially(list, writer, summary);
-  return run.run(writer, summary);
+  // Threads pay only for work that outlasts starting them (a thread, its
+  // memory, each page faulted in): the first files are converted here, one
+  // after another, until they come to kThreadWorthy bytes, and the readers
+  // start with the file that reaches it. A run on one small file, as a
+  // process per file does it, starts none.
+  std::uint64_t seen = 0;
+  while (char* file_name = list.getNextFile()) {
+    seen += file_size(file_name);
+    if (seen >= kThreadWorthy) {
+      ParallelRun run(list, file_name, jobs - 1);
+      if (run.start()) return run.run(writer, summary);
+      const int status = convert_file(file_name, writer, summary);
+      return status != 0 ? status : convert_serially(list, writer, summary);
+    }
+    const int status = convert_file(file_name, writer, summary);
+    if (status != 0) return status;
+  }
+  return 0;
 }
 
 }  // namespace v0seed

@@ -19,9 +19,10 @@ constexpr int kMaxJobs = 256;
 
 // Converts every file of list through writer, one after another in the list's
 // order, as convert_file does: the same files, messages, summary lines and
-// result. jobs 1 walks each file on the calling thread; more start jobs - 1
-// reader threads (at least one) that walk the files ahead, entry by entry,
-// while the calling thread writes. Returns 0 when every file was walked to its
+// result. jobs 1 walks each file on the calling thread; with more, the
+// first files are walked there too until they come to 2 MiB, and from the
+// file that reaches it on jobs - 1 reader threads walk the files ahead,
+// entry by entry, while the calling thread writes. Returns 0 when every file was walked to its
 // end or skipped, otherwise the result of the channel that could not be
 // written (after the walk's last line and the summary's line of it): the run
 // ends there, and nothing of a later file has been written.

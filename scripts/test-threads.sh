@@ -355,12 +355,21 @@ run_set() {
   echo "$rs_status" >"$rs_dir/status"
 }
 
-# Fails when the run in DIR made a ThreadSanitizer report; shows it.
+# Fails when the run in DIR made a ThreadSanitizer report; shows the first
+# few reports whole, later ones by their summary line (one fault is often
+# met by every run).
+reports=0
 no_report() {
   if [ "$(cat "$1/status")" -eq 66 ] || grep -q ThreadSanitizer "$1/stderr"; then
+    reports=$((reports + 1))
     echo "test-threads: $2: ThreadSanitizer report (exit status $(cat "$1/status")):" >&2
     sed -n '/^==================$/,$p' "$1/stderr" >"$work/report"
-    if [ -s "$work/report" ]; then cat "$work/report" >&2; else cat "$1/stderr" >&2; fi
+    [ -s "$work/report" ] || cp "$1/stderr" "$work/report"
+    if [ "$reports" -le 3 ]; then
+      cat "$work/report" >&2
+    else
+      grep '^SUMMARY: ThreadSanitizer' "$work/report" >&2 || cat "$work/report" >&2
+    fi
     return 1
   fi
 }

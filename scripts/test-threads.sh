@@ -6,15 +6,16 @@
 # (-DV0SEED_TSAN=ON, RelWithDebInfo; JOBS compile jobs, default 2), then
 # converts sets of inputs with --jobs 1, 2, 3 and 8, each run in a folder of
 # its own: the real recordings, the examples, every tests/fixtures/*.v0 (in
-# order, and with the rejected ones amid the good ones), a few dozen copies of
-# the small fixtures and the real recordings under names of their own (flat,
-# several times over; from a -F list; into an SDS tree with --summary), a
-# synthetic file whose entries are each larger than what the readers may hold
-# ahead, and a run that ends at a channel it cannot write. Each run with
-# several jobs must give the --jobs 1 run's exit status, messages, output
-# names and bytes; no run may make a ThreadSanitizer report (exit status 66,
-# or the report on standard error). Exit status 0 when every run agrees and
-# none reported.
+# order; the rejected ones amid the good ones; each failing one, which ends
+# the run, amid the others), a few dozen copies of the small fixtures and the
+# real recordings under names of their own (flat, several times over; from a
+# -F list; with a failing fixture amid them; into an SDS tree with
+# --summary), a synthetic file whose entries are each larger than what the
+# readers may hold ahead, and a run that ends at a channel it cannot write
+# while many files wait behind it. Each run with several jobs must give the
+# --jobs 1 run's exit status, messages, output names and bytes; no run may
+# make a ThreadSanitizer report (exit status 66, or the report on standard
+# error). Exit status 0 when every run agrees and none reported.
 set -eu
 
 [ "$#" -ge 1 ] || {

@@ -9,7 +9,7 @@ LEAPSECONDS ?= /usr/share/zoneinfo/leapseconds
 export LEAPSECONDS
 
 .PHONY: all build converter programs build-tests run test deps test-deps clean test-sanitize test-valgrind \
-	fuzz-smoke test-cross bench
+	fuzz-smoke test-cross test-threads bench
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
 # the first report ends the test that made it.
@@ -62,13 +62,22 @@ test-deps:
 test: test-deps
 	$(MAKE) build-tests
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	$(MAKE) test-sanitize test-valgrind fuzz-smoke test-cross
+	$(MAKE) test-sanitize test-threads test-valgrind fuzz-smoke test-cross
 
 test-sanitize: deps
 	cmake -S . -B $(ASAN_BUILD) -DV0SEED_BUILD_TESTS=ON -DV0SEED_SANITIZE=ON \
 	  -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# The converter alone built with ThreadSanitizer (-DV0SEED_TSAN=ON), run on
+# the fixtures, a few dozen copies of them and a synthetic file with --jobs 1,
+# 2, 3 and 8: every run must give the --jobs 1 run's files, messages and exit
+# status, and none may make a report (scripts/test-threads.sh).
+TSAN_BUILD ?= build-tsan
+
+test-threads:
+	./scripts/test-threads.sh $(TSAN_BUILD) $(JOBS)
 
 test-valgrind: build-tests
 	V0SEED_E2E_WRAPPER="$(VALGRIND)" ctest --test-dir $(BUILD) -L e2e --output-on-failure -j $(JOBS)
@@ -105,4 +114,4 @@ test-cross: converter
 	./scripts/test-cross.sh $(BUILD)/driver/v0seed $(CROSS_BUILD) $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(CROSS_BUILD) build-rel out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(CROSS_BUILD) build-rel out

@@ -9,7 +9,8 @@
 #   V0SEED_STATIC_CXX_RUNTIME  otherwise, at least the C++ runtime (libstdc++,
 #                              libgcc) statically (default ON)
 #
-# Neither applies to sanitized or fuzzing builds, whose runtimes are shared.
+# Neither applies to sanitized (V0SEED_SANITIZE, V0SEED_TSAN) or fuzzing
+# builds, whose runtimes are shared.
 include(CheckCXXSourceCompiles)
 
 function(v0seed_check_link_options result)
@@ -20,7 +21,7 @@ endfunction()
 
 # Links target as the options above ask, where the toolchain can.
 function(v0seed_link_program target)
-  if(V0SEED_SANITIZE OR V0SEED_BUILD_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  if(V0SEED_SANITIZE OR V0SEED_TSAN OR V0SEED_BUILD_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     return()
   endif()
   if(V0SEED_STATIC)

@@ -1,0 +1,440 @@
+#!/bin/sh
+# --jobs under ThreadSanitizer:
+#   scripts/test-threads.sh BUILD_DIR [JOBS]
+#
+# Builds the converter alone into BUILD_DIR with ThreadSanitizer
+# (-DV0SEED_TSAN=ON, RelWithDebInfo; JOBS compile jobs, default 2), then
+# converts sets of inputs with --jobs 1, 2, 3 and 8, each run in a folder of
+# its own: the real recordings, the examples, every tests/fixtures/*.v0 (in
+# order; the rejected ones amid the good ones; each failing one, which ends
+# the run, amid the others), a few dozen copies of the small fixtures and the
+# real recordings under names of their own (flat, several times over; from a
+# -F list; with a failing fixture amid them; into an SDS tree with
+# --summary), a synthetic file whose entries are each larger than what the
+# readers may hold ahead, and a run that ends at a channel it cannot write
+# while many files wait behind it. Each run with several jobs must give the
+# --jobs 1 run's exit status, messages, output names and bytes; no run may
+# make a ThreadSanitizer report (exit status 66, or the report on standard
+# error). Exit status 0 when every run agrees and none reported.
+set -eu
+
+[ "$#" -ge 1 ] || {
+  echo "usage: $0 BUILD_DIR [JOBS]" >&2
+  exit 2
+}
+root=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$1"
+build=$(cd "$1" && pwd)
+build_jobs=${2:-2}
+run_jobs="2 3 8"
+# The many-small-files set is converted this many times over: a race shows
+# up on some runs only.
+repeats=3
+
+fail() {
+  echo "test-threads: $*" >&2
+  exit 1
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/v0seed-threads.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+trap 'exit 130' HUP INT TERM
+
+echo "test-threads: building the converter with ThreadSanitizer in $build"
+cmake -S "$root" -B "$build" -DV0SEED_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DV0SEED_BUILD_TESTS=OFF >"$work/cmake.log" 2>&1 ||
+  { cat "$work/cmake.log" >&2; fail "configuring $build failed"; }
+cmake --build "$build" -j "$build_jobs" --target v0seed
+v0seed=$build/driver/v0seed
+[ -x "$v0seed" ] || fail "no converter at $v0seed"
+
+# The first report ends the run with status 66; the converter's own statuses
+# are 0 and 1.
+TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1"
+export TSAN_OPTIONS
+
+# A leap-second table of the run's own (every leap second to date), so that
+# nothing outside the checkout is read.
+{
+  echo "# VALID TO 2099/12/31"
+  for d in "1972 Jun 30" "1972 Dec 31" "1973 Dec 31" "1974 Dec 31" "1975 Dec 31" \
+    "1976 Dec 31" "1977 Dec 31" "1978 Dec 31" "1979 Dec 31" "1981 Jun 30" "1982 Jun 30" \
+    "1983 Jun 30" "1985 Jun 30" "1987 Dec 31" "1989 Dec 31" "1990 Dec 31" "1992 Jun 30" \
+    "1993 Jun 30" "1994 Jun 30" "1995 Dec 31" "1997 Jun 30" "1998 Dec 31" "2005 Dec 31" \
+    "2008 Dec 31" "2012 Jun 30" "2015 Jun 30" "2016 Dec 31"; do
+    echo "Leap $d 23:59:60 + S"
+  done
+} >"$work/leapseconds"
+LEAPSECONDS=$work/leapseconds
+export LEAPSECONDS
+
+# The fixtures, checked before anything runs.
+real1=$root/tests/fixtures/real/NCC031-n.711.v0c
+real2=$root/tests/fixtures/real/NP1795-n.305.v0c
+for f in "$real1" "$real2" "$root/examples/example.v0"; do
+  [ -f "$f" ] || fail "missing fixture: $f"
+done
+ls "$root"/tests/fixtures/*.v0 >"$work/fixtures" 2>/dev/null || fail "no fixtures in tests/fixtures"
+ls "$root"/examples/*.v0 >"$work/examples"
+
+# Each fixture converted alone sorts it: good (status 0, nothing said),
+# rejected (status 0, entries reported and skipped) or failing (status 1: a
+# channel that cannot be written ends the run there).
+: >"$work/good"
+: >"$work/rejected"
+: >"$work/failing"
+while IFS= read -r f; do
+  mkdir "$work/probe"
+  status=0
+  (cd "$work/probe" && "$v0seed" --jobs 1 "$f") </dev/null 2>"$work/probe.err" || status=$?
+  case $status in
+    0) if [ -s "$work/probe.err" ]; then echo "$f" >>"$work/rejected"; else echo "$f" >>"$work/good"; fi ;;
+    1) echo "$f" >>"$work/failing" ;;
+    *) cat "$work/probe.err" >&2; fail "$f: a run of its own ended with status $status" ;;
+  esac
+  rm -rf "$work/probe"
+done <"$work/fixtures"
+if [ ! -s "$work/good" ] || [ ! -s "$work/rejected" ]; then
+  fail "the fixtures are not both good and rejected ones"
+fi
+cat "$work/good" "$work/rejected" >"$work/passing"
+half=$(($(wc -l <"$work/good") / 2))
+
+# A set of inputs is a folder under WORK/sets: inputs (one path a line),
+# options (one argument a line), status (the exit status every run must
+# have: 1 for a set with a failing input, else 0) and, when present, by_list
+# (the inputs go in as a -F list file) and blocked (output names made folders
+# before the run, one a line).
+new_set() {
+  mkdir "$work/sets/$1"
+  : >"$work/sets/$1/options"
+  echo "${2:-0}" >"$work/sets/$1/status"
+}
+mkdir "$work/sets"
+
+new_set real
+printf '%s\n' "$real1" "$real2" >"$work/sets/real/inputs"
+
+new_set examples
+cp "$work/examples" "$work/sets/examples/inputs"
+
+if [ -s "$work/failing" ]; then
+  new_set fixtures 1
+else
+  new_set fixtures
+fi
+cp "$work/fixtures" "$work/sets/fixtures/inputs"
+
+# The rejected fixtures, a name that is missing and a folder, between two
+# halves of the good ones.
+new_set rejected_amid_good
+{
+  echo "$real2"
+  head -n "$half" "$work/good"
+  cat "$work/rejected"
+  echo "$work/missing.v0"
+  echo "$root/tests/fixtures"
+  tail -n +"$((half + 1))" "$work/good"
+  echo "$real1"
+} >"$work/sets/rejected_amid_good/inputs"
+
+# Rejected and good fixtures in turn, a real recording now and then.
+new_set rejected_in_turn
+awk -v real1="$real1" -v real2="$real2" '
+  FILENAME == ARGV[1] { good[ng++] = $0; next }
+  { bad[nb++] = $0 }
+  END {
+    n = ng > nb ? ng : nb
+    for (i = 0; i < n; i++) {
+      if (i < nb) print bad[i]
+      if (i % 4 == 1) print (i % 8 == 1 ? real1 : real2)
+      if (i < ng) print good[i]
+    }
+  }' "$work/good" "$work/rejected" >"$work/sets/rejected_in_turn/inputs"
+
+# Each failing fixture between two halves of the passing ones: the run ends
+# there while the readers have walked ahead.
+n=0
+while IFS= read -r f; do
+  n=$((n + 1))
+  set_name=failing_$n
+  new_set "$set_name" 1
+  passing_half=$(($(wc -l <"$work/passing") / 2))
+  {
+    echo "$real1"
+    head -n "$passing_half" "$work/passing"
+    echo "$f"
+    tail -n +"$((passing_half + 1))" "$work/passing"
+    echo "$real2"
+  } >"$work/sets/$set_name/inputs"
+done <"$work/failing"
+
+# Copies under names of their own: three of each passing fixture and of the
+# examples, nine of each real recording. The copies of the first two rounds
+# have a station code of their own in their SCNL tags (of the same length),
+# so that most channels have names of their own; those of the last write
+# their originals' names again (and replace those files).
+mkdir "$work/copies"
+{
+  cat "$work/passing" "$work/examples"
+  for i in 1 2 3; do printf '%s\n' "$real1" "$real2"; done
+} >"$work/originals"
+copy=0
+for round in 1 2 3; do
+  letter=0
+  while IFS= read -r f; do
+    copy=$((copy + 1))
+    letter=$((letter + 1))
+    name=$(printf 'c%03d-%s' "$copy" "$(basename "$f")")
+    if [ "$round" -lt 3 ]; then
+      awk -v letter="$letter" -v n="$copy" '
+        match($0, /<SCNL>[A-Z0-9][A-Z0-9]*\./) {
+          width = RLENGTH - 7
+          code = substr("ABCDEFGHIJKLMNOPQRSTUVWXYZ", (letter - 1) % 26 + 1, 1)
+          code = code substr(sprintf("%09d", n), 10 - (width - 1))
+          $0 = substr($0, 1, RSTART + 5) code substr($0, RSTART + RLENGTH - 1)
+        }
+        { print }' "$f" >"$work/copies/$name"
+    else
+      cp "$f" "$work/copies/$name"
+    fi
+    echo "$work/copies/$name"
+  done <"$work/originals"
+done >"$work/copies.list"
+# The rounds interleaved, each in the order of its copies: small and large
+# files mixed.
+awk '{ line[NR] = $0 }
+  END { n = NR / 3; for (i = 1; i <= n; i++) for (r = 0; r < 3; r++) print line[r * n + i] }' \
+  "$work/copies.list" >"$work/many"
+[ "$(wc -l <"$work/many")" -eq "$copy" ] || fail "the copies are not listed once each"
+
+i=1
+while [ "$i" -le "$repeats" ]; do
+  new_set "many_small_$i"
+  cp "$work/many" "$work/sets/many_small_$i/inputs"
+  i=$((i + 1))
+done
+
+new_set many_small_from_list
+cp "$work/many" "$work/sets/many_small_from_list/inputs"
+: >"$work/sets/many_small_from_list/by_list"
+
+# The first failing fixture amid the copies: readers are busy with many
+# files ahead when the run ends.
+if [ -s "$work/failing" ]; then
+  new_set many_small_failing 1
+  many_half=$(($(wc -l <"$work/many") / 2))
+  {
+    head -n "$many_half" "$work/many"
+    head -n 1 "$work/failing"
+    tail -n +"$((many_half + 1))" "$work/many"
+  } >"$work/sets/many_small_failing/inputs"
+fi
+
+# Day files of an SDS tree, each merged from several recordings, and the
+# summary beside the tree.
+new_set sds_summary
+cat "$work/many" "$work/passing" >"$work/sets/sds_summary/inputs"
+printf '%s\n' --output-dir tree --layout sds --summary summary.jsonl >"$work/sets/sds_summary/options"
+
+# A synthetic recording as the benchmarks' (tests/support/large_v0.cpp), with
+# fewer samples: three entries of 70,000 samples each, more than the readers
+# may hold ahead in all, so that the entry being written is the one a reader
+# waits on.
+awk -v samples=70000 'BEGIN {
+  split("HNE HNN HNZ", channels, " ")
+  state = 20140824
+  value = 0
+  for (e = 1; e <= 3; e++) {
+    c = channels[e]
+    print "Raw acceleration counts   (Format v01.20 with 13 text lines)"
+    print "Record of Synthetic Benchmark Walk of Sun Aug 24, 2014 10:20 UTC"
+    print "Hypocenter: 38.21550 -122.31167 H= 11km Mw=6.0, Md=5.9(NC), Ml=5.6(NC)"
+    print "Origin: 2014/08/24 10:20:44 UTC (NCSN)"
+    print "Statn No: 08-060667 Code:XX-BNCH   NCSN  Benchmark Station"
+    print "Coords: 37.8632 -122.2769  Site Geology:"
+    print "Recorder: GSR-IA18  s/n 1234 ( 3 Chns of   3 at Sta) Sensor: GeoSIG-AC63 s/n 77 "
+    print "Rcrd start time: 2014/08/24 10:20:21.188 UTC (Q=5) RcrdId: (see comment)"
+    print "Sta Chan   1: 90 Deg (Rcrdr Chan  1) Location:"
+    print "Raw record length = 10000.000 sec, Uncor max =   9999999 counts, at  42.340 sec."
+    print "Processed: 2015/04/01 16:46:25 UTC (NCSN)"
+    print "No filtering!"
+    print "Values used when parameter of data value is unknown/unspecified:  -999, -999.000"
+    print " 100 Integer-header values follow on  10 lines, Format = (10I8)"
+    print "       0       1      50     120       1    -999    -999   60667    -999    -999"
+    print "       8       8    -999       8    -999       1    -999    -999       4    -999"
+    print "    -999    -999    -999    -999    -999    -999    -999    -999    -999     551"
+    print "       3    -999    -999    -999      24      24    -999    -999    -999    2014"
+    print "     236       8      24      10      20       5       5    -999    -999    -999"
+    print "    -999     400    -999      90    -999    -999    -999    -999    -999    -999"
+    for (k = 0; k < 4; k++)
+      print "    -999    -999    -999    -999    -999    -999    -999    -999    -999    -999"
+    print " 100 Real-header values follow on  20 lines, Format =(5F15.6)"
+    print "      37.863220    -122.276932      29.000000    -999.000000    -999.000000"
+    print "    -999.000000    -999.000000    -999.000000    -999.000000      38.215500"
+    print "    -122.311667      11.250000       6.020000    -999.000000       5.610000"
+    print "    -999.000000      39.289677     175.559581    -999.000000    -999.000000"
+    print "    -999.000000       1.324547      11.100000      30.000000     151.000000"
+    print "      80.000000    -999.000000    -999.000000    -999.000000      21.187530"
+    print "    -999.000000       0.000000    -999.000000       0.010000   10000.000000"
+    print "    -999.000000    -999.000000    -999.000000    -999.000000     100.000000"
+    print "       0.700000       3.333300       9.999900       3.000000       1.136305"
+    print "    -999.000000       1.000000    -999.000000    -999.000000    -999.000000"
+    print "    -999.000000    -999.000000    -999.000000    -999.000000    -999.000000"
+    print "    -999.000000    -999.000000    -999.000000    -999.000000    -999.000000"
+    print "    -999.000000       5.000000   10000.000000 9999999.000000      42.340000"
+    print "       1.776492    -999.000000    -999.000000    -999.000000    -999.000000"
+    for (k = 0; k < 6; k++)
+      print "    -999.000000    -999.000000    -999.000000    -999.000000    -999.000000"
+    print "   2 Comment line(s) follow, each starting with a |"
+    print "| RcrdId: XX.00000001.XX.BNCH." c ".01"
+    print "|<SCNL>BNCH." c ".XX.01    <AUTH> 2015/03/01 16:46:25.000"
+    printf "%8d raw accel.   pts, approx 10000 secs, units=counts (50),Format=(10I8)\n", samples
+    # A walk with steps of up to 3000 counts (the Park-Miller generator,
+    # exact in double precision), turned back at what eight columns hold.
+    line = ""
+    for (i = 1; i <= samples; i++) {
+      state = (state * 16807) % 2147483647
+      step = state % 6001 - 3000
+      if (value + step > 9999999 || value + step < -9999999) step = -step
+      value += step
+      line = line sprintf("%8d", value)
+      if (i % 10 == 0 || i == samples) { print line; line = "" }
+    }
+    print "End-of-data for BNCH." c ".XX.01 acceleration"
+  }
+}' >"$work/large.v0"
+
+new_set large
+echo "$work/large.v0" >"$work/sets/large/inputs"
+
+new_set large_amid_others
+{
+  echo "$real1"
+  echo "$work/large.v0"
+  head -n 8 "$work/many"
+  echo "$work/large.v0"
+  echo "$real2"
+} >"$work/sets/large_amid_others/inputs"
+
+# A run that ends at a channel it cannot write (a folder has the name of
+# the second file of the first real recording), with many files listed
+# behind it for the readers to walk meanwhile.
+mkdir "$work/probe"
+(cd "$work/probe" && "$v0seed" --jobs 1 "$real1") \
+  </dev/null 2>/dev/null || fail "the first real recording does not convert"
+blocked=$(cd "$work/probe" && find . -type f | LC_ALL=C sort | sed -n 's|^\./||; 2p')
+rm -rf "$work/probe"
+[ -n "$blocked" ] || fail "the first real recording gave fewer than two files"
+new_set unwritable
+{
+  head -n 6 "$work/many"
+  echo "$real1"
+  cat "$work/many"
+} >"$work/sets/unwritable/inputs"
+echo "$blocked" >"$work/sets/unwritable/blocked"
+echo 1 >"$work/sets/unwritable/status"
+
+# One run of a set (WORK/sets/SET) with --jobs N, in DIR/out; the exit
+# status and standard error beside that folder.
+run_set() {
+  rs_set=$work/sets/$1
+  rs_dir=$3
+  mkdir -p "$rs_dir/out"
+  if [ -f "$rs_set/blocked" ]; then
+    while IFS= read -r rs_name; do mkdir "$rs_dir/out/$rs_name"; done <"$rs_set/blocked"
+  fi
+  set -- --jobs "$2"
+  while IFS= read -r rs_arg; do set -- "$@" "$rs_arg"; done <"$rs_set/options"
+  if [ -f "$rs_set/by_list" ]; then
+    set -- "$@" -F "$rs_set/inputs"
+  else
+    while IFS= read -r rs_arg; do set -- "$@" "$rs_arg"; done <"$rs_set/inputs"
+  fi
+  rs_status=0
+  (cd "$rs_dir/out" && "$v0seed" "$@") </dev/null 2>"$rs_dir/stderr" || rs_status=$?
+  echo "$rs_status" >"$rs_dir/status"
+}
+
+# Fails when the run in DIR made a ThreadSanitizer report; shows the first
+# few reports whole, later ones by their summary line (one fault is often
+# met by every run).
+reports=0
+no_report() {
+  if [ "$(cat "$1/status")" -eq 66 ] || grep -q ThreadSanitizer "$1/stderr"; then
+    reports=$((reports + 1))
+    echo "test-threads: $2: ThreadSanitizer report (exit status $(cat "$1/status")):" >&2
+    sed -n '/^==================$/,$p' "$1/stderr" >"$work/report"
+    [ -s "$work/report" ] || cp "$1/stderr" "$work/report"
+    if [ "$reports" -le 3 ]; then
+      cat "$work/report" >&2
+    else
+      grep '^SUMMARY: ThreadSanitizer' "$work/report" >&2 || cat "$work/report" >&2
+    fi
+    return 1
+  fi
+}
+
+# The names under an output folder, one a line, folders with a slash.
+listing() {
+  (cd "$1" && find . ! -path . -type d | sed 's|$|/|' && find . ! -type d) | LC_ALL=C sort
+}
+
+# Compares the run in GOT with the --jobs 1 run in WANT.
+same_run() {
+  sr_bad=0
+  cmp -s "$1/status" "$2/status" ||
+    { echo "test-threads: $3: exit status $(cat "$2/status"), --jobs 1 $(cat "$1/status")" >&2; sr_bad=1; }
+  cmp -s "$1/stderr" "$2/stderr" ||
+    { echo "test-threads: $3: messages differ from --jobs 1:" >&2; diff "$1/stderr" "$2/stderr" >&2 || :; sr_bad=1; }
+  listing "$1/out" >"$work/names.want"
+  listing "$2/out" >"$work/names.got"
+  if ! cmp -s "$work/names.want" "$work/names.got"; then
+    echo "test-threads: $3: output names differ from --jobs 1:" >&2
+    diff "$work/names.want" "$work/names.got" >&2 || :
+    return 1
+  fi
+  while IFS= read -r sr_name; do
+    case $sr_name in */) continue ;; esac
+    cmp "$1/out/$sr_name" "$2/out/$sr_name" >&2 || { echo "test-threads: $3: $sr_name differs" >&2; sr_bad=1; }
+  done <"$work/names.want"
+  return "$sr_bad"
+}
+
+agree=yes
+runs=0
+start=$(date +%s)
+for set_dir in "$work"/sets/*; do
+  set_name=$(basename "$set_dir")
+  want=$work/runs/$set_name/jobs1
+  run_set "$set_name" 1 "$want"
+  runs=$((runs + 1))
+  no_report "$want" "$set_name, --jobs 1" || { agree=no; continue; }
+  if [ "$(cat "$want/status")" != "$(cat "$set_dir/status")" ]; then
+    echo "test-threads: $set_name: --jobs 1 ended with status $(cat "$want/status")," \
+      "not $(cat "$set_dir/status"):" >&2
+    cat "$want/stderr" >&2
+    agree=no
+    continue
+  fi
+  files=$(listing "$want/out" | grep -vc '/$' || :)
+  [ "$files" -gt 0 ] || { echo "test-threads: $set_name: --jobs 1 wrote nothing" >&2; agree=no; continue; }
+  set_ok=yes
+  for n in $run_jobs; do
+    got=$work/runs/$set_name/jobs$n
+    run_set "$set_name" "$n" "$got"
+    runs=$((runs + 1))
+    no_report "$got" "$set_name, --jobs $n" || { set_ok=no; continue; }
+    same_run "$want" "$got" "$set_name, --jobs $n" || set_ok=no
+  done
+  if [ "$set_ok" = yes ]; then
+    echo "test-threads: $set_name: $(wc -l <"$set_dir/inputs") inputs, $files output files," \
+      "status $(cat "$want/status"): --jobs $run_jobs as --jobs 1"
+  else
+    agree=no
+  fi
+  rm -rf "$work/runs/$set_name"
+done
+echo "test-threads: $runs runs in $(($(date +%s) - start)) s"
+[ "$agree" = yes ] || fail "the runs disagree or ThreadSanitizer reported (above)"
+echo "test-threads: no ThreadSanitizer report; every run agrees with --jobs 1"

@@ -15,7 +15,9 @@
 # while many files wait behind it. Each run with several jobs must give the
 # --jobs 1 run's exit status, messages, output names and bytes; no run may
 # make a ThreadSanitizer report (exit status 66, or the report on standard
-# error). Exit status 0 when every run agrees and none reported.
+# error). Every run begins with the synthetic file: the reader threads start
+# once the inputs come to 2 MiB, and with it first every file of a set goes
+# through them. Exit status 0 when every run agrees and none reported.
 set -eu
 
 [ "$#" -ge 1 ] || {
@@ -238,10 +240,10 @@ cat "$work/many" "$work/passing" >"$work/sets/sds_summary/inputs"
 printf '%s\n' --output-dir tree --layout sds --summary summary.jsonl >"$work/sets/sds_summary/options"
 
 # A synthetic recording as the benchmarks' (tests/support/large_v0.cpp), with
-# fewer samples: three entries of 70,000 samples each, more than the readers
+# fewer samples: three entries of 90,000 samples each, more than the readers
 # may hold ahead in all, so that the entry being written is the one a reader
-# waits on.
-awk -v samples=70000 'BEGIN {
+# waits on; 2.2 MB in all, enough to start the readers.
+awk -v samples=90000 'BEGIN {
   split("HNE HNN HNZ", channels, " ")
   state = 20140824
   value = 0
@@ -346,10 +348,11 @@ run_set() {
   fi
   set -- --jobs "$2"
   while IFS= read -r rs_arg; do set -- "$@" "$rs_arg"; done <"$rs_set/options"
+  { echo "$work/large.v0" && cat "$rs_set/inputs"; } >"$rs_dir/inputs"
   if [ -f "$rs_set/by_list" ]; then
-    set -- "$@" -F "$rs_set/inputs"
+    set -- "$@" -F "$rs_dir/inputs"
   else
-    while IFS= read -r rs_arg; do set -- "$@" "$rs_arg"; done <"$rs_set/inputs"
+    while IFS= read -r rs_arg; do set -- "$@" "$rs_arg"; done <"$rs_dir/inputs"
   fi
   rs_status=0
   (cd "$rs_dir/out" && "$v0seed" "$@") </dev/null 2>"$rs_dir/stderr" || rs_status=$?

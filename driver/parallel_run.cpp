@@ -82,7 +82,12 @@ struct Event {
 // members below `before` are guarded by the run's mutex.
 struct InputFile {
   std::string name;
-  bool listed = true;         // false: the list ended here
+  bool listed = true;  // false: the list ended here
+  // The file as its reader found it: an earlier channel of the run may make
+  // or replace a later input (an output name in the list), which a serial
+  // run reads as written.
+  bool found = false;
+  struct stat seen {};
   std::vector<Event> before;  // messages of the list itself, said before the file
   std::deque<Event> events;
   bool walked = false;  // no more events come
@@ -102,7 +107,10 @@ class ParallelRun {
  public:
   // first: a name already taken from the list, walked before the list's next.
   ParallelRun(FileList& list, std::string first, int readers)
-      : list_(list), first_(std::move(first)), readers_(readers), max_files_(kFilesAhead + readers) {}
+      : list_(list),
+        first_(std::move(first)),
+        readers_(readers),
+        max_files_(kFilesAhead + readers) {}
   ~ParallelRun() { stop(); }
   ParallelRun(const ParallelRun&) = delete;
   ParallelRun& operator=(const ParallelRun&) = delete;
@@ -120,6 +128,10 @@ class ParallelRun {
   std::unique_ptr<v0_cosmos> spare();
   void written(InputFile* file, std::unique_ptr<v0_cosmos> entry, std::size_t samples);
   void stop();
+  // Whether the input is still the file its reader found (or still missing).
+  static bool as_found(const InputFile& file);
+  // Waits until the file's reader is done with it, dropping its events.
+  void drop(InputFile* file);
 
   // Under mutex_: whether the file may have another entry read now.
   bool room_for_entry(const InputFile* file) const;
@@ -325,6 +337,7 @@ InputFile* ParallelRun::next_input(std::vector<Event>* before) {
   InputFile* in_hand = nullptr;
   if (name != nullptr) {
     file->name = name;
+    file->found = ::stat(name, &file->seen) == 0;
     in_hand = file.get();
   } else {
     file->listed = false;
@@ -391,6 +404,38 @@ void ParallelRun::stop() {
   threads_.clear();
 }
 
+bool same_time(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool ParallelRun::as_found(const InputFile& file) {
+  struct stat now {};
+  const bool found = ::stat(file.name.c_str(), &now) == 0;
+  if (found != file.found) return false;
+  if (!found) return true;
+  const struct stat& then = file.seen;
+  return now.st_dev == then.st_dev && now.st_ino == then.st_ino && now.st_size == then.st_size &&
+         same_time(now.st_mtim, then.st_mtim) && same_time(now.st_ctim, then.st_ctim);
+}
+
+void ParallelRun::drop(InputFile* file) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wait(lock, more_, &writer_sleeps_, [this] { return writer_may_go(); });
+    std::deque<Event> events;
+    events.swap(file->events);
+    for (Event& e : events) {
+      if (e.kind != Event::Kind::channel) continue;
+      --file->held;
+      --held_entries_;
+      held_samples_ -= e.samples;
+      spares_.emplace_back(std::move(e.entry), e.samples);
+    }
+    changed(room_, readers_sleep_);
+    if (file->walked) return;
+  }
+}
+
 int ParallelRun::run(ChannelWriter& writer, RunSummary* summary) {
   for (;;) {
     InputFile* file = nullptr;
@@ -401,6 +446,18 @@ int ParallelRun::run(ChannelWriter& writer, RunSummary* summary) {
     }
     for (const Event& e : file->before) message("%s", e.text.c_str());
     if (!file->listed) return 0;
+    if (!as_found(*file)) {
+      // Changed by this run's writing since its reader looked: what the
+      // reader made of it is dropped, and the file is converted here, now,
+      // as a serial run reads it.
+      drop(file);
+      const int status = convert_file(&file->name[0], writer, summary);
+      if (status != 0) return status;
+      std::lock_guard<std::mutex> lock(mutex_);
+      files_.pop_front();
+      changed(room_, readers_sleep_);
+      continue;
+    }
 
     FileConversion conversion(&file->name[0], writer, summary);
     std::deque<Event> events;

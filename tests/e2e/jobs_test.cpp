@@ -149,6 +149,12 @@ std::string differences(const Outcome& one, const Outcome& many) {
   return d;
 }
 
+// Fails the test with the differences of many from one, if there are any.
+void expect_same(const Outcome& one, const Outcome& many) {
+  const std::string d = differences(one, many);
+  EXPECT_TRUE(d.empty()) << d;
+}
+
 std::string jobs_trace(const std::string& jobs) {
   return jobs.empty() ? "without --jobs" : "--jobs " + jobs;
 }
@@ -161,7 +167,7 @@ Outcome same_as_one_thread(const std::vector<std::string>& args,
   EXPECT_TRUE(one.run.exited) << how_it_ended(one.run) << "\n" << one.run.err;
   for (const std::string& n : jobs) {
     SCOPED_TRACE(jobs_trace(n));
-    EXPECT_EQ(differences(one, convert(n, args, prepare)), "");
+    expect_same(one, convert(n, args, prepare));
   }
   return one;
 }
@@ -310,7 +316,7 @@ TEST(JobsInputs, FailingInputInTheMiddleOfAListStopsTheRunThere) {
     for (const std::string& n : list_jobs()) {
       SCOPED_TRACE(jobs_trace(n));
       const Outcome many = convert(n, list);
-      EXPECT_EQ(differences(one, many), "");
+      expect_same(one, many);
       for (const std::string& name : later_only) {
         EXPECT_EQ(many.tree.count(name), 0u) << name << " of a file after the one that failed";
       }
@@ -346,6 +352,40 @@ TEST(JobsInputs, RealRecordingsIntoAnSdsTree) {
     const Outcome one = same_as_one_thread(args, list_jobs());
     EXPECT_EQ(one.run.status, c.status) << one.run.err;
     EXPECT_EQ(one.tree.count("out/2014/NC/C031/HNZ.D/NC.C031.01.HNZ.D.2014.236"), 1u);
+  }
+}
+
+// A name of the list that an earlier file's channel writes: a run on one
+// thread opens it only after that channel is written, and finds the
+// channel's records there, whether or not the name held a file before the
+// run; so must a run on several threads, however far ahead its readers are.
+// The earlier file is the large one, whose last channel is written long
+// after its first entries are read.
+TEST(JobsInputs, ALaterNameThatAnEarlierChannelWritesIsReadAsWritten) {
+  v0seed_test::LargeV0Shape shape;  // three long entries: HNE, HNN, HNZ
+  if (wrapped()) shape.samples = 100000;
+  TempDir inputs;
+  const std::string large = (inputs.path() / "large.v0").string();
+  write_file(large, v0seed_test::make_large_v0(shape));
+  const std::string last = "BNCH.XX.HNZ.01.D.2014.236.1020.ms";  // in the working directory
+  const struct {
+    std::string name;
+    Prepare prepare;
+  } cases[] = {
+      {"no_file_of_that_name_before_the_run", nullptr},
+      {"a_recording_under_that_name_before_the_run",
+       [&last](const fs::path& cwd) {
+         write_file(cwd / last, v0seed_test::read_fixture(fixture("dataless_then_valid.v0")));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome one = same_as_one_thread({large, last}, list_jobs(), c.prepare);
+    EXPECT_EQ(one.run.status, 0) << one.run.err;
+    EXPECT_EQ(one.run.err,
+              lines({"Format Exception Caught with file " + last,
+                     "Error: First line of " + last + " did not indicate number of text lines.",
+                     "Skipping this file."}));
   }
 }
 
@@ -585,9 +625,8 @@ TEST(JobsManyFiles, SixtySmallFilesGiveWhatOneThreadGivesEveryTime) {
   const int rounds = wrapped() ? 1 : 5;
   for (int round = 1; round <= rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round) + ", --jobs 2");
-    const std::string d = differences(one, convert("2", list));
-    EXPECT_EQ(d, "");
-    if (!d.empty()) break;
+    expect_same(one, convert("2", list));
+    if (::testing::Test::HasFailure()) break;
   }
 }
 

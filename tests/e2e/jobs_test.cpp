@@ -355,6 +355,53 @@ TEST(JobsInputs, RealRecordingsIntoAnSdsTree) {
   }
 }
 
+// A folder that holds an earlier run's files: those that already hold the
+// recording are left as they are, and the records no entry of this run
+// claims are dropped when the run ends.
+TEST(JobsInputs, OverTheFilesOfAnEarlierRun) {
+  // The two entries of duplicate_channel.v0 (one channel, records at two
+  // times), each in a file of its own.
+  const std::string dup = fixture("duplicate_channel.v0");
+  const std::string text = v0seed_test::read_fixture(dup);
+  const std::size_t second = text.find("Raw acceleration counts", 1);
+  ASSERT_NE(second, std::string::npos);
+  TempDir inputs;
+  const std::string first_entry = (inputs.path() / "first-entry.v0").string();
+  const std::string second_entry = (inputs.path() / "second-entry.v0").string();
+  write_file(first_entry, text.substr(0, second));
+  write_file(second_entry, text.substr(second));
+  const std::vector<std::string> mixed = {require_fixture(real_fixture("NCC031-n.711.v0c")),
+                                          fixture("small_two_channels.v0"), dup,
+                                          kExampleDir + "/example.v0"};
+  const auto earlier_run = [](const std::vector<std::string>& args) {
+    return [args](const fs::path& cwd) {
+      RunOptions options;
+      options.cwd = cwd;
+      options.wrap = false;
+      const RunResult r = run_v0seed(args, options);
+      ASSERT_EQ(r.status, 0) << r.err;
+    };
+  };
+  const struct {
+    std::string name;
+    std::vector<std::string> inputs;
+    Prepare prepare;
+  } cases[] = {
+      {"the_same_inputs_again", mixed, earlier_run(mixed)},
+      // The file holds the first entry's records and the second's, which
+      // go when the run ends.
+      {"records_no_entry_claims", {first_entry}, earlier_run({dup})},
+      // ... unless a later entry of the run claims them.
+      {"records_a_later_entry_claims", {first_entry, second_entry}, earlier_run({dup})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome one = same_as_one_thread(c.inputs, list_jobs(), c.prepare);
+    EXPECT_EQ(one.run.status, 0) << one.run.err;
+    EXPECT_NE(one.summary.find("\"outcome\":\"unchanged\""), std::string::npos) << one.summary;
+  }
+}
+
 // A name of the list that an earlier file's channel writes: a run on one
 // thread opens it only after that channel is written, and finds the
 // channel's records there, whether or not the name held a file before the

@@ -1,0 +1,681 @@
+// v0seed --jobs N: however many threads a run converts with, it leaves what a
+// run on one thread (--jobs 1) leaves: the same output files under the same
+// names, byte for byte, the same messages in the same order, the same
+// --summary lines and the same exit status. A run that meets a channel it
+// cannot write stops there, and nothing of a later input file is written.
+// The inputs: the real recordings, the bundled example, every fixture, alone
+// and in lists with a failing file in the middle, the large synthetic file,
+// -F lists naming files that cannot be read, and many small files at once.
+//
+// The run on one thread is the reference here, not the run under test: under
+// V0SEED_E2E_WRAPPER (valgrind) only the runs on several threads go through
+// the wrapper, and fewer of them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "large_v0.h"
+#include "run_v0seed.h"
+
+namespace e2e {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Everything below a folder, by its path relative to it: a file with its
+// bytes, a folder as "path/" with none.
+using Tree = std::map<std::string, std::string>;
+
+Tree tree_of(const fs::path& root) {
+  Tree tree;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string rel = fs::relative(e.path(), root).string();
+    if (e.is_directory() && !e.is_symlink()) {
+      tree[rel + "/"] = "";
+    } else {
+      tree[rel] = read_file(e.path());
+    }
+  }
+  return tree;
+}
+
+std::set<std::string> names_of(const Tree& tree) {
+  std::set<std::string> names;
+  for (const auto& entry : tree) names.insert(entry.first);
+  return names;
+}
+
+// What a run left: how it ended, what it said, its summary lines and its
+// working directory.
+struct Outcome {
+  RunResult run;
+  std::string summary;
+  Tree tree;
+};
+
+// Prepares a run's working directory before the run.
+using Prepare = std::function<void(const fs::path& cwd)>;
+
+// Runs v0seed --jobs N --summary FILE args in a working directory of its own
+// (jobs empty: no --jobs, the default). The summary file lies beside the
+// working directory, which holds only what the run wrote.
+Outcome convert(const std::string& jobs, const std::vector<std::string>& args,
+                const Prepare& prepare = nullptr) {
+  TempDir root;
+  const fs::path cwd = root.path() / "work";
+  fs::create_directory(cwd);
+  if (prepare) prepare(cwd);
+  const fs::path summary = root.path() / "summary.jsonl";
+  std::vector<std::string> all;
+  if (!jobs.empty()) all = {"--jobs", jobs};
+  all.push_back("--summary");
+  all.push_back(summary.string());
+  all.insert(all.end(), args.begin(), args.end());
+  RunOptions options;
+  options.cwd = cwd;
+  options.wrap = jobs != "1";
+  Outcome o;
+  o.run = run_v0seed(all, options);
+  o.summary = read_file(summary);
+  o.tree = tree_of(cwd);
+  return o;
+}
+
+std::string how_it_ended(const RunResult& r) {
+  if (r.timed_out) return "timed out";
+  if (!r.exited) return "ended by signal " + std::to_string(r.signal);
+  return "status " + std::to_string(r.status);
+}
+
+std::string quoted_line(bool there, const std::string& line) {
+  return there ? "\"" + line + "\"" : "(no line)";
+}
+
+// Where two texts part: the number of the first line that differs, with
+// both versions of it.
+std::string first_different_line(const std::string& one, const std::string& other) {
+  std::istringstream a(one), b(other);
+  std::string la, lb;
+  for (int n = 1;; ++n) {
+    const bool in_a = static_cast<bool>(std::getline(a, la));
+    const bool in_b = static_cast<bool>(std::getline(b, lb));
+    if (!in_a && !in_b) return "the same lines, but not the same last newline";
+    if (in_a != in_b || la != lb) {
+      return "line " + std::to_string(n) + ": " + quoted_line(in_a, la) + " with one thread, " +
+             quoted_line(in_b, lb) + " with several";
+    }
+  }
+}
+
+// What in many differs from one, the outcome of the run on one thread; empty
+// when nothing does.
+std::string differences(const Outcome& one, const Outcome& many) {
+  std::string d;
+  if (how_it_ended(one.run) != how_it_ended(many.run)) {
+    d += "ends with " + how_it_ended(many.run) + ", not " + how_it_ended(one.run) + "\n";
+  }
+  if (many.run.err != one.run.err) {
+    d += "standard error, " + first_different_line(one.run.err, many.run.err) + "\n";
+  }
+  if (many.run.out != one.run.out) {
+    d += "standard output, " + first_different_line(one.run.out, many.run.out) + "\n";
+  }
+  if (many.summary != one.summary) {
+    d += "summary, " + first_different_line(one.summary, many.summary) + "\n";
+  }
+  for (const auto& [name, bytes] : one.tree) {
+    const auto found = many.tree.find(name);
+    if (found == many.tree.end()) {
+      d += "missing: " + name + "\n";
+    } else if (found->second != bytes) {
+      const auto at =
+          std::mismatch(bytes.begin(), bytes.end(), found->second.begin(), found->second.end());
+      d += name + ": " + std::to_string(found->second.size()) + " bytes, not " +
+           std::to_string(bytes.size()) + "; the first difference at byte " +
+           std::to_string(at.first - bytes.begin()) + "\n";
+    }
+  }
+  for (const auto& entry : many.tree) {
+    if (one.tree.count(entry.first) == 0) d += "not written on one thread: " + entry.first + "\n";
+  }
+  return d;
+}
+
+// Fails the test with the differences of many from one, if there are any.
+void expect_same(const Outcome& one, const Outcome& many) {
+  const std::string d = differences(one, many);
+  EXPECT_TRUE(d.empty()) << d;
+}
+
+std::string jobs_trace(const std::string& jobs) {
+  return jobs.empty() ? "without --jobs" : "--jobs " + jobs;
+}
+
+// Runs args with --jobs 1, then with each of jobs: every one must leave what
+// the first left. Returns the first's outcome, for the caller's own checks.
+Outcome same_as_one_thread(const std::vector<std::string>& args,
+                           const std::vector<std::string>& jobs, const Prepare& prepare = nullptr) {
+  Outcome one = convert("1", args, prepare);
+  EXPECT_TRUE(one.run.exited) << how_it_ended(one.run) << "\n" << one.run.err;
+  for (const std::string& n : jobs) {
+    SCOPED_TRACE(jobs_trace(n));
+    expect_same(one, convert(n, args, prepare));
+  }
+  return one;
+}
+
+// The --jobs values a list is run with beside 1: one reader, two, more
+// readers than the list has files to keep busy, and the default (the
+// processors this machine has). Under the wrapper, one that starts many
+// readers, most of them stopped halfway when a run ends early.
+std::vector<std::string> list_jobs() {
+  if (wrapped()) return {"8"};
+  return {"2", "3", "8", ""};
+}
+
+// The last line of a run that stops at a channel of file_name.
+std::string quitting(const std::string& file_name) {
+  return "error handling " + file_name + "; quitting\n";
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// The real recordings, the bundled example and every fixture.
+
+std::vector<std::string> files_of_kind(const std::string& dir, const std::string& extension) {
+  std::vector<std::string> paths;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.is_regular_file() && e.path().extension() == extension)
+      paths.push_back(e.path().string());
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+const std::string kRealDir = V0SEED_REAL_FIXTURES;
+const std::string kExampleDir = V0SEED_EXAMPLES;
+const std::string kFixtureDir = V0SEED_TEST_FIXTURES;
+
+// The real recordings, then the bundled examples, then the fixtures.
+std::vector<std::string> every_input() {
+  std::vector<std::string> all = files_of_kind(kRealDir, ".v0c");
+  for (const auto& dir_ext :
+       {std::make_pair(kExampleDir, ".v0"), std::make_pair(kFixtureDir, ".v0")}) {
+    const std::vector<std::string> more = files_of_kind(dir_ext.first, dir_ext.second);
+    all.insert(all.end(), more.begin(), more.end());
+  }
+  return all;
+}
+
+// Each input with what a run of it alone on one thread left.
+struct Alone {
+  std::string input;
+  Outcome outcome;
+};
+
+std::vector<Alone> every_input_alone() {
+  std::vector<Alone> alone;
+  for (const std::string& input : every_input()) alone.push_back({input, convert("1", {input})});
+  return alone;
+}
+
+TEST(JobsInputs, EachAloneGivesWhatOneThreadGives) {
+  const std::vector<std::string> inputs = every_input();
+  ASSERT_FALSE(inputs.empty());
+  // Under the wrapper one reader, which has every entry of the file to itself.
+  const std::vector<std::string> jobs =
+      wrapped() ? std::vector<std::string>{"2"} : std::vector<std::string>{"2", "3", "8", ""};
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input);
+    same_as_one_thread({input}, jobs);
+  }
+}
+
+TEST(JobsInputs, AllInOneListStopAtTheFirstFailingFixtureAsOnOneThread) {
+  const std::vector<std::string> inputs = every_input();
+  ASSERT_FALSE(inputs.empty());
+  const Outcome one = same_as_one_thread(inputs, list_jobs());
+  // The third fixture in the list's order packs its first entry and fails on
+  // the second; many good files follow it.
+  const std::string stop = fixture("duplicate_channel_second_overflows.v0");
+  ASSERT_NE(std::find(inputs.begin(), inputs.end(), stop), inputs.end());
+  EXPECT_EQ(one.run.status, 1);
+  EXPECT_TRUE(ends_with(one.run.err, quitting(stop))) << one.run.err;
+  EXPECT_EQ(one.tree.count("C031.NC.HNE.01.D.2014.236.1020.ms"), 1u)
+      << "the recordings before it are written";
+}
+
+// The inputs a run of their own converts to the end, in the order of
+// every_input(), and those that stop a run.
+struct Split {
+  std::vector<Alone> good, failing;
+};
+
+Split split_inputs() {
+  Split s;
+  for (Alone& a : every_input_alone()) {
+    EXPECT_TRUE(a.outcome.run.exited) << a.input << ": " << how_it_ended(a.outcome.run);
+    (a.outcome.run.status == 0 ? s.good : s.failing).push_back(std::move(a));
+  }
+  return s;
+}
+
+TEST(JobsInputs, EveryInputThatConvertsInOneListGivesWhatOneThreadGives) {
+  const Split s = split_inputs();
+  ASSERT_FALSE(s.good.empty());
+  std::vector<std::string> list;
+  for (const Alone& a : s.good) list.push_back(a.input);
+  const Outcome one = same_as_one_thread(list, list_jobs());
+  EXPECT_EQ(one.run.status, 0) << one.run.err;
+  // Every file any of them writes alone is there (merged with the others'
+  // entries of its name, when there are some).
+  for (const Alone& a : s.good) {
+    for (const auto& entry : a.outcome.tree) {
+      EXPECT_EQ(one.tree.count(entry.first), 1u) << entry.first << " of " << a.input;
+    }
+  }
+}
+
+// Each input that stops a run, between two halves of the inputs that do not:
+// the run stops there whatever --jobs says, and nothing that only a later
+// file writes is there afterwards.
+TEST(JobsInputs, FailingInputInTheMiddleOfAListStopsTheRunThere) {
+  const Split s = split_inputs();
+  ASSERT_FALSE(s.good.empty());
+  ASSERT_FALSE(s.failing.empty()) << "fixtures such as network_code_with_slash.v0 stop a run";
+  const std::size_t half = (s.good.size() + 1) / 2;
+  for (const Alone& f : s.failing) {
+    SCOPED_TRACE("stopping at " + f.input);
+    std::vector<std::string> list;
+    std::set<std::string> earlier_names = names_of(f.outcome.tree), later_names;
+    for (std::size_t i = 0; i < s.good.size(); ++i) {
+      if (i == half) list.push_back(f.input);
+      list.push_back(s.good[i].input);
+      const std::set<std::string> names = names_of(s.good[i].outcome.tree);
+      (i < half ? earlier_names : later_names).insert(names.begin(), names.end());
+    }
+    std::set<std::string> later_only;
+    std::set_difference(later_names.begin(), later_names.end(), earlier_names.begin(),
+                        earlier_names.end(), std::inserter(later_only, later_only.end()));
+    ASSERT_FALSE(later_only.empty()) << "the files after it would write files of their own";
+
+    const Outcome one = convert("1", list);
+    EXPECT_EQ(one.run.status, 1);
+    EXPECT_TRUE(ends_with(one.run.err, quitting(f.input))) << one.run.err;
+    for (const std::string& n : list_jobs()) {
+      SCOPED_TRACE(jobs_trace(n));
+      const Outcome many = convert(n, list);
+      expect_same(one, many);
+      for (const std::string& name : later_only) {
+        EXPECT_EQ(many.tree.count(name), 0u) << name << " of a file after the one that failed";
+      }
+    }
+  }
+}
+
+TEST(JobsInputs, RealRecordingsIntoAnSdsTree) {
+  const std::string ncc = require_fixture(real_fixture("NCC031-n.711.v0c"));
+  const std::string np = require_fixture(real_fixture("NP1795-n.305.v0c"));
+  const std::vector<std::string> sds = {"--layout", "sds", "--output-dir", "out"};
+  struct Case {
+    std::string name;
+    std::vector<std::string> inputs;
+    int status;
+  } cases[] = {
+      {"both_recordings", {ncc, np}, 0},
+      // The second time, each day file holds the recording already: merged,
+      // and left as it is.
+      {"a_recording_twice", {ncc, np, ncc}, 0},
+      // A station code that names no folder of the tree: that channel is
+      // passed over and the run goes on.
+      {"a_refused_station_code_between_them", {ncc, fixture("station_code_with_slash.v0"), np}, 0},
+      // A channel that cannot be packed ends the run.
+      {"a_failing_fixture_between_them",
+       {ncc, fixture("duplicate_channel_second_overflows.v0"), np},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = sds;
+    args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+    const Outcome one = same_as_one_thread(args, list_jobs());
+    EXPECT_EQ(one.run.status, c.status) << one.run.err;
+    EXPECT_EQ(one.tree.count("out/2014/NC/C031/HNZ.D/NC.C031.01.HNZ.D.2014.236"), 1u);
+  }
+}
+
+// A folder that holds an earlier run's files: those that already hold the
+// recording are left as they are, and the records no entry of this run
+// claims are dropped when the run ends.
+TEST(JobsInputs, OverTheFilesOfAnEarlierRun) {
+  // The two entries of duplicate_channel.v0 (one channel, records at two
+  // times), each in a file of its own.
+  const std::string dup = fixture("duplicate_channel.v0");
+  const std::string text = v0seed_test::read_fixture(dup);
+  const std::size_t second = text.find("Raw acceleration counts", 1);
+  ASSERT_NE(second, std::string::npos);
+  TempDir inputs;
+  const std::string first_entry = (inputs.path() / "first-entry.v0").string();
+  const std::string second_entry = (inputs.path() / "second-entry.v0").string();
+  write_file(first_entry, text.substr(0, second));
+  write_file(second_entry, text.substr(second));
+  const std::vector<std::string> mixed = {require_fixture(real_fixture("NCC031-n.711.v0c")),
+                                          fixture("small_two_channels.v0"), dup,
+                                          kExampleDir + "/example.v0"};
+  const auto earlier_run = [](const std::vector<std::string>& args) {
+    return [args](const fs::path& cwd) {
+      RunOptions options;
+      options.cwd = cwd;
+      options.wrap = false;
+      const RunResult r = run_v0seed(args, options);
+      ASSERT_EQ(r.status, 0) << r.err;
+    };
+  };
+  const struct {
+    std::string name;
+    std::vector<std::string> inputs;
+    Prepare prepare;
+  } cases[] = {
+      {"the_same_inputs_again", mixed, earlier_run(mixed)},
+      // The file holds the first entry's records and the second's, which
+      // go when the run ends.
+      {"records_no_entry_claims", {first_entry}, earlier_run({dup})},
+      // ... unless a later entry of the run claims them.
+      {"records_a_later_entry_claims", {first_entry, second_entry}, earlier_run({dup})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome one = same_as_one_thread(c.inputs, list_jobs(), c.prepare);
+    EXPECT_EQ(one.run.status, 0) << one.run.err;
+    EXPECT_NE(one.summary.find("\"outcome\":\"unchanged\""), std::string::npos) << one.summary;
+  }
+}
+
+// A name of the list that an earlier file's channel writes: a run on one
+// thread opens it only after that channel is written, and finds the
+// channel's records there, whether or not the name held a file before the
+// run; so must a run on several threads, however far ahead its readers are.
+// The earlier file is the large one, whose last channel is written long
+// after its first entries are read.
+TEST(JobsInputs, ALaterNameThatAnEarlierChannelWritesIsReadAsWritten) {
+  v0seed_test::LargeV0Shape shape;  // three long entries: HNE, HNN, HNZ
+  if (wrapped()) shape.samples = 100000;
+  TempDir inputs;
+  const std::string large = (inputs.path() / "large.v0").string();
+  write_file(large, v0seed_test::make_large_v0(shape));
+  const std::string last = "BNCH.XX.HNZ.01.D.2014.236.1020.ms";  // in the working directory
+  const struct {
+    std::string name;
+    Prepare prepare;
+  } cases[] = {
+      {"no_file_of_that_name_before_the_run", nullptr},
+      {"a_recording_under_that_name_before_the_run",
+       [&last](const fs::path& cwd) {
+         write_file(cwd / last, v0seed_test::read_fixture(fixture("dataless_then_valid.v0")));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome one = same_as_one_thread({large, last}, list_jobs(), c.prepare);
+    EXPECT_EQ(one.run.status, 0) << one.run.err;
+    EXPECT_EQ(one.run.err,
+              lines({"Format Exception Caught with file " + last,
+                     "Error: First line of " + last + " did not indicate number of text lines.",
+                     "Skipping this file."}));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The large synthetic file: entries of many samples, each more than the
+// readers keep ahead of the writing thread, and many entries of one name.
+
+TEST(JobsLarge, SyntheticFileGivesWhatOneThreadGives) {
+  struct Case {
+    std::string name;
+    v0seed_test::LargeV0Shape shape;
+  };
+  std::vector<Case> cases;
+  {
+    v0seed_test::LargeV0Shape big;  // three entries of 1,000,000 samples
+    v0seed_test::LargeV0Shape repeated;
+    // Nine entries of three channels: each later entry of a channel is merged
+    // into the file its first one wrote.
+    repeated.entries = 9;
+    repeated.samples = 40000;
+    if (wrapped()) {
+      big.samples = 100000;
+      repeated.samples = 4000;
+    }
+    cases.push_back({"three_long_entries", big});
+    cases.push_back({"channels_met_again", repeated});
+  }
+  const std::vector<std::string> jobs =
+      wrapped() ? std::vector<std::string>{"2"} : std::vector<std::string>{"2", "4"};
+  TempDir inputs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = (inputs.path() / (c.name + ".v0")).string();
+    write_file(input, v0seed_test::make_large_v0(c.shape));
+    const Outcome one = same_as_one_thread({input}, jobs);
+    EXPECT_EQ(one.run.status, 0) << one.run.err;
+    EXPECT_EQ(names_of(one.tree), (std::set<std::string>{"BNCH.XX.HNE.01.D.2014.236.1020.ms",
+                                                         "BNCH.XX.HNN.01.D.2014.236.1020.ms",
+                                                         "BNCH.XX.HNZ.01.D.2014.236.1020.ms"}));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A channel that cannot be written ends the run: a folder has the name its
+// file would take.
+
+TEST(JobsStop, NothingOfALaterFileIsWrittenAfterAChannelThatCannotBe) {
+  const std::string ncc = require_fixture(real_fixture("NCC031-n.711.v0c"));
+  const std::string np = require_fixture(real_fixture("NP1795-n.305.v0c"));
+  const std::string small = fixture("small_two_channels.v0");
+  const std::string example = kExampleDir + "/example.v0";
+  const std::string dup = fixture("duplicate_channel.v0");
+  // The second channel of the small fixture; its first is written.
+  const std::string taken = "STA01.XX.HNE..D.2014.007.0405.ms";
+  // A later file's output name, holding a file of an earlier run.
+  const std::string earlier = "1795.NP.HNE..D.2019.125.0647.ms";
+  const std::string earlier_bytes = "a file of an earlier run\n";
+  const Prepare prepare = [&](const fs::path& cwd) {
+    fs::create_directory(cwd / taken);
+    write_file(cwd / earlier, earlier_bytes);
+  };
+  const std::vector<std::string> list = {ncc, small, example, np, dup};
+  const std::vector<std::string> jobs =
+      wrapped() ? std::vector<std::string>{"8"} : std::vector<std::string>{"2", "8"};
+
+  const Outcome one = same_as_one_thread(list, jobs, prepare);
+  EXPECT_EQ(one.run.status, 1);
+  EXPECT_TRUE(ends_with(one.run.err,
+                        lines({"Can't open " + taken + " for writing", taken + ": Is a directory",
+                               "error handling " + small + "; quitting"})))
+      << one.run.err;
+
+  // What the run leaves, whatever --jobs says: the recording before, the
+  // small fixture's first channel, the folder and the earlier run's file as
+  // they were, and nothing of the example, NP1795 or the duplicate fixture.
+  const std::set<std::string> left = {"C031.NC.HNE.01.D.2014.236.1020.ms",
+                                      "C031.NC.HNN.01.D.2014.236.1020.ms",
+                                      "C031.NC.HNZ.01.D.2014.236.1020.ms",
+                                      "AB12.XX.HNZ.00.D.2014.007.0405.ms",
+                                      taken + "/",
+                                      earlier};
+  for (const std::string& n : jobs) {
+    SCOPED_TRACE(jobs_trace(n));
+    const Outcome many = convert(n, list, prepare);
+    EXPECT_EQ(many.run.status, 1);
+    EXPECT_TRUE(ends_with(many.run.err, quitting(small))) << many.run.err;
+    EXPECT_EQ(names_of(many.tree), left);
+    const auto kept = many.tree.find(earlier);
+    EXPECT_TRUE(kept != many.tree.end() && kept->second == earlier_bytes)
+        << earlier << " is not the earlier run's file";
+    for (const std::string& later : {example, np, dup}) {
+      EXPECT_EQ(many.summary.find(later), std::string::npos) << "a summary line of " << later;
+    }
+  }
+}
+
+// The same within one file: its later entries, read ahead, are not written.
+TEST(JobsStop, NothingOfALaterEntryOfTheFailingFile) {
+  v0seed_test::LargeV0Shape shape;
+  shape.entries = 6;  // HNE HNN HNZ HNE HNN HNZ
+  shape.samples = wrapped() ? 4000 : 40000;
+  TempDir inputs;
+  const std::string input = (inputs.path() / "six.v0").string();
+  write_file(input, v0seed_test::make_large_v0(shape));
+  const std::string example = kExampleDir + "/example.v0";
+  const std::string taken = "BNCH.XX.HNN.01.D.2014.236.1020.ms";
+  const Prepare prepare = [&](const fs::path& cwd) { fs::create_directory(cwd / taken); };
+  const std::vector<std::string> jobs =
+      wrapped() ? std::vector<std::string>{"8"} : std::vector<std::string>{"2", "8"};
+
+  const Outcome one = same_as_one_thread({input, example}, jobs, prepare);
+  EXPECT_EQ(one.run.status, 1);
+  EXPECT_TRUE(ends_with(one.run.err, quitting(input))) << one.run.err;
+  for (const std::string& n : jobs) {
+    SCOPED_TRACE(jobs_trace(n));
+    const Outcome many = convert(n, {input, example}, prepare);
+    EXPECT_EQ(names_of(many.tree),
+              (std::set<std::string>{"BNCH.XX.HNE.01.D.2014.236.1020.ms", taken + "/"}));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// -F lists: names that cannot be read say their messages in their turn.
+
+std::string unopenable(const std::string& name) {
+  return lines({"file IO exception: Read problem", "Problem attempting to read from file " + name,
+                "Skipping this file."});
+}
+
+TEST(JobsList, UnreadableNamesSayTheirMessagesInTurn) {
+  const std::string ncc = require_fixture(real_fixture("NCC031-n.711.v0c"));
+  const std::string small = fixture("small_two_channels.v0");
+  const std::string dataless = fixture("dataless_then_valid.v0");
+  const std::string malformed = fixture("second_entry_malformed.v0");
+  const std::string example = kExampleDir + "/example.v0";
+  TempDir inputs;
+  const std::string folder = (inputs.path() / "a-folder").string();
+  fs::create_directory(folder);
+  const std::string list = (inputs.path() / "names.list").string();
+  write_file(list, lines({small, "no-such.v0", folder, ncc, "no-such-either.v0", dataless,
+                          malformed, example}));
+  const std::string no_serial = "sensor serial number not found in char header line 7\n";
+
+  const Outcome one = same_as_one_thread({"-F", list}, list_jobs());
+  EXPECT_EQ(one.run.status, 0);
+  EXPECT_EQ(one.run.err,
+            unopenable("no-such.v0") + unopenable(folder) + no_serial + no_serial + no_serial +
+                unopenable("no-such-either.v0") + dataless + " is dataless\n" +
+                lines({"Format Exception Caught with file " + malformed,
+                       "End of data marker malformed for channel 5", "Skipping this file."}));
+
+  // A list file that is a folder: its message comes at the end of the list,
+  // which is empty.
+  const Outcome unread = same_as_one_thread({"-F", folder}, list_jobs());
+  EXPECT_EQ(unread.run.status, 1);
+  EXPECT_EQ(unread.run.err, "Error reading list file " + folder + ": Is a directory\n");
+}
+
+// ---------------------------------------------------------------------------
+// The --jobs argument.
+
+TEST(JobsArgument, AnythingButAWholeNumberFrom1To256IsRefused) {
+  const struct {
+    std::vector<std::string> option;
+    std::string shown;  // as the message quotes it
+  } cases[] = {
+      {{"--jobs", "0"}, "0"},
+      {{"--jobs", "-1"}, "-1"},
+      {{"--jobs", "x"}, "x"},
+      {{"--jobs", "257"}, "257"},
+      {{"--jobs", ""}, ""},
+      {{"--jobs", "2x"}, "2x"},
+      {{"--jobs", "+2"}, "+2"},
+      {{"--jobs", " 2"}, " 2"},
+      {{"--jobs", "2.0"}, "2.0"},
+      {{"--jobs", "4294967298"}, "4294967298"},  // 2 when cut to 32 bits
+      {{"--jobs=0"}, "0"},
+  };
+  const std::string small = fixture("small_two_channels.v0");
+  for (const auto& c : cases) {
+    SCOPED_TRACE("\"" + c.shown + "\"");
+    TempDir cwd;
+    std::vector<std::string> args = {"--summary", "summary.jsonl"};
+    args.insert(args.end(), c.option.begin(), c.option.end());
+    args.push_back(small);
+    RunOptions options;
+    options.cwd = cwd.path();
+    const RunResult r = run_v0seed(args, options);
+    EXPECT_TRUE(r.exited) << how_it_ended(r);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "v0seed: --jobs takes a whole number from 1 to 256, not \"" + c.shown + "\"\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(files_in(cwd.path()), std::set<std::string>{}) << "neither summary nor output";
+  }
+}
+
+TEST(JobsArgument, OneAndTwoHundredFiftySixAreTaken) {
+  const std::vector<std::string> list = {fixture("small_two_channels.v0"),
+                                         kExampleDir + "/example.v0",
+                                         fixture("dataless_then_valid.v0")};
+  const Outcome one = same_as_one_thread(list, {"256"});
+  EXPECT_EQ(one.run.status, 0) << one.run.err;
+  EXPECT_EQ(one.tree.count("AB12.XX.HNZ.00.D.2014.007.0405.ms"), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Many small files, whose entries the readers hand over faster than the
+// writing thread writes them, with two recordings among them; run again and
+// again, so that a fault that shows only at some moments has its chances.
+
+TEST(JobsManyFiles, SixtySmallFilesGiveWhatOneThreadGivesEveryTime) {
+  // Small fixtures that end well, with a message of every kind between them:
+  // dataless, another stage, malformed, no sensor serial number, merged.
+  const std::vector<std::string> small = {"small_two_channels.v0",
+                                          "dataless_then_valid.v0",
+                                          "other_stage_then_valid.v0",
+                                          "second_entry_malformed.v0",
+                                          "structure_relative_orientation.v0",
+                                          "duplicate_channel.v0",
+                                          "six_digit_station_number.v0",
+                                          "wide_samples_keep_low_32_bits.v0",
+                                          "start_year_below_1000.v0",
+                                          "second_record_after_leap_second.v0"};
+  TempDir inputs;
+  std::vector<std::string> list;
+  for (int i = 0; i < 60; ++i) {
+    if (i == 20) list.push_back(require_fixture(real_fixture("NCC031-n.711.v0c")));
+    if (i == 40) list.push_back(require_fixture(real_fixture("NP1795-n.305.v0c")));
+    const std::string& from = small[static_cast<std::size_t>(i) % small.size()];
+    const fs::path copy = inputs.path() / ("copy-" + std::to_string(i) + "-" + from);
+    write_file(copy, v0seed_test::read_fixture(fixture(from)));
+    list.push_back(copy.string());
+  }
+  const Outcome one = convert("1", list);
+  ASSERT_EQ(one.run.status, 0) << one.run.err;
+  const int rounds = wrapped() ? 1 : 5;
+  for (int round = 1; round <= rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round) + ", --jobs 2");
+    expect_same(one, convert("2", list));
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -62,7 +63,8 @@ constexpr std::size_t kBatchEvents = 256;
 constexpr std::size_t kQueuedEvents = 4096;
 // Files listed ahead of the one being written, beyond one per reader.
 constexpr int kFilesAhead = 4;
-// Input bytes from which reader threads are worth starting.
+// Input bytes from which reader threads are worth starting, unless
+// V0SEED_JOBS_FROM gives another number.
 constexpr std::uint64_t kThreadWorthy = std::uint64_t{2} << 20;
 
 // What a walk met, in its order.
@@ -522,6 +524,17 @@ int convert_serially(FileList& list, ChannelWriter& writer, RunSummary* summary)
   return 0;
 }
 
+std::uint64_t threads_from() {
+  const char* text = std::getenv("V0SEED_JOBS_FROM");
+  if (text == nullptr || *text == '\0') return kThreadWorthy;
+  std::uint64_t n = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9' || n > (UINT64_MAX - 9) / 10) return kThreadWorthy;
+    n = n * 10 + static_cast<std::uint64_t>(*p - '0');
+  }
+  return n;
+}
+
 // The size of a regular file, 0 for anything else.
 std::uint64_t file_size(const char* name) {
   struct stat st;
@@ -535,13 +548,14 @@ int convert_files(FileList& list, ChannelWriter& writer, RunSummary* summary, in
   if (jobs <= 1) return convert_serially(list, writer, summary);
   // Threads pay only for work that outlasts starting them (a thread, its
   // memory, each page faulted in): the first files are converted here, one
-  // after another, until they come to kThreadWorthy bytes, and the readers
+  // after another, until they come to threads_from() bytes, and the readers
   // start with the file that reaches it. A run on one small file, as a
   // process per file does it, starts none.
+  const std::uint64_t from = threads_from();
   std::uint64_t seen = 0;
   while (char* file_name = list.getNextFile()) {
     seen += file_size(file_name);
-    if (seen >= kThreadWorthy) {
+    if (seen >= from) {
       ParallelRun run(list, file_name, jobs - 1);
       if (run.start()) return run.run(writer, summary);
       const int status = convert_file(file_name, writer, summary);

@@ -82,6 +82,8 @@ Outcome convert(const std::string& jobs, const std::vector<std::string>& args,
   RunOptions options;
   options.cwd = cwd;
   options.wrap = jobs != "1";
+  // Reader threads from the first file on, however small the inputs.
+  options.env = {"V0SEED_JOBS_FROM=0"};
   Outcome o;
   o.run = run_v0seed(all, options);
   o.summary = read_file(summary);

@@ -112,7 +112,8 @@ class ParallelRun {
       : list_(list),
         first_(std::move(first)),
         readers_(readers),
-        max_files_(kFilesAhead + readers) {}
+        max_files_(kFilesAhead + readers),
+        spin_(readers + 1 <= available_cores()) {}
   ~ParallelRun() { stop(); }
   ParallelRun(const ParallelRun&) = delete;
   ParallelRun& operator=(const ParallelRun&) = delete;
@@ -152,6 +153,9 @@ class ParallelRun {
   bool first_taken_ = false;  // under list_mutex_
   const int readers_;
   const int max_files_;  // files listed ahead and not yet played back
+  // Whether a thread spins before it sleeps: only while every thread has a
+  // processor of its own, where a spin takes no time from the others.
+  const bool spin_;
   std::vector<std::thread> threads_;
 
   std::mutex list_mutex_;  // the list is read by one reader at a time, in order
@@ -291,7 +295,7 @@ void ParallelRun::wait(std::unique_lock<std::mutex>& lock, std::condition_variab
   constexpr auto kSpin = std::chrono::microseconds(20);
   if (ready()) return;
   const auto until = std::chrono::steady_clock::now() + kSpin;
-  for (;;) {
+  while (spin_) {
     const unsigned seen = changes_.load(std::memory_order_acquire);
     lock.unlock();
     bool moved = false;
@@ -302,7 +306,7 @@ void ParallelRun::wait(std::unique_lock<std::mutex>& lock, std::condition_variab
     }
     lock.lock();
     if (ready()) return;
-    if (!moved) break;
+    if (!moved || std::chrono::steady_clock::now() >= until) break;
   }
   ++*sleepers;
   cv.wait(lock, ready);

@@ -57,12 +57,12 @@ namespace {
 // wait it saves. A file's events not yet played back (the messages of
 // entries passed over, say) are handed over in batches of kBatchEvents and
 // held up to kQueuedEvents.
-constexpr std::size_t kAheadSamples = std::size_t{1} << 16;
+constexpr std::size_t kAheadSamples = std::size_t{1} << 18;
 constexpr int kAheadEntries = 16;
 constexpr std::size_t kBatchEvents = 256;
 constexpr std::size_t kQueuedEvents = 4096;
 // Files listed ahead of the one being written, beyond one per reader.
-constexpr int kFilesAhead = 4;
+constexpr int kFilesAhead = 8;
 // Input bytes from which reader threads are worth starting, unless
 // V0SEED_JOBS_FROM gives another number.
 constexpr std::uint64_t kThreadWorthy = std::uint64_t{2} << 20;

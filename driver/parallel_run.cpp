@@ -4,7 +4,9 @@
 // writing thread plays each file's events back in the list's order through
 // the same FileConversion a serial run uses. Every file is written, every
 // message said and every summary line written on that one thread, so the
-// output is a serial run's whatever the timing; the readers only parse.
+// output is a serial run's whatever the timing; the readers only parse. An
+// input that the run itself makes or replaces before its turn (an output
+// name given as a later input) is read again then, as a serial run reads it.
 //
 // Memory stays bounded: a file may hold two channel entries that are not yet
 // written (one being written, one waiting), later files together a few more,

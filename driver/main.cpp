@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -50,15 +51,9 @@ const struct option kLongOptions[] = {{"output-dir", required_argument, nullptr,
 
 // N of --jobs N: a whole number from 1 to kMaxJobs, digits only.
 bool parse_jobs(const char* text, int* jobs) {
-  int n = 0;
-  if (*text == '\0') return false;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    n = n * 10 + (*p - '0');
-    if (n > v0seed::kMaxJobs) return false;
-  }
-  if (n < 1) return false;
-  *jobs = n;
+  std::uint64_t n = 0;
+  if (!v0seed::whole_number(text, v0seed::kMaxJobs, &n) || n < 1) return false;
+  *jobs = static_cast<int>(n);
   return true;
 }
 

@@ -96,7 +96,6 @@ struct InputFile {
   std::deque<Event> events;
   bool walked = false;  // no more events come
   int held = 0;         // channel entries handed over, not yet written
-  std::size_t held_samples = 0;
 };
 
 // Thrown into a reader's walk when the run has ended: the walk stops there.
@@ -132,6 +131,12 @@ class ParallelRun {
   void wait_for_room(InputFile* file);
   std::unique_ptr<v0_cosmos> spare();
   void written(InputFile* file, std::unique_ptr<v0_cosmos> entry, std::size_t samples);
+  // Under mutex_: an entry of the file handed over and now done with; its
+  // record goes back to the readers.
+  void release(InputFile* file, std::unique_ptr<v0_cosmos> entry, std::size_t samples);
+  // The front file played back: the next may now be the one written, which
+  // nothing holds back, and another may be listed.
+  void done_with_front();
   void stop();
   // Whether the input is still the file its reader found (or still missing).
   static bool as_found(const InputFile& file);
@@ -390,8 +395,7 @@ std::unique_ptr<v0_cosmos> ParallelRun::spare() {
   return record;
 }
 
-void ParallelRun::written(InputFile* file, std::unique_ptr<v0_cosmos> entry, std::size_t samples) {
-  std::lock_guard<std::mutex> lock(mutex_);
+void ParallelRun::release(InputFile* file, std::unique_ptr<v0_cosmos> entry, std::size_t samples) {
   --file->held;
   --held_entries_;
   held_samples_ -= samples;
@@ -399,6 +403,17 @@ void ParallelRun::written(InputFile* file, std::unique_ptr<v0_cosmos> entry, std
   // reused, not given back and faulted in anew for a later entry. No more
   // records are alive than entries may be held at once.
   spares_.emplace_back(std::move(entry), samples);
+}
+
+void ParallelRun::written(InputFile* file, std::unique_ptr<v0_cosmos> entry, std::size_t samples) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  release(file, std::move(entry), samples);
+  changed(room_, readers_sleep_);
+}
+
+void ParallelRun::done_with_front() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  files_.pop_front();
   changed(room_, readers_sleep_);
 }
 
@@ -433,11 +448,7 @@ void ParallelRun::drop(InputFile* file) {
     std::deque<Event> events;
     events.swap(file->events);
     for (Event& e : events) {
-      if (e.kind != Event::Kind::channel) continue;
-      --file->held;
-      --held_entries_;
-      held_samples_ -= e.samples;
-      spares_.emplace_back(std::move(e.entry), e.samples);
+      if (e.kind == Event::Kind::channel) release(file, std::move(e.entry), e.samples);
     }
     changed(room_, readers_sleep_);
     if (file->walked) return;
@@ -461,9 +472,7 @@ int ParallelRun::run(ChannelWriter& writer, RunSummary* summary) {
       drop(file);
       const int status = convert_file(&file->name[0], writer, summary);
       if (status != 0) return status;
-      std::lock_guard<std::mutex> lock(mutex_);
-      files_.pop_front();
-      changed(room_, readers_sleep_);
+      done_with_front();
       continue;
     }
 
@@ -514,11 +523,7 @@ int ParallelRun::run(ChannelWriter& writer, RunSummary* summary) {
       events.clear();
       if (walked) break;
     }
-    // The next file may now be the one written, which nothing holds back,
-    // and another may be listed.
-    std::lock_guard<std::mutex> lock(mutex_);
-    files_.pop_front();
-    changed(room_, readers_sleep_);
+    done_with_front();
   }
 }
 
@@ -532,12 +537,8 @@ int convert_serially(FileList& list, ChannelWriter& writer, RunSummary* summary)
 
 std::uint64_t threads_from() {
   const char* text = std::getenv("V0SEED_JOBS_FROM");
-  if (text == nullptr || *text == '\0') return kThreadWorthy;
   std::uint64_t n = 0;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9' || n > (UINT64_MAX - 9) / 10) return kThreadWorthy;
-    n = n * 10 + static_cast<std::uint64_t>(*p - '0');
-  }
+  if (text == nullptr || !whole_number(text, UINT64_MAX, &n)) return kThreadWorthy;
   return n;
 }
 
@@ -549,6 +550,19 @@ std::uint64_t file_size(const char* name) {
 }
 
 }  // namespace
+
+bool whole_number(const char* text, std::uint64_t max, std::uint64_t* value) {
+  if (*text == '\0') return false;
+  std::uint64_t n = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    const auto digit = static_cast<std::uint64_t>(*p - '0');
+    if (n > (max - digit) / 10) return false;
+    n = n * 10 + digit;
+  }
+  *value = n;
+  return true;
+}
 
 int convert_files(FileList& list, ChannelWriter& writer, RunSummary* summary, int jobs) {
   if (jobs <= 1) return convert_serially(list, writer, summary);

@@ -5,6 +5,8 @@
 #ifndef V0SEED_PARALLEL_RUN_H
 #define V0SEED_PARALLEL_RUN_H
 
+#include <cstdint>
+
 #include "filelist.h"
 #include "run_summary.h"
 #include "v0seed/channel_writer.h"
@@ -16,6 +18,10 @@ int available_cores();
 
 // The most jobs --jobs accepts.
 constexpr int kMaxJobs = 256;
+
+// A whole number written in decimal digits only, at most max: --jobs N and
+// V0SEED_JOBS_FROM. False for anything else (empty, a sign, a blank, more).
+bool whole_number(const char* text, std::uint64_t max, std::uint64_t* value);
 
 // Converts every file of list through writer, one after another in the list's
 // order, as convert_file does: the same files, messages, summary lines and

@@ -68,6 +68,18 @@ constexpr int kFilesAhead = 8;
 // Input bytes from which reader threads are worth starting, unless
 // V0SEED_JOBS_FROM gives another number.
 constexpr std::uint64_t kThreadWorthy = std::uint64_t{2} << 20;
+// Names taken from the list at most before the files they name are
+// converted, while it is not yet known whether threads are worth it.
+constexpr std::size_t kNamesAhead = 16;
+
+// A name taken from the list before its turn, with the messages the list
+// said while giving it (a list that cannot be read to its end), to be said
+// before the file. listed false: the list's end.
+struct TakenName {
+  bool listed = true;
+  std::string name;
+  std::vector<std::string> said_before;
+};
 
 // What a walk met, in its order.
 struct Event {
@@ -108,10 +120,11 @@ struct RunEnded {};
 // which a spinning thread watches without the lock.
 class ParallelRun {
  public:
-  // first: a name already taken from the list, walked before the list's next.
-  ParallelRun(FileList& list, std::string first, int readers)
+  // taken: names already taken from the list, walked before the list's next
+  // (each taken out as its turn comes).
+  ParallelRun(FileList& list, std::deque<TakenName>& taken, int readers)
       : list_(list),
-        first_(std::move(first)),
+        taken_(taken),
         readers_(readers),
         max_files_(kFilesAhead + readers),
         spin_(readers + 1 <= available_cores()) {}
@@ -156,8 +169,7 @@ class ParallelRun {
   void changed(std::condition_variable& cv, int sleepers);
 
   FileList& list_;
-  std::string first_;
-  bool first_taken_ = false;  // under list_mutex_
+  std::deque<TakenName>& taken_;  // under list_mutex_
   const int readers_;
   const int max_files_;  // files listed ahead and not yet played back
   // Whether a thread spins before it sleeps: only while every thread has a
@@ -338,9 +350,17 @@ InputFile* ParallelRun::next_input(std::vector<Event>* before) {
   std::lock_guard<std::mutex> in_turn(list_mutex_);
   if (list_ended_) return nullptr;
   char* name = nullptr;
-  if (!first_taken_) {
-    first_taken_ = true;
-    name = &first_[0];
+  std::string taken_name;
+  if (!taken_.empty()) {
+    TakenName& taken = taken_.front();
+    for (std::string& text : taken.said_before) {
+      Event e(Event::Kind::message);
+      e.text = std::move(text);
+      before->push_back(std::move(e));
+    }
+    taken_name = std::move(taken.name);
+    if (taken.listed) name = &taken_name[0];
+    taken_.pop_front();
   } else {
     name = list_.getNextFile();
   }
@@ -542,6 +562,44 @@ std::uint64_t threads_from() {
   return n;
 }
 
+void keep_said(const char* text, void* context) {
+  static_cast<std::vector<std::string>*>(context)->emplace_back(text);
+}
+
+// The list's next name, and what the list says while giving it, kept.
+TakenName take_name(FileList& list) {
+  TakenName taken;
+  void* context = nullptr;
+  const MessageSink sink = message_sink(&context);
+  set_message_sink(keep_said, &taken.said_before);
+  const char* name = list.getNextFile();
+  set_message_sink(sink, context);
+  if (name == nullptr) {
+    taken.listed = false;
+  } else {
+    taken.name = name;
+  }
+  return taken;
+}
+
+// Converts the taken names here, one after another; 0 when all were
+// converted or the list ended among them, else the failing file's status.
+int convert_taken(std::deque<TakenName>& taken, ChannelWriter& writer, RunSummary* summary,
+                  bool* list_ended) {
+  while (!taken.empty()) {
+    TakenName t = std::move(taken.front());
+    taken.pop_front();
+    for (const std::string& text : t.said_before) message("%s", text.c_str());
+    if (!t.listed) {
+      *list_ended = true;
+      return 0;
+    }
+    const int status = convert_file(&t.name[0], writer, summary);
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
 // The size of a regular file, 0 for anything else.
 std::uint64_t file_size(const char* name) {
   struct stat st;
@@ -567,24 +625,36 @@ bool whole_number(const char* text, std::uint64_t max, std::uint64_t* value) {
 int convert_files(FileList& list, ChannelWriter& writer, RunSummary* summary, int jobs) {
   if (jobs <= 1) return convert_serially(list, writer, summary);
   // Threads pay only for work that outlasts starting them (a thread, its
-  // memory, each page faulted in): the first files are converted here, one
-  // after another, until they come to threads_from() bytes, and the readers
-  // start with the file that reaches it. A run on one small file, as a
-  // process per file does it, starts none.
+  // memory, each page faulted in). Names are taken from the list ahead, a
+  // few at a time, until their files come to threads_from() bytes: the
+  // readers then start with the first of them. Files taken while the inputs
+  // are still below it are converted here, one after another. A run on one
+  // small file, as a process per file does it, starts none; a run over many
+  // files starts them with its first.
   const std::uint64_t from = threads_from();
   std::uint64_t seen = 0;
-  while (char* file_name = list.getNextFile()) {
-    seen += file_size(file_name);
-    if (seen >= from) {
-      ParallelRun run(list, file_name, jobs - 1);
-      if (run.start()) return run.run(writer, summary);
-      const int status = convert_file(file_name, writer, summary);
-      return status != 0 ? status : convert_serially(list, writer, summary);
+  std::deque<TakenName> taken;
+  for (;;) {
+    bool list_ended = false;
+    while (!list_ended && taken.size() < kNamesAhead && (taken.empty() || seen < from)) {
+      taken.push_back(take_name(list));
+      const TakenName& t = taken.back();
+      if (t.listed) {
+        seen += file_size(t.name.c_str());
+      } else {
+        list_ended = true;
+      }
     }
-    const int status = convert_file(file_name, writer, summary);
-    if (status != 0) return status;
+    if (seen >= from && taken.front().listed) {
+      ParallelRun run(list, taken, jobs - 1);
+      if (run.start()) return run.run(writer, summary);
+    }
+    // Below the threshold, or no thread could be made: converted here.
+    list_ended = false;
+    const int status = convert_taken(taken, writer, summary, &list_ended);
+    if (status != 0 || list_ended) return status;
+    if (seen >= from) return convert_serially(list, writer, summary);
   }
-  return 0;
 }
 
 }  // namespace v0seed

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -66,9 +67,11 @@ using Prepare = std::function<void(const fs::path& cwd)>;
 
 // Runs v0seed --jobs N --summary FILE args in a working directory of its own
 // (jobs empty: no --jobs, the default). The summary file lies beside the
-// working directory, which holds only what the run wrote.
+// working directory, which holds only what the run wrote. jobs_from: the
+// input bytes from which reader threads start (V0SEED_JOBS_FROM); by default
+// from the first file on, however small the inputs.
 Outcome convert(const std::string& jobs, const std::vector<std::string>& args,
-                const Prepare& prepare = nullptr) {
+                const Prepare& prepare = nullptr, const std::string& jobs_from = "0") {
   TempDir root;
   const fs::path cwd = root.path() / "work";
   fs::create_directory(cwd);
@@ -82,8 +85,7 @@ Outcome convert(const std::string& jobs, const std::vector<std::string>& args,
   RunOptions options;
   options.cwd = cwd;
   options.wrap = jobs != "1";
-  // Reader threads from the first file on, however small the inputs.
-  options.env = {"V0SEED_JOBS_FROM=0"};
+  options.env = {"V0SEED_JOBS_FROM=" + jobs_from};
   Outcome o;
   o.run = run_v0seed(all, options);
   o.summary = read_file(summary);
@@ -591,6 +593,73 @@ TEST(JobsList, UnreadableNamesSayTheirMessagesInTurn) {
   const Outcome unread = same_as_one_thread({"-F", folder}, list_jobs());
   EXPECT_EQ(unread.run.status, 1);
   EXPECT_EQ(unread.run.err, "Error reading list file " + folder + ": Is a directory\n");
+}
+
+// ---------------------------------------------------------------------------
+// Where the reader threads start: names are taken from the list ahead, a
+// batch at a time, and their files converted on the run's own thread while
+// they come to fewer bytes than V0SEED_JOBS_FROM; once they reach it the
+// readers start with the first name taken. Wherever that is (the first
+// file, within the first batch, in a later batch, never), the run is that of
+// one thread, also for the list's messages between the files and a file
+// that stops the run.
+
+TEST(JobsThreshold, WhereverTheThreadsStartTheRunIsThatOfOneThread) {
+  const std::vector<std::string> small = {"small_two_channels.v0", "dataless_then_valid.v0",
+                                          "second_entry_malformed.v0", "duplicate_channel.v0",
+                                          "start_year_below_1000.v0"};
+  TempDir inputs;
+  const std::string folder = (inputs.path() / "a-folder").string();
+  fs::create_directory(folder);
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) {
+    if (i == 2) names.push_back("no-such.v0");
+    if (i == 5) names.push_back(folder);
+    if (i == 18) names.push_back(require_fixture(real_fixture("NCC031-n.711.v0c")));
+    const std::string& from = small[static_cast<std::size_t>(i) % small.size()];
+    const fs::path copy = inputs.path() / ("copy-" + std::to_string(i) + "-" + from);
+    write_file(copy, v0seed_test::read_fixture(fixture(from)));
+    names.push_back(copy.string());
+  }
+  // The bytes of the list's first n names (0 for a name that is no file).
+  const auto bytes_of_first = [&names](std::size_t n) {
+    std::uintmax_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::error_code ec;
+      if (fs::is_regular_file(names[i], ec)) sum += fs::file_size(names[i]);
+    }
+    return std::to_string(sum);
+  };
+  const std::string everything = bytes_of_first(names.size());
+  const std::vector<std::string> thresholds = {"1", bytes_of_first(4), bytes_of_first(25),
+                                               everything, everything + "0"};
+
+  const std::string list = (inputs.path() / "names.list").string();
+  std::string listed;
+  for (const std::string& n : names) listed += n + "\n";
+  write_file(list, listed);
+  // The same names with a file that stops the run two thirds in.
+  const std::string stop = fixture("duplicate_channel_second_overflows.v0");
+  std::vector<std::string> stopping = names;
+  stopping.insert(stopping.begin() + 28, stop);
+
+  const Outcome one = convert("1", {"-F", list});
+  ASSERT_EQ(one.run.status, 0) << one.run.err;
+  EXPECT_NE(one.run.err.find(unopenable("no-such.v0")), std::string::npos) << one.run.err;
+  EXPECT_NE(one.run.err.find(unopenable(folder)), std::string::npos) << one.run.err;
+  const Outcome one_stopping = convert("1", stopping);
+  ASSERT_EQ(one_stopping.run.status, 1) << one_stopping.run.err;
+  ASSERT_TRUE(ends_with(one_stopping.run.err, quitting(stop))) << one_stopping.run.err;
+
+  const std::vector<std::string> jobs =
+      wrapped() ? std::vector<std::string>{"2"} : std::vector<std::string>{"2", "3", ""};
+  for (const std::string& from : thresholds) {
+    for (const std::string& n : jobs) {
+      SCOPED_TRACE("V0SEED_JOBS_FROM=" + from + ", " + jobs_trace(n));
+      expect_same(one, convert(n, {"-F", list}, nullptr, from));
+      expect_same(one_stopping, convert(n, stopping, nullptr, from));
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -257,7 +257,7 @@ def main():
                     help="Release build folder with benchmarks (default: build-rel)")
     ap.add_argument("--v0seed", help="converter to measure (default: DIR/driver/v0seed)")
     ap.add_argument("--baseline", help="another converter measured in the same runs")
-    ap.add_argument("--runs", type=int, default=11, help="runs of each command (default 11)")
+    ap.add_argument("--runs", type=int, default=21, help="runs of each command (default 21)")
     ap.add_argument("--copies", type=int, default=40,
                     help="copies of each recording in the archive (default 40)")
     ap.add_argument("--per-file", type=int, default=30,

@@ -568,12 +568,24 @@ void keep_said(const char* text, void* context) {
 
 // The list's next name, and what the list says while giving it, kept.
 TakenName take_name(FileList& list) {
+  // The sink in place before comes back however the list's reading ends.
+  struct KeptMessages {
+    explicit KeptMessages(std::vector<std::string>* texts) {
+      sink = message_sink(&context);
+      set_message_sink(keep_said, texts);
+    }
+    ~KeptMessages() { set_message_sink(sink, context); }
+    KeptMessages(const KeptMessages&) = delete;
+    KeptMessages& operator=(const KeptMessages&) = delete;
+    MessageSink sink = nullptr;
+    void* context = nullptr;
+  };
   TakenName taken;
-  void* context = nullptr;
-  const MessageSink sink = message_sink(&context);
-  set_message_sink(keep_said, &taken.said_before);
-  const char* name = list.getNextFile();
-  set_message_sink(sink, context);
+  const char* name = nullptr;
+  {
+    KeptMessages kept(&taken.said_before);
+    name = list.getNextFile();
+  }
   if (name == nullptr) {
     taken.listed = false;
   } else {

@@ -105,8 +105,8 @@ half=$(($(wc -l <"$work/good") / 2))
 # A set of inputs is a folder under WORK/sets: inputs (one path a line),
 # options (one argument a line), status (the exit status every run must
 # have: 1 for a set with a failing input, else 0) and, when present, by_list
-# (the inputs go in as a -F list file) and blocked (output names made folders
-# before the run, one a line).
+# (the inputs go in as a -F list file), blocked (output names made folders
+# before the run, one a line) and jobs_from (V0SEED_JOBS_FROM for the runs).
 new_set() {
   mkdir "$work/sets/$1"
   : >"$work/sets/$1/options"
@@ -319,6 +319,22 @@ new_set large_amid_others
   echo "$real2"
 } >"$work/sets/large_amid_others/inputs"
 
+# The copies with the threads starting later than the synthetic file: the
+# names are taken from the list ahead while their files come to less than
+# V0SEED_JOBS_FROM bytes. Just past the synthetic file, the readers start
+# with two names taken already; past it and the first 20 copies, a first
+# batch of names is converted on the run's own thread and the readers start
+# with names of the second.
+large_bytes=$(wc -c <"$work/large.v0")
+first_copies=$(head -n 20 "$work/many" | while IFS= read -r f; do wc -c <"$f"; done |
+  awk '{ s += $1 } END { print s + 0 }')
+new_set taken_ahead
+cp "$work/many" "$work/sets/taken_ahead/inputs"
+echo "$((large_bytes + 1))" >"$work/sets/taken_ahead/jobs_from"
+new_set taken_ahead_later
+cp "$work/many" "$work/sets/taken_ahead_later/inputs"
+echo "$((large_bytes + first_copies))" >"$work/sets/taken_ahead_later/jobs_from"
+
 # A run that ends at a channel it cannot write (a folder has the name of
 # the second file of the first real recording), with many files listed
 # behind it for the readers to walk meanwhile.
@@ -354,8 +370,11 @@ run_set() {
   else
     while IFS= read -r rs_arg; do set -- "$@" "$rs_arg"; done <"$rs_dir/inputs"
   fi
+  rs_from=
+  [ ! -f "$rs_set/jobs_from" ] || rs_from=$(cat "$rs_set/jobs_from")
   rs_status=0
-  (cd "$rs_dir/out" && "$v0seed" "$@") </dev/null 2>"$rs_dir/stderr" || rs_status=$?
+  (cd "$rs_dir/out" && env ${rs_from:+V0SEED_JOBS_FROM=$rs_from} "$v0seed" "$@") \
+    </dev/null 2>"$rs_dir/stderr" || rs_status=$?
   echo "$rs_status" >"$rs_dir/status"
 }
 

@@ -72,14 +72,58 @@ constexpr std::uint64_t kThreadWorthy = std::uint64_t{2} << 20;
 // converted, while it is not yet known whether threads are worth it.
 constexpr std::size_t kNamesAhead = 16;
 
-// A name taken from the list before its turn, with the messages the list
-// said while giving it (a list that cannot be read to its end), to be said
-// before the file. listed false: the list's end.
+// A name taken from the list, with the messages the list said while giving
+// it (a list that cannot be read to its end), to be said before the file.
+// listed false: the list's end.
 struct TakenName {
   bool listed = true;
   std::string name;
   std::vector<std::string> said_before;
+  // The file as it was when its name was taken: an earlier channel of the
+  // run may make or replace a later input (an output name in the list),
+  // which a serial run reads as written.
+  bool found = false;
+  struct stat seen {};
+
+  // Bytes of the file, 0 for anything but a regular file.
+  std::uint64_t size() const {
+    return found && S_ISREG(seen.st_mode) ? static_cast<std::uint64_t>(seen.st_size) : 0;
+  }
 };
+
+void keep_said(const char* text, void* context) {
+  static_cast<std::vector<std::string>*>(context)->emplace_back(text);
+}
+
+// The list's next name, what the list says while giving it, kept, and the
+// file as it is now.
+TakenName take_name(FileList& list) {
+  // The sink in place before comes back however the list's reading ends.
+  struct KeptMessages {
+    explicit KeptMessages(std::vector<std::string>* texts) {
+      sink = message_sink(&context);
+      set_message_sink(keep_said, texts);
+    }
+    ~KeptMessages() { set_message_sink(sink, context); }
+    KeptMessages(const KeptMessages&) = delete;
+    KeptMessages& operator=(const KeptMessages&) = delete;
+    MessageSink sink = nullptr;
+    void* context = nullptr;
+  };
+  TakenName taken;
+  const char* name = nullptr;
+  {
+    KeptMessages kept(&taken.said_before);
+    name = list.getNextFile();
+  }
+  if (name == nullptr) {
+    taken.listed = false;
+  } else {
+    taken.name = name;
+    taken.found = ::stat(name, &taken.seen) == 0;
+  }
+  return taken;
+}
 
 // What a walk met, in its order.
 struct Event {
@@ -95,16 +139,9 @@ struct Event {
 };
 
 // One name the list gave (or its end), with what its walk met so far. The
-// members below `before` are guarded by the run's mutex.
-struct InputFile {
-  std::string name;
-  bool listed = true;  // false: the list ended here
-  // The file as its reader found it: an earlier channel of the run may make
-  // or replace a later input (an output name in the list), which a serial
-  // run reads as written.
-  bool found = false;
-  struct stat seen {};
-  std::vector<Event> before;  // messages of the list itself, said before the file
+// members below are guarded by the run's mutex.
+struct InputFile : TakenName {
+  explicit InputFile(TakenName taken) : TakenName(std::move(taken)) {}
   std::deque<Event> events;
   bool walked = false;  // no more events come
   int held = 0;         // channel entries handed over, not yet written
@@ -139,7 +176,7 @@ class ParallelRun {
  private:
   class Reader;
   void read_files();
-  InputFile* next_input(std::vector<Event>* before);
+  InputFile* next_input();
   void hand_over(InputFile* file, std::vector<Event>* batch, bool walked);
   void wait_for_room(InputFile* file);
   std::unique_ptr<v0_cosmos> spare();
@@ -205,10 +242,7 @@ class ParallelRun::Reader : public WalkObserver {
 
   // Walks the next file of the list; false when the list has ended.
   bool walk_next() {
-    std::vector<Event> before;
-    heard_ = &before;
-    file_ = run_.next_input(&before);
-    heard_ = &batch_;
+    file_ = run_.next_input();
     if (file_ == nullptr) return false;
     try {
       walk_file(
@@ -257,13 +291,12 @@ class ParallelRun::Reader : public WalkObserver {
   static void hear(const char* text, void* context) {
     Event e(Event::Kind::message);
     e.text = text;
-    static_cast<Reader*>(context)->heard_->push_back(std::move(e));
+    static_cast<Reader*>(context)->batch_.push_back(std::move(e));
   }
 
   ParallelRun& run_;
   InputFile* file_ = nullptr;
-  std::vector<Event> batch_;             // events not yet handed over
-  std::vector<Event>* heard_ = &batch_;  // where messages go
+  std::vector<Event> batch_;  // events not yet handed over
 };
 
 bool ParallelRun::start() {
@@ -337,7 +370,7 @@ void ParallelRun::changed(std::condition_variable& cv, int sleepers) {
   if (sleepers > 0) cv.notify_all();
 }
 
-InputFile* ParallelRun::next_input(std::vector<Event>* before) {
+InputFile* ParallelRun::next_input() {
   {
     std::unique_lock<std::mutex> lock(mutex_);
     wait(lock, room_, &readers_sleep_,
@@ -349,35 +382,17 @@ InputFile* ParallelRun::next_input(std::vector<Event>* before) {
   // that follows them, or at the end of the run.
   std::lock_guard<std::mutex> in_turn(list_mutex_);
   if (list_ended_) return nullptr;
-  char* name = nullptr;
-  std::string taken_name;
+  std::unique_ptr<InputFile> file;
   if (!taken_.empty()) {
-    TakenName& taken = taken_.front();
-    for (std::string& text : taken.said_before) {
-      Event e(Event::Kind::message);
-      e.text = std::move(text);
-      before->push_back(std::move(e));
-    }
-    taken_name = std::move(taken.name);
-    if (taken.listed) name = &taken_name[0];
+    file = std::make_unique<InputFile>(std::move(taken_.front()));
     taken_.pop_front();
   } else {
-    name = list_.getNextFile();
+    file = std::make_unique<InputFile>(take_name(list_));
   }
-  auto file = std::make_unique<InputFile>();
-  file->before = std::move(*before);
-  before->clear();
-  InputFile* in_hand = nullptr;
-  if (name != nullptr) {
-    file->name = name;
-    file->found = ::stat(name, &file->seen) == 0;
-    in_hand = file.get();
-  } else {
-    file->listed = false;
-    file->walked = true;
-  }
+  InputFile* in_hand = file->listed ? file.get() : nullptr;
+  if (!file->listed) file->walked = true;
   std::lock_guard<std::mutex> lock(mutex_);
-  if (name == nullptr) {
+  if (!file->listed) {
     list_ended_ = true;
     changed(room_, readers_sleep_);
   }
@@ -483,7 +498,7 @@ int ParallelRun::run(ChannelWriter& writer, RunSummary* summary) {
       wait(lock, more_, &writer_sleeps_, [this] { return writer_may_go(); });
       file = files_.front().get();
     }
-    for (const Event& e : file->before) message("%s", e.text.c_str());
+    for (const std::string& text : file->said_before) message("%s", text.c_str());
     if (!file->listed) return 0;
     if (!as_found(*file)) {
       // Changed by this run's writing since its reader looked: what the
@@ -562,61 +577,18 @@ std::uint64_t threads_from() {
   return n;
 }
 
-void keep_said(const char* text, void* context) {
-  static_cast<std::vector<std::string>*>(context)->emplace_back(text);
-}
-
-// The list's next name, and what the list says while giving it, kept.
-TakenName take_name(FileList& list) {
-  // The sink in place before comes back however the list's reading ends.
-  struct KeptMessages {
-    explicit KeptMessages(std::vector<std::string>* texts) {
-      sink = message_sink(&context);
-      set_message_sink(keep_said, texts);
-    }
-    ~KeptMessages() { set_message_sink(sink, context); }
-    KeptMessages(const KeptMessages&) = delete;
-    KeptMessages& operator=(const KeptMessages&) = delete;
-    MessageSink sink = nullptr;
-    void* context = nullptr;
-  };
-  TakenName taken;
-  const char* name = nullptr;
-  {
-    KeptMessages kept(&taken.said_before);
-    name = list.getNextFile();
-  }
-  if (name == nullptr) {
-    taken.listed = false;
-  } else {
-    taken.name = name;
-  }
-  return taken;
-}
-
-// Converts the taken names here, one after another; 0 when all were
-// converted or the list ended among them, else the failing file's status.
-int convert_taken(std::deque<TakenName>& taken, ChannelWriter& writer, RunSummary* summary,
-                  bool* list_ended) {
+// Converts the taken names here, one after another, up to the list's end
+// when it is among them; 0, else the failing file's status.
+int convert_taken(std::deque<TakenName>& taken, ChannelWriter& writer, RunSummary* summary) {
   while (!taken.empty()) {
     TakenName t = std::move(taken.front());
     taken.pop_front();
     for (const std::string& text : t.said_before) message("%s", text.c_str());
-    if (!t.listed) {
-      *list_ended = true;
-      return 0;
-    }
+    if (!t.listed) return 0;
     const int status = convert_file(&t.name[0], writer, summary);
     if (status != 0) return status;
   }
   return 0;
-}
-
-// The size of a regular file, 0 for anything else.
-std::uint64_t file_size(const char* name) {
-  struct stat st;
-  if (::stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  return static_cast<std::uint64_t>(st.st_size);
 }
 
 }  // namespace
@@ -647,23 +619,17 @@ int convert_files(FileList& list, ChannelWriter& writer, RunSummary* summary, in
   std::uint64_t seen = 0;
   std::deque<TakenName> taken;
   for (;;) {
-    bool list_ended = false;
-    while (!list_ended && taken.size() < kNamesAhead && (taken.empty() || seen < from)) {
+    while (taken.size() < kNamesAhead && (taken.empty() || (taken.back().listed && seen < from))) {
       taken.push_back(take_name(list));
-      const TakenName& t = taken.back();
-      if (t.listed) {
-        seen += file_size(t.name.c_str());
-      } else {
-        list_ended = true;
-      }
+      seen += taken.back().size();
     }
     if (seen >= from && taken.front().listed) {
       ParallelRun run(list, taken, jobs - 1);
       if (run.start()) return run.run(writer, summary);
     }
     // Below the threshold, or no thread could be made: converted here.
-    list_ended = false;
-    const int status = convert_taken(taken, writer, summary, &list_ended);
+    const bool list_ended = !taken.back().listed;
+    const int status = convert_taken(taken, writer, summary);
     if (status != 0 || list_ended) return status;
     if (seen >= from) return convert_serially(list, writer, summary);
   }

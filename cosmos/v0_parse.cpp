@@ -10,6 +10,7 @@
 #include <string>
 
 #include "v0_fields.h"
+#include "v0_patterns.h"
 #include "v0seed/message.h"
 #include "v0seed/v0_cosmos.h"
 
@@ -204,20 +205,34 @@ bool may_hold_serial(const char* text) {
 
 // Reads one serial number ("s/n <serial>") out of its columns into dst. A
 // field without one is reported and leaves dst as it is; false when the
-// pattern could not be run.
-bool read_serial(const regex_t& re, RememberedSearch& search, std::string_view field,
-                 const char* missing, const char* exec_failed, char* dst, std::size_t dst_size) {
+// pattern could not be compiled or run.
+bool read_serial(RememberedSearch& search, std::string_view field, const char* missing,
+                 const char* exec_failed, char* dst, std::size_t dst_size) {
   char text[24];
   copy_field(text, std::min(sizeof text, field.size() + 1), field);
-  regmatch_t m[2];
+  std::size_t at = 0;
+  if (v0seed::serial_group(text, &at)) {
+    copy_field(dst, dst_size, text + at);
+    return true;
+  }
   // Without "s/n " in any letter case the pattern cannot match: the search,
   // many times the cost of this look, is spared.
-  const int rc = may_hold_serial(text) ? search.run(re, text, 2, m) : REG_NOMATCH;
+  int rc = REG_NOMATCH;
+  regmatch_t m[2];
+  if (may_hold_serial(text)) {
+    const CompiledPattern& p = serial_pattern();
+    if (p.rc != 0) {
+      report_pattern(kMsgSerialCompile, p.rc, &p.re);
+      return false;
+    }
+    rc = search.run(p.re, text, 2, m);
+    if (rc != 0 && rc != REG_NOMATCH) {
+      report_pattern(exec_failed, rc, &p.re);
+      return false;
+    }
+  }
   if (rc == REG_NOMATCH) {
     v0seed::message("%s", missing);
-  } else if (rc != 0) {
-    report_pattern(exec_failed, rc, &re);
-    return false;
   } else {
     copy_field(dst, dst_size, text + m[1].rm_so);
   }
@@ -304,20 +319,15 @@ bool v0_cosmos::_parse_text_header(v0_line_reader& in) {
 }
 
 bool v0_cosmos::_parse_serials(const char* line, std::size_t len) {
-  const CompiledPattern& p = serial_pattern();
-  if (p.rc != 0) {
-    report_pattern(kMsgSerialCompile, p.rc, &p.re);
-    return false;
-  }
   thread_local RememberedSearch recorder_search;
   thread_local RememberedSearch sensor_search;
-  if (!read_serial(p.re, recorder_search,
+  if (!read_serial(recorder_search,
                    v0_columns(line, len, V0_CHAR_RECORDER_SERIAL_COL, V0_CHAR_RECORDER_SERIAL_LEN),
                    kMsgRecorderMissing, kMsgRecorderExec, loggerSerial, sizeof loggerSerial)) {
     return false;
   }
   _trim(loggerSerial);
-  if (!read_serial(p.re, sensor_search,
+  if (!read_serial(sensor_search,
                    v0_columns(line, len, V0_CHAR_SENSOR_SERIAL_COL, V0_CHAR_SENSOR_SERIAL_LEN),
                    kMsgSensorMissing, kMsgSensorExec, sensorSerial, sizeof sensorSerial)) {
     return false;
@@ -403,13 +413,27 @@ bool v0_cosmos::_parse_comments(v0_line_reader& in) {
     // Only a line with the tag's opening can match the pattern; the search
     // of the others, many times the cost of this look, is spared.
     if (!have_scnl && std::strstr(line, "<SCNL>") != nullptr) {
-      const CompiledPattern& p = scnl_pattern();
-      if (p.rc != 0) {
-        report_pattern(kMsgScnlCompile, p.rc, &p.re);
-        return false;
-      }
       regmatch_t m[5];
-      const int rc = regexec(&p.re, line, 5, m, 0);
+      int rc = 0;
+      std::size_t from[4];
+      std::size_t to[4];
+      if (v0seed::scnl_groups(line, from, to)) {
+        for (int g = 0; g < 4; ++g) {
+          m[g + 1].rm_so = static_cast<regoff_t>(from[g]);
+          m[g + 1].rm_eo = static_cast<regoff_t>(to[g]);
+        }
+      } else {
+        const CompiledPattern& p = scnl_pattern();
+        if (p.rc != 0) {
+          report_pattern(kMsgScnlCompile, p.rc, &p.re);
+          return false;
+        }
+        rc = regexec(&p.re, line, 5, m, 0);
+        if (rc != 0 && rc != REG_NOMATCH) {
+          report_pattern(kMsgScnlExec, rc, &p.re);
+          return false;
+        }
+      }
       if (rc == 0) {
         have_scnl = true;
         auto group = [&](int g) {
@@ -420,9 +444,6 @@ bool v0_cosmos::_parse_comments(v0_line_reader& in) {
         chan_code.emplace(group(2).data(), group(2).size());
         net_code.emplace(group(3).data(), group(3).size());
         loc_code.emplace(group(4).data(), group(4).size());
-      } else if (rc != REG_NOMATCH) {
-        report_pattern(kMsgScnlExec, rc, &p.re);
-        return false;
       }
     }
     comment_lines->append(line, std::min<std::size_t>(len, 81));
@@ -435,19 +456,24 @@ bool v0_cosmos::_parse_data(v0_line_reader& in) {
   if (!in.next()) throw_fixed(kMsgDataHeader);
   if (is_dataless) return true;
 
-  const CompiledPattern& p = data_header_pattern();
-  if (p.rc != 0) {
-    report_pattern(kMsgHeaderCompile, p.rc, &p.re);
-    return false;
-  }
   const std::size_t len = in.len();
   const char* line = in.terminated();
   regmatch_t m[4];
-  thread_local RememberedSearch header_search;
-  const int rc = header_search.run(p.re, line, 4, m);
-  if (rc != 0) {
-    report_pattern(kMsgHeaderExec, rc, &p.re);
-    return false;
+  std::size_t group[3];
+  if (v0seed::data_header_groups(line, group)) {
+    for (int g = 0; g < 3; ++g) m[g + 1].rm_so = static_cast<regoff_t>(group[g]);
+  } else {
+    const CompiledPattern& p = data_header_pattern();
+    if (p.rc != 0) {
+      report_pattern(kMsgHeaderCompile, p.rc, &p.re);
+      return false;
+    }
+    thread_local RememberedSearch header_search;
+    const int rc = header_search.run(p.re, line, 4, m);
+    if (rc != 0) {
+      report_pattern(kMsgHeaderExec, rc, &p.re);
+      return false;
+    }
   }
   number_samples = v0_decimal(v0_rest(line, len, static_cast<std::size_t>(m[1].rm_so)));
   if (number_samples < 1) {

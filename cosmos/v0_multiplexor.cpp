@@ -63,6 +63,7 @@ v0_cosmos* v0_multiplexor::getNext() {
     }
     v0 = std::move(next);
     v0->setFilename(file_name);
+    v0->setDataWatch(watch_, watch_context_);
   }
   if (!v0->parse(*reader)) {
     // No further entry. A stream that failed (a directory, an I/O error)
@@ -73,6 +74,12 @@ v0_cosmos* v0_multiplexor::getNext() {
   v0FileStarted = true;
   handed_ = v0.get();
   return handed_;
+}
+
+void v0_multiplexor::setDataWatch(v0_cosmos::DataWatch watch, void* context) {
+  watch_ = watch;
+  watch_context_ = context;
+  if (v0) v0->setDataWatch(watch, context);
 }
 
 std::unique_ptr<v0_cosmos> v0_multiplexor::takeEntry() {

@@ -508,13 +508,23 @@ bool v0_cosmos::_parse_data(v0_line_reader& in) {
   // room go line by line; after two runs in a row that end at once (an entry
   // whose lines are all of another shape) every line does, as do the lines
   // of any other layout.
+  // With room for every sample the array stays where it is, and the samples
+  // can be watched as they come in.
+  const bool watched = data_watch_ != nullptr && samples_size_ >= total;
+  if (watched) {
+    samples_converted_.store(0, std::memory_order_relaxed);
+    data_watch_(*this, data_watch_context_);
+  }
   int empty_runs = width == 8 && 8 * per_line < V0_MAX_LINE_CHARS ? 0 : 2;
   while (filled < total) {
     const std::size_t lines = (samples_size_ - filled) / per_line;
     if (empty_runs < 2 && lines > 0) {
-      const std::size_t got = in.eight_column_lines(per_line, lines, samples_.get() + filled);
+      const std::size_t got =
+          in.eight_column_lines(per_line, lines, samples_.get() + filled,
+                                watched ? &samples_converted_ : nullptr, filled);
       empty_runs = got == 0 ? empty_runs + 1 : 0;
       filled += per_line * got;
+      if (watched) samples_converted_.store(filled, std::memory_order_release);
       if (filled == total) break;
     }
     if (!in.next()) {
@@ -534,6 +544,7 @@ bool v0_cosmos::_parse_data(v0_line_reader& in) {
     }
     v0_split_sample(in.text(), in.len(), width, want, samples_.get() + filled);
     filled += want;
+    if (watched) samples_converted_.store(filled, std::memory_order_release);
   }
   return true;
 }

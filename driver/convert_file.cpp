@@ -32,8 +32,8 @@ void FileConversion::file_unreadable() {
   if (summary_ != nullptr) summary_->unreadable();
 }
 
-int FileConversion::channel(v0_cosmos* entry) {
-  const int written = writer_.write(entry, file_name_, entry_, &report_);
+int FileConversion::channel(v0_cosmos* entry, const RecordsAhead* ahead) {
+  const int written = writer_.write(entry, file_name_, entry_, &report_, ahead);
   // A failure's line follows the walk's own message about it (failed()).
   if (written == 0 && summary_ != nullptr) summary_->channel(report_);
   return written;

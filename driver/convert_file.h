@@ -46,8 +46,9 @@ class FileConversion : public WalkObserver {
   // An entry passed over, by the codes it carries.
   void passed_over(const StreamCodes& codes);
 
-  // Writes the entry: 0, or the writer's failure result after its messages.
-  int channel(v0_cosmos* entry);
+  // Writes the entry (with its records packed ahead, or null): 0, or the
+  // writer's failure result after its messages.
+  int channel(v0_cosmos* entry, const RecordsAhead* ahead = nullptr);
   // After a failed channel and the walk's last line: the failed entry's
   // summary line.
   void failed();

@@ -12,6 +12,12 @@
 // written (one being written, one waiting), later files together a few more,
 // and no more files are listed ahead than the readers can keep busy. The
 // file the writing thread waits on is never held back by later ones.
+//
+// While the writing thread waits for the next events of its file, it packs
+// the records of the entry whose samples a reader is converting (a long
+// one), as far as they have come: the entry is then written soon after it
+// is read. Those records go with the entry's event; they are the bytes the
+// writer would pack, and only one entry's are held at a time.
 #include "parallel_run.h"
 
 #include <pthread.h>
@@ -28,6 +34,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -71,6 +78,12 @@ constexpr std::uint64_t kThreadWorthy = std::uint64_t{2} << 20;
 // Names taken from the list at most before the files they name are
 // converted, while it is not yet known whether threads are worth it.
 constexpr std::size_t kNamesAhead = 16;
+// Entries of at least this many samples have their records packed by the
+// writing thread while a reader converts their samples, when it has nothing
+// else to do: the first entry of a long file is then written soon after it
+// is read. Smaller entries are packed as they are written; packing them
+// ahead would cost more in work memory than it saves.
+constexpr std::size_t kPackAheadFrom = std::size_t{1} << 16;
 
 // A name taken from the list, with the messages the list said while giving
 // it (a list that cannot be read to its end), to be said before the file.
@@ -130,21 +143,33 @@ struct Event {
   enum class Kind { message, entry_begins, passed_over, malformed, unreadable, channel, error };
   explicit Event(Kind k) : kind(k) {}
   Kind kind;
-  std::string text;                  // message
-  int n = 0;                         // entry_begins
-  StreamCodes codes;                 // passed_over
-  std::unique_ptr<v0_cosmos> entry;  // channel
-  std::size_t samples = 0;           // channel: the entry's samples
-  std::exception_ptr error;          // error: what the walk threw, thrown again in turn
+  std::string text;                     // message
+  int n = 0;                            // entry_begins
+  StreamCodes codes;                    // passed_over
+  std::unique_ptr<v0_cosmos> entry;     // channel
+  std::size_t samples = 0;              // channel: the entry's samples
+  std::unique_ptr<RecordsAhead> ahead;  // channel: its records packed so far, or null
+  std::exception_ptr error;             // error: what the walk threw, thrown again in turn
 };
 
 // One name the list gave (or its end), with what its walk met so far. The
 // members below are guarded by the run's mutex.
+// An entry whose samples a reader is converting, with the records the
+// writing thread packs of them meanwhile.
+struct Coming {
+  std::uint64_t id = 0;  // 0: none
+  const v0_cosmos* entry = nullptr;
+  std::unique_ptr<RecordsAhead> ahead;
+  std::size_t packed = 0;  // samples the records were last packed from
+  bool done = false;       // every record packed, or packing failed
+};
+
 struct InputFile : TakenName {
   explicit InputFile(TakenName taken) : TakenName(std::move(taken)) {}
   std::deque<Event> events;
   bool walked = false;  // no more events come
   int held = 0;         // channel entries handed over, not yet written
+  Coming coming;        // the entry its reader is converting, when published
 };
 
 // Thrown into a reader's walk when the run has ended: the walk stops there.
@@ -159,12 +184,14 @@ class ParallelRun {
  public:
   // taken: names already taken from the list, walked before the list's next
   // (each taken out as its turn comes).
-  ParallelRun(FileList& list, std::deque<TakenName>& taken, int readers)
+  // pack_ahead: the writer takes records packed ahead.
+  ParallelRun(FileList& list, std::deque<TakenName>& taken, int readers, bool pack_ahead)
       : list_(list),
         taken_(taken),
         readers_(readers),
         max_files_(kFilesAhead + readers),
-        spin_(readers + 1 <= available_cores()) {}
+        spin_(readers + 1 <= available_cores()),
+        pack_ahead_(pack_ahead) {}
   ~ParallelRun() { stop(); }
   ParallelRun(const ParallelRun&) = delete;
   ParallelRun& operator=(const ParallelRun&) = delete;
@@ -193,6 +220,17 @@ class ParallelRun {
   // Waits until the file's reader is done with it, dropping its events.
   void drop(InputFile* file);
 
+  // A reader's entry whose samples begin to come in: published for the
+  // writing thread to pack its records meanwhile; its id, or 0.
+  std::uint64_t publish(InputFile* file, v0_cosmos& entry);
+  // The published entry is left (passed over, malformed, the file's end):
+  // once the writing thread is not packing from its samples, it is
+  // withdrawn, and the samples may be written over.
+  void withdraw(InputFile* file, std::uint64_t id);
+  // Waits under lock for the events of the file the writing thread plays,
+  // packing meanwhile the records of the entry whose samples come in.
+  void wait_for_events(std::unique_lock<std::mutex>& lock, InputFile* file);
+
   // Under mutex_: whether the file may have another entry read now.
   bool room_for_entry(const InputFile* file) const;
   // Under mutex_: whether the writing thread has events to play.
@@ -212,6 +250,7 @@ class ParallelRun {
   // Whether a thread spins before it sleeps: only while every thread has a
   // processor of its own, where a spin takes no time from the others.
   const bool spin_;
+  const bool pack_ahead_;
   std::vector<std::thread> threads_;
 
   std::mutex list_mutex_;  // the list is read by one reader at a time, in order
@@ -228,6 +267,8 @@ class ParallelRun {
   int held_entries_ = 0;
   // Records written, to be read into again, with the samples they last held.
   std::vector<std::pair<std::unique_ptr<v0_cosmos>, std::size_t>> spares_;
+  std::uint64_t last_coming_ = 0;  // the id given last
+  std::uint64_t packing_ = 0;      // the id whose samples the writer packs from now
 };
 
 // A reader thread's walk of one file: the messages said on the thread and
@@ -250,6 +291,8 @@ class ParallelRun::Reader : public WalkObserver {
           [this](std::unique_ptr<v0_cosmos> entry, char*) {
             Event e(Event::Kind::channel);
             e.samples = static_cast<std::size_t>(entry->getNumSamples());
+            // A published entry goes with its records (hand_over).
+            if (entry.get() == coming_entry_) coming_ = 0;
             e.entry = std::move(entry);
             batch_.push_back(std::move(e));
             run_.hand_over(file_, &batch_, false);
@@ -257,19 +300,30 @@ class ParallelRun::Reader : public WalkObserver {
           },
           this, [this] { return run_.spare(); });
     } catch (const RunEnded&) {
+      leave_coming();
       return false;
     } catch (...) {
+      leave_coming();
       Event e(Event::Kind::error);
       e.error = std::current_exception();
       batch_.push_back(std::move(e));
       run_.hand_over(file_, &batch_, true);
       return false;
     }
+    leave_coming();
     run_.hand_over(file_, &batch_, true);
     return true;
   }
 
+  bool watches_samples() const override { return run_.pack_ahead_; }
+  void samples_coming(v0_cosmos& entry) override {
+    leave_coming();
+    coming_ = run_.publish(file_, entry);
+    coming_entry_ = &entry;
+  }
+
   void entry_begins(int n) override {
+    leave_coming();
     Event e(Event::Kind::entry_begins);
     e.n = n;
     batch_.push_back(std::move(e));
@@ -280,14 +334,29 @@ class ParallelRun::Reader : public WalkObserver {
     run_.wait_for_room(file_);
   }
   void entry_passed_over(v0_cosmos* entry) override {
+    leave_coming();
     Event e(Event::Kind::passed_over);
     e.codes = entry_codes(entry);
     batch_.push_back(std::move(e));
   }
-  void entry_malformed() override { batch_.emplace_back(Event::Kind::malformed); }
-  void file_unreadable() override { batch_.emplace_back(Event::Kind::unreadable); }
+  void entry_malformed() override {
+    leave_coming();
+    batch_.emplace_back(Event::Kind::malformed);
+  }
+  void file_unreadable() override {
+    leave_coming();
+    batch_.emplace_back(Event::Kind::unreadable);
+  }
 
  private:
+  // The published entry, if any, is not handed over: withdrawn before its
+  // samples are written over or the file is done with.
+  void leave_coming() {
+    if (coming_ != 0) run_.withdraw(file_, coming_);
+    coming_ = 0;
+    coming_entry_ = nullptr;
+  }
+
   static void hear(const char* text, void* context) {
     Event e(Event::Kind::message);
     e.text = text;
@@ -297,6 +366,8 @@ class ParallelRun::Reader : public WalkObserver {
   ParallelRun& run_;
   InputFile* file_ = nullptr;
   std::vector<Event> batch_;  // events not yet handed over
+  std::uint64_t coming_ = 0;  // the published entry's id, or 0
+  const v0_cosmos* coming_entry_ = nullptr;
 };
 
 bool ParallelRun::start() {
@@ -408,12 +479,100 @@ void ParallelRun::hand_over(InputFile* file, std::vector<Event>* batch, bool wal
       ++file->held;
       ++held_entries_;
       held_samples_ += e.samples;
+      // Its records packed so far go with it; the writing thread, which may
+      // be packing more of them, owns both.
+      if (file->coming.id != 0 && file->coming.entry == e.entry.get()) {
+        e.ahead = std::move(file->coming.ahead);
+        file->coming = Coming{};
+      }
     }
     file->events.push_back(std::move(e));
   }
   batch->clear();
   if (walked) file->walked = true;
   changed(more_, writer_sleeps_);
+}
+
+std::uint64_t ParallelRun::publish(InputFile* file, v0_cosmos& entry) {
+  const std::size_t total = static_cast<std::size_t>(entry.getNumSamples());
+  if (total < kPackAheadFrom) return 0;
+  std::unique_ptr<RecordsAhead> ahead;
+  try {
+    ahead = RecordsAhead::start(&entry, file->name.c_str(), entry.getData(), total);
+  } catch (const std::bad_alloc&) {
+    // Packed in turn instead.
+  }
+  if (!ahead) return 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  file->coming.id = ++last_coming_;
+  file->coming.entry = &entry;
+  file->coming.ahead = std::move(ahead);
+  file->coming.packed = 0;
+  file->coming.done = false;
+  changed(more_, writer_sleeps_);
+  return file->coming.id;
+}
+
+void ParallelRun::withdraw(InputFile* file, std::uint64_t id) {
+  std::unique_ptr<RecordsAhead> dropped;
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (file->coming.id != id) return;
+  wait(lock, room_, &readers_sleep_, [&] { return packing_ != id; });
+  dropped = std::move(file->coming.ahead);
+  file->coming = Coming{};
+}
+
+void ParallelRun::wait_for_events(std::unique_lock<std::mutex>& lock, InputFile* file) {
+  // How far the samples have come is looked at again after a short spin
+  // where every thread has a processor of its own, else after a sleep of
+  // about 100 microseconds (a reader may need the processor meanwhile).
+  constexpr auto kSpinLook = std::chrono::microseconds(10);
+  constexpr auto kSleepLook = std::chrono::microseconds(100);
+  while (file->events.empty() && !file->walked) {
+    Coming& coming = file->coming;
+    if (coming.id == 0 || coming.done) {
+      const std::uint64_t seen = coming.id;
+      wait(lock, more_, &writer_sleeps_,
+           [&] { return !file->events.empty() || file->walked || file->coming.id != seen; });
+      continue;
+    }
+    // The entry and its records are used with the lock released: a reader
+    // that leaves the entry meanwhile waits (withdraw) until packing_ is
+    // reset; one that hands it over passes them on in its event, alive.
+    const std::uint64_t id = coming.id;
+    const v0_cosmos* entry = coming.entry;
+    RecordsAhead* ahead = coming.ahead.get();
+    const std::size_t packed = coming.packed;
+    packing_ = id;
+    lock.unlock();
+    std::size_t there = entry->samplesConverted();
+    bool packing = true;
+    if (there == packed) {
+      // Nothing new yet: a look again soon, or the events.
+      if (spin_) {
+        const auto until = std::chrono::steady_clock::now() + kSpinLook;
+        while (entry->samplesConverted() == there && std::chrono::steady_clock::now() < until) {
+          for (int i = 0; i < 64; ++i) spin_pause();
+        }
+      }
+      lock.lock();
+      if (entry->samplesConverted() == there && file->events.empty() && !file->walked) {
+        ++writer_sleeps_;
+        more_.wait_for(lock, kSleepLook);
+        --writer_sleeps_;
+      }
+    } else {
+      packing = ahead->advance(there);
+      lock.lock();
+    }
+    packing_ = 0;
+    changed(room_, readers_sleep_);
+    // Handed over meanwhile: the event has the records, packed on in turn.
+    if (file->coming.id == id) {
+      file->coming.packed = there;
+      file->coming.done = !packing || ahead->finished();
+    }
+  }
 }
 
 void ParallelRun::wait_for_room(InputFile* file) {
@@ -494,8 +653,10 @@ int ParallelRun::run(ChannelWriter& writer, RunSummary* summary) {
   for (;;) {
     InputFile* file = nullptr;
     {
+      // The next file, as soon as it is listed: its events are waited for
+      // below, while its first entry's records may be packed.
       std::unique_lock<std::mutex> lock(mutex_);
-      wait(lock, more_, &writer_sleeps_, [this] { return writer_may_go(); });
+      wait(lock, more_, &writer_sleeps_, [this] { return !files_.empty(); });
       file = files_.front().get();
     }
     for (const std::string& text : file->said_before) message("%s", text.c_str());
@@ -517,9 +678,7 @@ int ParallelRun::run(ChannelWriter& writer, RunSummary* summary) {
       bool walked = false;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (file->events.empty() && !file->walked) {
-          wait(lock, more_, &writer_sleeps_, [this] { return writer_may_go(); });
-        }
+        wait_for_events(lock, file);
         events.swap(file->events);
         walked = file->walked;
         if (readers_sleep_ > 0) changed(room_, readers_sleep_);
@@ -542,7 +701,11 @@ int ParallelRun::run(ChannelWriter& writer, RunSummary* summary) {
             conversion.file_unreadable();
             break;
           case Event::Kind::channel: {
-            const int status = conversion.channel(e.entry.get());
+            // Records packed ahead are packed on to the last sample, all
+            // of which are in place now.
+            if (e.ahead && !e.ahead->advance(e.samples)) e.ahead.reset();
+            const int status = conversion.channel(e.entry.get(), e.ahead.get());
+            e.ahead.reset();
             written(file, std::move(e.entry), e.samples);
             if (status != 0) {
               report_quitting(file->name.c_str());
@@ -624,7 +787,7 @@ int convert_files(FileList& list, ChannelWriter& writer, RunSummary* summary, in
       seen += taken.back().size();
     }
     if (seen >= from && taken.front().listed) {
-      ParallelRun run(list, taken, jobs - 1);
+      ParallelRun run(list, taken, jobs - 1, writer.takes_records_ahead());
       if (run.start()) return run.run(writer, summary);
     }
     // Below the threshold, or no thread could be made: converted here.

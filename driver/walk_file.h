@@ -38,6 +38,10 @@ class WalkObserver {
   virtual void entry_malformed() {}
   // The file could not be opened, after the messages.
   virtual void file_unreadable() {}
+  // Whether samples_coming is to be called (v0_cosmos::setDataWatch).
+  virtual bool watches_samples() const { return false; }
+  // The entry's samples begin to come in, on the walking thread.
+  virtual void samples_coming(v0_cosmos& entry) { (void)entry; }
 };
 
 // Walks every entry of the named V0 file and hands each one that has samples

@@ -19,9 +19,11 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
+#include "v0seed/large_block.h"
 #include "v0seed/message.h"
 #include "v0seed/mseed.h"
 #include "v0seed/output_file.h"
@@ -94,11 +96,12 @@ bool read_whole(int fd, std::size_t size_hint, std::vector<unsigned char>* bytes
 // batch by batch as they are packed, stopping at the first difference; the
 // encoder's messages are held back and said only when packing fails, so that
 // a channel written after the comparison reports its failure once.
-int holds_these_records(int fd, off_t size, const DATA_HDR& proto, const int* samples, int n) {
+using Records = std::function<int(const BatchSink&)>;
+int holds_these_records(int fd, off_t size, const Records& records) {
   v0seed::HeldMessages held;
   off_t at = 0;
   std::vector<char> theirs(v0seed::RecordBatches::kBatchBytes);
-  const int packed = pack_batches(proto, samples, n, [&](const char* records, std::size_t bytes) {
+  const int packed = records([&](const char* records, std::size_t bytes) {
     if (theirs.size() < bytes) theirs.resize(bytes);
     const ssize_t got = ::pread(fd, theirs.data(), bytes, at);
     if (got != static_cast<ssize_t>(bytes) || std::memcmp(theirs.data(), records, bytes) != 0)
@@ -116,6 +119,112 @@ int holds_these_records(int fd, off_t size, const DATA_HDR& proto, const int* sa
 }  // namespace
 
 namespace v0seed {
+
+namespace {
+
+// The header every record of a channel starts from.
+DataHdrPtr record_header(const StreamCodes& name) {
+  DataHdrPtr hdr(new_data_hdr());
+  if (!hdr) return hdr;
+  // The rate is a whole number of at least 1 here, so the SEED rate factor
+  // is the rate itself (only a rate below 1 would be written as a negative
+  // period). A rate that a float rounds up to 2^31 saturates instead.
+  const float rate = static_cast<float>(name.samples_per_second);
+  hdr->sample_rate = rate < 2147483648.0f ? roundoff(rate) : INT_MAX;
+  hdr->sample_rate_mult = 1;
+  copy_code(hdr->station_id, name.station.c_str(), kRecordStationWidth);
+  copy_code(hdr->network_id, name.network.c_str(), kRecordNetworkWidth);
+  copy_code(hdr->channel_id, name.channel.c_str(), kRecordChannelWidth);
+  copy_code(hdr->location_id, name.location.c_str(), kRecordLocationWidth);
+  hdr->data_type = STEIM2;
+  hdr->blksize = kRecordLength;
+  return hdr;
+}
+
+// The header of a part's records: the channel's, from the part's first
+// sample on. Each SDS day file numbers its records from 1.
+DATA_HDR part_header(const DATA_HDR& channel, const INT_TIME& start, bool sds) {
+  DATA_HDR proto(channel);
+  proto.begtime = start;
+  proto.hdrtime = start;
+  if (sds) proto.seq_no = 1;
+  return proto;
+}
+
+}  // namespace
+
+struct RecordsAhead::State {
+  explicit State(const DATA_HDR& header, const int* samples, std::size_t total)
+      : hdr(header), batches(&hdr, nullptr, static_cast<int>(total), samples) {}
+  DATA_HDR hdr;
+  RecordBatches batches;
+};
+
+std::unique_ptr<RecordsAhead> RecordsAhead::start(v0_cosmos* entry, const char* input_name,
+                                                  const int* samples, std::size_t total) {
+  if (samples == nullptr || total == 0 || total > static_cast<std::size_t>(INT_MAX)) return nullptr;
+  // Whatever is said here is said again, in its place, when the entry is
+  // written.
+  HeldMessages quiet;
+  StreamCodes name;
+  if (!stream_codes(entry, input_name != nullptr ? input_name : kUnnamedInput, &name)) {
+    return nullptr;
+  }
+  DataHdrPtr hdr = record_header(name);
+  if (!hdr) return nullptr;
+  auto ahead = std::make_unique<RecordsAhead>(Key());
+  ahead->samples_ = samples;
+  ahead->total_ = total;
+  ahead->state_ = std::make_unique<State>(part_header(*hdr, name.start, false), samples, total);
+  if (ahead->state_->batches.status() != 0) return nullptr;
+  return ahead;
+}
+
+RecordsAhead::RecordsAhead(Key) {}
+RecordsAhead::~RecordsAhead() = default;
+
+bool RecordsAhead::room_for(std::size_t n) {
+  if (capacity_ - size_ >= n) return true;
+  // Room at first for records of 100 samples each (a Steim2 record holds at
+  // least 103 unless it is a channel's last), grown should that not do.
+  const std::size_t want = std::max(
+      {size_ + n, 2 * capacity_, (total_ / 100 + 2) * static_cast<std::size_t>(kRecordLength)});
+  std::size_t got = 0;
+  MallocPtr<char> block(static_cast<char*>(large_block_alloc(want, &got)));
+  if (!block) return false;
+  if (size_ > 0) std::memcpy(block.get(), bytes_.get(), size_);
+  bytes_ = std::move(block);
+  capacity_ = got;
+  return true;
+}
+
+bool RecordsAhead::advance(std::size_t n) {
+  if (failed_ || complete_) return !failed_;
+  RecordBatches& batches = state_->batches;
+  batches.limit(n);
+  int made = 0;
+  {
+    HeldMessages quiet;
+    while ((made = batches.next()) > 0) {
+      const std::size_t bytes =
+          static_cast<std::size_t>(made) * static_cast<std::size_t>(batches.record_length());
+      if (!room_for(bytes)) {
+        made = -1;
+        break;
+      }
+      std::memcpy(bytes_.get() + size_, batches.records(), bytes);
+      size_ += bytes;
+    }
+  }
+  if (made < 0) {
+    failed_ = true;
+    bytes_.reset();
+    size_ = capacity_ = 0;
+    return false;
+  }
+  complete_ = batches.finished();
+  return true;
+}
 
 const char* outcome_name(Outcome outcome) {
   switch (outcome) {
@@ -141,7 +250,21 @@ struct ChannelWriter::Part {
   const DATA_HDR* proto = nullptr;
   const int* samples = nullptr;
   int count = 0;
+  // The part's records packed ahead (ready_size bytes), or null: packed here.
+  const char* ready = nullptr;
+  std::size_t ready_size = 0;
   MergeChannel channel;
+
+  // Hands the part's records to sink a batch at a time: 0, 1 when the sink
+  // stopped, or the encoder's negative code after its messages.
+  int records(const BatchSink& sink) const {
+    if (ready == nullptr) return pack_batches(*proto, samples, count, sink);
+    for (std::size_t at = 0; at < ready_size; at += RecordBatches::kBatchBytes) {
+      const std::size_t bytes = std::min<std::size_t>(RecordBatches::kBatchBytes, ready_size - at);
+      if (!sink(ready + at, bytes)) return 1;
+    }
+    return 0;
+  }
 };
 
 ChannelWriter::ChannelWriter(OutputSettings settings) : settings_(std::move(settings)) {}
@@ -201,11 +324,10 @@ int ChannelWriter::stream_to_file(const Part& part) {
   // the next is packed: the batch buffer stays in the processor's caches and
   // no memory grows with the channel's length.
   return write_file(part.path, [&part](OutputFile& out, bool* written) {
-    return pack_batches(*part.proto, part.samples, part.count,
-                        [&](const char* records, std::size_t bytes) {
-                          *written = out.write_all(records, bytes);
-                          return *written;
-                        });
+    return part.records([&](const char* records, std::size_t bytes) {
+      *written = out.write_all(records, bytes);
+      return *written;
+    });
   });
 }
 
@@ -248,8 +370,8 @@ int ChannelWriter::write_part(const Part& part, Outcome* outcome) {
 
   if (!part.merge) {
     // Replaced, unless it holds these very bytes already.
-    const int same =
-        holds_these_records(existing.get(), st.st_size, *part.proto, part.samples, part.count);
+    const int same = holds_these_records(
+        existing.get(), st.st_size, [&part](const BatchSink& sink) { return part.records(sink); });
     if (same < 0) {
       message("%s", kMsgPackError);
       return 1;
@@ -273,11 +395,10 @@ int ChannelWriter::write_part(const Part& part, Outcome* outcome) {
     return -1;
   }
   std::vector<unsigned char> fresh;
-  const int packed = pack_batches(*part.proto, part.samples, part.count,
-                                  [&](const char* records, std::size_t bytes) {
-                                    fresh.insert(fresh.end(), records, records + bytes);
-                                    return true;
-                                  });
+  const int packed = part.records([&](const char* records, std::size_t bytes) {
+    fresh.insert(fresh.end(), records, records + bytes);
+    return true;
+  });
   if (packed < 0) {
     message("%s", kMsgPackError);
     return 1;
@@ -369,7 +490,7 @@ int ChannelWriter::finish() {
 }
 
 int ChannelWriter::write(v0_cosmos* entry, const char* input_name, int entry_number,
-                         ChannelReport* report) {
+                         ChannelReport* report, const RecordsAhead* ahead) {
   const char* input = input_name != nullptr ? input_name : kUnnamedInput;
   *report = ChannelReport{};
   const bool sds = settings_.layout == Layout::sds;
@@ -393,23 +514,11 @@ int ChannelWriter::write(v0_cosmos* entry, const char* input_name, int entry_num
   report->samples = npts;
   report->last = sample_time(name.start, name.samples_per_second, npts > 0 ? npts - 1 : 0);
 
-  DataHdrPtr hdr(new_data_hdr());
+  DataHdrPtr hdr = record_header(name);
   if (!hdr) {
     message("%s", kMsgNoHeader);
     return 1;
   }
-  // The rate is a whole number of at least 1 here, so the SEED rate factor
-  // is the rate itself (only a rate below 1 would be written as a negative
-  // period). A rate that a float rounds up to 2^31 saturates instead.
-  const float rate = static_cast<float>(name.samples_per_second);
-  hdr->sample_rate = rate < 2147483648.0f ? roundoff(rate) : INT_MAX;
-  hdr->sample_rate_mult = 1;
-  copy_code(hdr->station_id, name.station.c_str(), kRecordStationWidth);
-  copy_code(hdr->network_id, name.network.c_str(), kRecordNetworkWidth);
-  copy_code(hdr->channel_id, name.channel.c_str(), kRecordChannelWidth);
-  copy_code(hdr->location_id, name.location.c_str(), kRecordLocationWidth);
-  hdr->data_type = STEIM2;
-  hdr->blksize = kRecordLength;
 
   MergeChannel channel;
   RecordCodes in_records = record_codes(name);
@@ -434,10 +543,7 @@ int ChannelWriter::write(v0_cosmos* entry, const char* input_name, int entry_num
 
   Outcome overall = Outcome::unchanged;
   for (const ChannelPart& p : parts) {
-    DATA_HDR proto(*hdr);
-    proto.begtime = p.start;
-    proto.hdrtime = p.start;
-    if (sds) proto.seq_no = 1;
+    DATA_HDR proto = part_header(*hdr, p.start, sds);
 
     Part part;
     const std::string relative = sds ? sds_file(name, p.year, p.doy) : name.file_name;
@@ -445,6 +551,12 @@ int ChannelWriter::write(v0_cosmos* entry, const char* input_name, int entry_num
     part.proto = &proto;
     part.samples = data + p.first;
     part.count = p.count;
+    // Records packed ahead are those of the whole channel in one file.
+    if (ahead != nullptr && !sds && parts.size() == 1 &&
+        ahead->ready_for(part.samples, static_cast<std::size_t>(part.count))) {
+      part.ready = ahead->bytes();
+      part.ready_size = ahead->size();
+    }
     part.channel = channel;
     if (sds) {
       part.merge = true;

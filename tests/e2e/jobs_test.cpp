@@ -479,6 +479,66 @@ TEST(JobsLarge, SyntheticFileGivesWhatOneThreadGives) {
   }
 }
 
+// Entries long enough to have their records packed while a reader converts
+// their samples: one that turns out malformed halfway, one of another stage
+// passed over after its samples were read, channels met again (merged), and
+// a run into a folder that holds the outputs already (left unchanged).
+TEST(JobsLarge, EntriesPackedWhileReadGiveWhatOneThreadGives) {
+  v0seed_test::LargeV0Shape shape;
+  shape.samples = 70000;
+  const std::string text = v0seed_test::make_large_v0(shape);
+  // Where the second entry's integer header and its end-of-data line are.
+  const std::string header = " 100 Integer-header values follow on";
+  const std::size_t second = text.find(header, text.find(header) + 1);
+  const std::size_t second_end = text.find("End-of-data", second);
+  ASSERT_NE(second, std::string::npos);
+  ASSERT_NE(second_end, std::string::npos);
+
+  TempDir inputs;
+  auto input = [&inputs](const std::string& name, const std::string& bytes) {
+    const std::string path = (inputs.path() / name).string();
+    write_file(path, bytes);
+    return path;
+  };
+  // Cut in the middle of the second entry's samples (and of a line).
+  const std::string cut = input("cut.v0", text.substr(0, second + (second_end - second) / 2 + 3));
+  // The second entry of stage 1 (the first integer of its header).
+  std::string staged = text;
+  const std::size_t stage = staged.find('\n', second) + 1;
+  ASSERT_EQ(staged.compare(stage, 8, "       0"), 0);
+  staged.replace(stage, 8, "       1");
+  const std::string other_stage = input("other_stage.v0", staged);
+  v0seed_test::LargeV0Shape again = shape;
+  again.entries = 6;  // HNE HNN HNZ HNE HNN HNZ
+  const std::string met_again = input("met_again.v0", v0seed_test::make_large_v0(again));
+  const std::string example = kExampleDir + "/example.v0";
+
+  const struct {
+    std::string name;
+    std::vector<std::string> inputs;
+    bool rerun_unchanged;  // a re-run rewrites nothing (merged channels are merged again)
+  } cases[] = {
+      {"malformed_halfway", {cut, example}, true},
+      {"another_stage", {other_stage, example}, true},
+      {"channels_met_again", {met_again}, false},
+  };
+  const std::vector<std::string> jobs = {"2", "3"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome one = same_as_one_thread(c.inputs, jobs);
+    EXPECT_EQ(one.run.status, 0) << one.run.err;
+    // Into a folder that holds what the run writes: nothing is rewritten.
+    const Prepare full = [&one](const fs::path& cwd) {
+      for (const auto& [name, bytes] : one.tree) write_file(cwd / name, bytes);
+    };
+    const Outcome rerun = same_as_one_thread(c.inputs, jobs, full);
+    EXPECT_EQ(rerun.tree, one.tree);
+    if (c.rerun_unchanged) {
+      EXPECT_EQ(rerun.summary.find("\"outcome\":\"written\""), std::string::npos) << rerun.summary;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // A channel that cannot be written ends the run: a folder has the name its
 // file would take.

@@ -152,8 +152,6 @@ struct Event {
   std::exception_ptr error;             // error: what the walk threw, thrown again in turn
 };
 
-// One name the list gave (or its end), with what its walk met so far. The
-// members below are guarded by the run's mutex.
 // An entry whose samples a reader is converting, with the records the
 // writing thread packs of them meanwhile.
 struct Coming {
@@ -164,6 +162,8 @@ struct Coming {
   bool done = false;       // every record packed, or packing failed
 };
 
+// One name the list gave (or its end), with what its walk met so far. The
+// members below are guarded by the run's mutex.
 struct InputFile : TakenName {
   explicit InputFile(TakenName taken) : TakenName(std::move(taken)) {}
   std::deque<Event> events;

@@ -514,12 +514,18 @@ std::uint64_t ParallelRun::publish(InputFile* file, v0_cosmos& entry) {
 }
 
 void ParallelRun::withdraw(InputFile* file, std::uint64_t id) {
+  // Destroyed once the lock is released, after the writing thread has let
+  // go of it.
   std::unique_ptr<RecordsAhead> dropped;
   std::unique_lock<std::mutex> lock(mutex_);
   if (file->coming.id != id) return;
-  wait(lock, room_, &readers_sleep_, [&] { return packing_ != id; });
+  // Taken from the writing thread first, so that it starts on the entry no
+  // more (the rest of its samples may never come), and woken should it be
+  // waiting for them; then waited for until it is done with what it began.
   dropped = std::move(file->coming.ahead);
   file->coming = Coming{};
+  changed(more_, writer_sleeps_);
+  wait(lock, room_, &readers_sleep_, [&] { return packing_ != id; });
 }
 
 void ParallelRun::wait_for_events(std::unique_lock<std::mutex>& lock, InputFile* file) {
@@ -548,23 +554,31 @@ void ParallelRun::wait_for_events(std::unique_lock<std::mutex>& lock, InputFile*
     std::size_t there = entry->samplesConverted();
     bool packing = true;
     if (there == packed) {
-      // Nothing new yet: a look again soon, or the events.
+      // Nothing new yet: a look again soon, or the events. The entry is
+      // not used while the writing thread sleeps.
       if (spin_) {
         const auto until = std::chrono::steady_clock::now() + kSpinLook;
         while (entry->samplesConverted() == there && std::chrono::steady_clock::now() < until) {
           for (int i = 0; i < 64; ++i) spin_pause();
         }
       }
+      const bool moved = entry->samplesConverted() != there;
       lock.lock();
-      if (entry->samplesConverted() == there && file->events.empty() && !file->walked) {
+      packing_ = 0;
+      changed(room_, readers_sleep_);
+      if (!moved && file->events.empty() && !file->walked && file->coming.id == id) {
         ++writer_sleeps_;
         more_.wait_for(lock, kSleepLook);
         --writer_sleeps_;
       }
-    } else {
-      packing = ahead->advance(there);
-      lock.lock();
+      continue;
     }
+    try {
+      packing = ahead->advance(there);
+    } catch (const std::bad_alloc&) {
+      packing = false;  // packed in turn instead
+    }
+    lock.lock();
     packing_ = 0;
     changed(room_, readers_sleep_);
     // Handed over meanwhile: the event has the records, packed on in turn.
@@ -702,8 +716,11 @@ int ParallelRun::run(ChannelWriter& writer, RunSummary* summary) {
             break;
           case Event::Kind::channel: {
             // Records packed ahead are packed on to the last sample, all
-            // of which are in place now.
-            if (e.ahead && !e.ahead->advance(e.samples)) e.ahead.reset();
+            // of which are in place now. Where none were packed ahead, the
+            // writer packs them a batch at a time as it writes them.
+            if (e.ahead && (e.ahead->size() == 0 || !e.ahead->advance(e.samples))) {
+              e.ahead.reset();
+            }
             const int status = conversion.channel(e.entry.get(), e.ahead.get());
             e.ahead.reset();
             written(file, std::move(e.entry), e.samples);

@@ -5,6 +5,7 @@
 #ifndef V0SEED_MSEED_RECORD_PACKER_H
 #define V0SEED_MSEED_RECORD_PACKER_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,7 +41,7 @@ class RecordPacker {
   // Only the first n samples are there yet (they come in while the records
   // are packed): pack() stops before a record that needs later ones. The
   // records are those of all the samples at once, byte for byte.
-  void limit(std::size_t n) { available = n < count ? n : count; }
+  void limit(std::size_t n) { available = std::max(done, n < count ? n : count); }
 
   // Packs records into out, at most max_records of blksize bytes, until every
   // sample is in a record. Returns the records completed; *too_wide is set

@@ -11,8 +11,8 @@
 # real recordings under names of their own (flat, several times over; from a
 # -F list; with a failing fixture amid them; into an SDS tree with
 # --summary), a synthetic file whose entries are each larger than what the
-# readers may hold ahead (whole, cut halfway through its second entry, and
-# with that entry of another stage), and a run that ends at a channel it cannot write
+# readers may hold ahead (whole, its first entry cut near its end, and with
+# that entry of another stage), and a run that ends at a channel it cannot write
 # while many files wait behind it. Each run with several jobs must give the
 # --jobs 1 run's exit status, messages, output names and bytes; no run may
 # make a ThreadSanitizer report (exit status 66, or the report on standard
@@ -311,22 +311,23 @@ awk -v samples=90000 'BEGIN {
 new_set large
 echo "$work/large.v0" >"$work/sets/large/inputs"
 
-# Entries left before they are whole, while their records were being packed
-# as their samples came in: the synthetic file cut halfway through its second
-# entry's samples (malformed), and with its second entry of another stage
-# (passed over once its samples are read).
+# Entries left before they are whole while the writing thread packs their
+# records as their samples come in: the synthetic file's first entry cut
+# near its end (malformed, though the file seemed long enough for all its
+# samples), and that entry of another stage (passed over once its samples
+# are read). Each file comes first, with the threads from the first byte
+# on, so that the writing thread has nothing else to do meanwhile.
 entry_lines=$(awk '/^End-of-data/ { print NR; exit }' "$work/large.v0")
-head -n $((entry_lines + entry_lines / 2)) "$work/large.v0" >"$work/large_cut.v0"
-awk -v n=$((entry_lines + 15)) 'NR == n { sub(/^       0/, "       1") } { print }' \
+head -n $((entry_lines - 40)) "$work/large.v0" >"$work/large_cut.v0"
+awk 'NR == 15 { sub(/^       0/, "       1") } { print }' \
   "$work/large.v0" >"$work/large_other_stage.v0"
 cmp -s "$work/large.v0" "$work/large_other_stage.v0" && fail "no stage changed in large_other_stage.v0"
-new_set large_left_midway
-{
-  echo "$work/large.v0"
-  echo "$work/large_cut.v0"
-  echo "$work/large_other_stage.v0"
-  echo "$real1"
-} >"$work/sets/large_left_midway/inputs"
+new_set large_cut_first
+printf '%s\n' "$work/large_cut.v0" "$real1" >"$work/sets/large_cut_first/inputs"
+echo 0 >"$work/sets/large_cut_first/jobs_from"
+new_set large_other_stage_first
+printf '%s\n' "$work/large_other_stage.v0" "$real1" >"$work/sets/large_other_stage_first/inputs"
+echo 0 >"$work/sets/large_other_stage_first/jobs_from"
 
 new_set large_amid_others
 {

@@ -480,19 +480,37 @@ TEST(JobsLarge, SyntheticFileGivesWhatOneThreadGives) {
 }
 
 // Entries long enough to have their records packed while a reader converts
-// their samples: one that turns out malformed halfway, one of another stage
-// passed over after its samples were read, channels met again (merged), and
-// a run into a folder that holds the outputs already (left unchanged).
+// their samples: one cut near its end (malformed, though the file seemed to
+// hold all its samples) and one of another stage (passed over once its
+// samples are read), each the first entry of the run, while the writing
+// thread has nothing else to do but pack its records, or the second;
+// channels met again (merged); and each again into a folder that holds the
+// outputs already. A reader that leaves an entry whose records are being
+// packed must not wait for samples that never come: the run would hang
+// (and the harness end it).
 TEST(JobsLarge, EntriesPackedWhileReadGiveWhatOneThreadGives) {
   v0seed_test::LargeV0Shape shape;
   shape.samples = 70000;
   const std::string text = v0seed_test::make_large_v0(shape);
-  // Where the second entry's integer header and its end-of-data line are.
-  const std::string header = " 100 Integer-header values follow on";
-  const std::size_t second = text.find(header, text.find(header) + 1);
-  const std::size_t second_end = text.find("End-of-data", second);
-  ASSERT_NE(second, std::string::npos);
-  ASSERT_NE(second_end, std::string::npos);
+  // Where an entry's samples begin (after its data header line) and end.
+  struct Span {
+    std::size_t data = 0;
+    std::size_t end = 0;
+  };
+  auto entry_span = [&text](std::size_t from) {
+    Span s;
+    s.data = text.find('\n', text.find("raw accel.", from)) + 1;
+    s.end = text.find("End-of-data", s.data);
+    return s;
+  };
+  const Span first = entry_span(0);
+  const Span second = entry_span(first.end);
+  ASSERT_NE(second.end, std::string::npos);
+  // Cut at 99.5 % of an entry's sample lines, within a line: the bytes left
+  // still come to eight for each sample.
+  auto cut_near_end = [&text](const Span& s) {
+    return text.substr(0, s.data + (s.end - s.data) * 995 / 1000 + 3);
+  };
 
   TempDir inputs;
   auto input = [&inputs](const std::string& name, const std::string& bytes) {
@@ -500,11 +518,11 @@ TEST(JobsLarge, EntriesPackedWhileReadGiveWhatOneThreadGives) {
     write_file(path, bytes);
     return path;
   };
-  // Cut in the middle of the second entry's samples (and of a line).
-  const std::string cut = input("cut.v0", text.substr(0, second + (second_end - second) / 2 + 3));
-  // The second entry of stage 1 (the first integer of its header).
+  const std::string first_cut = input("first_cut.v0", cut_near_end(first));
+  const std::string second_cut = input("second_cut.v0", cut_near_end(second));
+  // The first entry of stage 1 (the first integer of its header).
   std::string staged = text;
-  const std::size_t stage = staged.find('\n', second) + 1;
+  const std::size_t stage = staged.find('\n', staged.find(" 100 Integer-header")) + 1;
   ASSERT_EQ(staged.compare(stage, 8, "       0"), 0);
   staged.replace(stage, 8, "       1");
   const std::string other_stage = input("other_stage.v0", staged);
@@ -518,8 +536,9 @@ TEST(JobsLarge, EntriesPackedWhileReadGiveWhatOneThreadGives) {
     std::vector<std::string> inputs;
     bool rerun_unchanged;  // a re-run rewrites nothing (merged channels are merged again)
   } cases[] = {
-      {"malformed_halfway", {cut, example}, true},
-      {"another_stage", {other_stage, example}, true},
+      {"first_entry_cut_near_its_end", {first_cut, example}, true},
+      {"second_entry_cut_near_its_end", {second_cut, example}, true},
+      {"first_entry_of_another_stage", {other_stage, example}, true},
       {"channels_met_again", {met_again}, false},
   };
   const std::vector<std::string> jobs = {"2", "3"};

@@ -78,9 +78,10 @@ struct ChannelReport {
 };
 
 // A channel's records packed ahead of its write, while its samples come in
-// (on the writing thread, as a reader thread converts them): the records
-// ChannelWriter::write packs for the entry in the flat layout, byte for
-// byte, which it then writes instead of packing the samples again.
+// (started by the reader thread that converts them, packed by the writing
+// thread): the records ChannelWriter::write packs for the entry in the flat
+// layout, byte for byte, which it then writes instead of packing the
+// samples again.
 class RecordsAhead {
  public:
   // For an entry whose total samples at samples are coming in (its other

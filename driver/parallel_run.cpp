@@ -84,6 +84,9 @@ constexpr std::size_t kNamesAhead = 16;
 // is read. Smaller entries are packed as they are written; packing them
 // ahead would cost more in work memory than it saves.
 constexpr std::size_t kPackAheadFrom = std::size_t{1} << 16;
+// Nor are entries of more than this many samples (16 MiB of them): their
+// records, held whole until written, would add as much memory again.
+constexpr std::size_t kPackAheadUpTo = std::size_t{1} << 22;
 
 // A name taken from the list, with the messages the list said while giving
 // it (a list that cannot be read to its end), to be said before the file.
@@ -269,6 +272,7 @@ class ParallelRun {
   std::vector<std::pair<std::unique_ptr<v0_cosmos>, std::size_t>> spares_;
   std::uint64_t last_coming_ = 0;  // the id given last
   std::uint64_t packing_ = 0;      // the id whose samples the writer packs from now
+  int withdrawing_ = 0;            // readers waiting in withdraw
 };
 
 // A reader thread's walk of one file: the messages said on the thread and
@@ -495,7 +499,7 @@ void ParallelRun::hand_over(InputFile* file, std::vector<Event>* batch, bool wal
 
 std::uint64_t ParallelRun::publish(InputFile* file, v0_cosmos& entry) {
   const std::size_t total = static_cast<std::size_t>(entry.getNumSamples());
-  if (total < kPackAheadFrom) return 0;
+  if (total < kPackAheadFrom || total > kPackAheadUpTo) return 0;
   std::unique_ptr<RecordsAhead> ahead;
   try {
     ahead = RecordsAhead::start(&entry, file->name.c_str(), entry.getData(), total);
@@ -525,7 +529,9 @@ void ParallelRun::withdraw(InputFile* file, std::uint64_t id) {
   dropped = std::move(file->coming.ahead);
   file->coming = Coming{};
   changed(more_, writer_sleeps_);
+  ++withdrawing_;
   wait(lock, room_, &readers_sleep_, [&] { return packing_ != id; });
+  --withdrawing_;
 }
 
 void ParallelRun::wait_for_events(std::unique_lock<std::mutex>& lock, InputFile* file) {
@@ -565,7 +571,7 @@ void ParallelRun::wait_for_events(std::unique_lock<std::mutex>& lock, InputFile*
       const bool moved = entry->samplesConverted() != there;
       lock.lock();
       packing_ = 0;
-      changed(room_, readers_sleep_);
+      if (withdrawing_ > 0) changed(room_, readers_sleep_);
       if (!moved && file->events.empty() && !file->walked && file->coming.id == id) {
         ++writer_sleeps_;
         more_.wait_for(lock, kSleepLook);
@@ -580,7 +586,7 @@ void ParallelRun::wait_for_events(std::unique_lock<std::mutex>& lock, InputFile*
     }
     lock.lock();
     packing_ = 0;
-    changed(room_, readers_sleep_);
+    if (withdrawing_ > 0) changed(room_, readers_sleep_);
     // Handed over meanwhile: the event has the records, packed on in turn.
     if (file->coming.id == id) {
       file->coming.packed = there;

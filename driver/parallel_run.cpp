@@ -227,8 +227,8 @@ class ParallelRun {
   // writing thread to pack its records meanwhile; its id, or 0.
   std::uint64_t publish(InputFile* file, v0_cosmos& entry);
   // The published entry is left (passed over, malformed, the file's end):
-  // once the writing thread is not packing from its samples, it is
-  // withdrawn, and the samples may be written over.
+  // it is taken from the writing thread, which packs no more of it, and
+  // once that thread is not reading its samples they may be written over.
   void withdraw(InputFile* file, std::uint64_t id);
   // Waits under lock for the events of the file the writing thread plays,
   // packing meanwhile the records of the entry whose samples come in.
@@ -271,7 +271,7 @@ class ParallelRun {
   // Records written, to be read into again, with the samples they last held.
   std::vector<std::pair<std::unique_ptr<v0_cosmos>, std::size_t>> spares_;
   std::uint64_t last_coming_ = 0;  // the id given last
-  std::uint64_t packing_ = 0;      // the id whose samples the writer packs from now
+  std::uint64_t packing_ = 0;      // the id whose samples the writer reads now, unlocked
   int withdrawing_ = 0;            // readers waiting in withdraw
 };
 

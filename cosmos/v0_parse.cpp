@@ -502,19 +502,19 @@ bool v0_cosmos::_parse_data(v0_line_reader& in) {
     } catch (const std::bad_alloc&) {
     }
   }
+  // With room for every sample the array stays where it is, and the samples
+  // can be watched as they come in (the block reader tells its runs).
+  const bool watched = data_watch_ != nullptr && samples_size_ >= total;
+  if (watched) {
+    samples_converted_.store(0, std::memory_order_relaxed);
+    data_watch_(*this, data_watch_context_);
+  }
   // Lines of whole eight-column fields ((1I8), (10I8)): runs of plain lines
   // are converted in one go by the reader, as far as the array has room.
   // Any other line, a last line of fewer values and the line that needs more
   // room go line by line; after two runs in a row that end at once (an entry
   // whose lines are all of another shape) every line does, as do the lines
   // of any other layout.
-  // With room for every sample the array stays where it is, and the samples
-  // can be watched as they come in.
-  const bool watched = data_watch_ != nullptr && samples_size_ >= total;
-  if (watched) {
-    samples_converted_.store(0, std::memory_order_relaxed);
-    data_watch_(*this, data_watch_context_);
-  }
   int empty_runs = width == 8 && 8 * per_line < V0_MAX_LINE_CHARS ? 0 : 2;
   while (filled < total) {
     const std::size_t lines = (samples_size_ - filled) / per_line;
@@ -524,7 +524,6 @@ bool v0_cosmos::_parse_data(v0_line_reader& in) {
                                 watched ? &samples_converted_ : nullptr, filled);
       empty_runs = got == 0 ? empty_runs + 1 : 0;
       filled += per_line * got;
-      if (watched) samples_converted_.store(filled, std::memory_order_release);
       if (filled == total) break;
     }
     if (!in.next()) {

@@ -161,8 +161,6 @@ struct Coming {
   std::uint64_t id = 0;  // 0: none
   const v0_cosmos* entry = nullptr;
   std::unique_ptr<RecordsAhead> ahead;
-  std::size_t packed = 0;  // samples the records were last packed from
-  bool done = false;       // every record packed, or packing failed
 };
 
 // One name the list gave (or its end), with what its walk met so far. The
@@ -295,8 +293,9 @@ class ParallelRun::Reader : public WalkObserver {
           [this](std::unique_ptr<v0_cosmos> entry, char*) {
             Event e(Event::Kind::channel);
             e.samples = static_cast<std::size_t>(entry->getNumSamples());
-            // A published entry goes with its records (hand_over).
-            if (entry.get() == coming_entry_) coming_ = 0;
+            // The entry in hand is the published one, if any: it goes with
+            // its records (hand_over).
+            coming_ = 0;
             e.entry = std::move(entry);
             batch_.push_back(std::move(e));
             run_.hand_over(file_, &batch_, false);
@@ -320,11 +319,7 @@ class ParallelRun::Reader : public WalkObserver {
   }
 
   bool watches_samples() const override { return run_.pack_ahead_; }
-  void samples_coming(v0_cosmos& entry) override {
-    leave_coming();
-    coming_ = run_.publish(file_, entry);
-    coming_entry_ = &entry;
-  }
+  void samples_coming(v0_cosmos& entry) override { coming_ = run_.publish(file_, entry); }
 
   void entry_begins(int n) override {
     leave_coming();
@@ -358,7 +353,6 @@ class ParallelRun::Reader : public WalkObserver {
   void leave_coming() {
     if (coming_ != 0) run_.withdraw(file_, coming_);
     coming_ = 0;
-    coming_entry_ = nullptr;
   }
 
   static void hear(const char* text, void* context) {
@@ -370,8 +364,7 @@ class ParallelRun::Reader : public WalkObserver {
   ParallelRun& run_;
   InputFile* file_ = nullptr;
   std::vector<Event> batch_;  // events not yet handed over
-  std::uint64_t coming_ = 0;  // the published entry's id, or 0
-  const v0_cosmos* coming_entry_ = nullptr;
+  std::uint64_t coming_ = 0;  // the id of the entry in hand when published, or 0
 };
 
 bool ParallelRun::start() {
@@ -511,8 +504,6 @@ std::uint64_t ParallelRun::publish(InputFile* file, v0_cosmos& entry) {
   file->coming.id = ++last_coming_;
   file->coming.entry = &entry;
   file->coming.ahead = std::move(ahead);
-  file->coming.packed = 0;
-  file->coming.done = false;
   changed(more_, writer_sleeps_);
   return file->coming.id;
 }
@@ -542,7 +533,7 @@ void ParallelRun::wait_for_events(std::unique_lock<std::mutex>& lock, InputFile*
   constexpr auto kSleepLook = std::chrono::microseconds(100);
   while (file->events.empty() && !file->walked) {
     Coming& coming = file->coming;
-    if (coming.id == 0 || coming.done) {
+    if (coming.id == 0 || coming.ahead->finished()) {
       const std::uint64_t seen = coming.id;
       wait(lock, more_, &writer_sleeps_,
            [&] { return !file->events.empty() || file->walked || file->coming.id != seen; });
@@ -554,12 +545,10 @@ void ParallelRun::wait_for_events(std::unique_lock<std::mutex>& lock, InputFile*
     const std::uint64_t id = coming.id;
     const v0_cosmos* entry = coming.entry;
     RecordsAhead* ahead = coming.ahead.get();
-    const std::size_t packed = coming.packed;
     packing_ = id;
     lock.unlock();
-    std::size_t there = entry->samplesConverted();
-    bool packing = true;
-    if (there == packed) {
+    const std::size_t there = entry->samplesConverted();
+    if (there == ahead->samples_given()) {
       // Nothing new yet: a look again soon, or the events. The entry is
       // not used while the writing thread sleeps.
       if (spin_) {
@@ -579,19 +568,12 @@ void ParallelRun::wait_for_events(std::unique_lock<std::mutex>& lock, InputFile*
       }
       continue;
     }
-    try {
-      packing = ahead->advance(there);
-    } catch (const std::bad_alloc&) {
-      packing = false;  // packed in turn instead
-    }
+    // Handed over meanwhile, the records go on in the event, packed on in
+    // turn.
+    ahead->advance(there);
     lock.lock();
     packing_ = 0;
     if (withdrawing_ > 0) changed(room_, readers_sleep_);
-    // Handed over meanwhile: the event has the records, packed on in turn.
-    if (file->coming.id == id) {
-      file->coming.packed = there;
-      file->coming.done = !packing || ahead->finished();
-    }
   }
 }
 

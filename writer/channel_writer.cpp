@@ -200,10 +200,11 @@ bool RecordsAhead::room_for(std::size_t n) {
 
 bool RecordsAhead::advance(std::size_t n) {
   if (failed_ || complete_) return !failed_;
+  given_ = n;
   RecordBatches& batches = state_->batches;
   batches.limit(n);
   int made = 0;
-  {
+  try {
     HeldMessages quiet;
     while ((made = batches.next()) > 0) {
       const std::size_t bytes =
@@ -215,6 +216,8 @@ bool RecordsAhead::advance(std::size_t n) {
       std::memcpy(bytes_.get() + size_, batches.records(), bytes);
       size_ += bytes;
     }
+  } catch (const std::bad_alloc&) {
+    made = -1;  // a message could not be held: a batch may be lost
   }
   if (made < 0) {
     failed_ = true;

@@ -101,8 +101,11 @@ class RecordsAhead {
   RecordsAhead& operator=(const RecordsAhead&) = delete;
 
   // Packs the records that the first n samples allow. False once packing
-  // failed (a difference too wide): the write then packs anew and says why.
+  // failed (a difference too wide, no memory): the write then packs anew
+  // and says why.
   bool advance(std::size_t n);
+  // The n of the last advance.
+  std::size_t samples_given() const { return given_; }
   // Every record is packed, or packing failed.
   bool finished() const { return complete_ || failed_; }
   // Every record is packed, of these samples.
@@ -120,6 +123,7 @@ class RecordsAhead {
   std::unique_ptr<State> state_;
   const int* samples_ = nullptr;
   std::size_t total_ = 0;
+  std::size_t given_ = 0;
   // The records, in a large block (v0seed/large_block.h): a channel's
   // records take megabytes, whose pages would otherwise each cost a fault.
   MallocPtr<char> bytes_;

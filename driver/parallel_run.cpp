@@ -495,7 +495,7 @@ std::uint64_t ParallelRun::publish(InputFile* file, v0_cosmos& entry) {
   if (total < kPackAheadFrom || total > kPackAheadUpTo) return 0;
   std::unique_ptr<RecordsAhead> ahead;
   try {
-    ahead = RecordsAhead::start(&entry, file->name.c_str(), entry.getData(), total);
+    ahead = RecordsAhead::start(&entry, file->name.c_str());
   } catch (const std::bad_alloc&) {
     // Packed in turn instead.
   }

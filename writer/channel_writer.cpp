@@ -160,9 +160,11 @@ struct RecordsAhead::State {
   RecordBatches batches;
 };
 
-std::unique_ptr<RecordsAhead> RecordsAhead::start(v0_cosmos* entry, const char* input_name,
-                                                  const int* samples, std::size_t total) {
-  if (samples == nullptr || total == 0 || total > static_cast<std::size_t>(INT_MAX)) return nullptr;
+std::unique_ptr<RecordsAhead> RecordsAhead::start(v0_cosmos* entry, const char* input_name) {
+  const int* samples = entry->getData();
+  const int n = entry->getNumSamples();
+  if (samples == nullptr || n <= 0) return nullptr;
+  const std::size_t total = static_cast<std::size_t>(n);
   // Whatever is said here is said again, in its place, when the entry is
   // written.
   HeldMessages quiet;

@@ -71,7 +71,7 @@ Written write_entry(v0_cosmos* entry, Layout layout, const RecordsAhead* ahead) 
 // time; null when start() refuses the entry.
 std::unique_ptr<RecordsAhead> packed_ahead(v0_cosmos* entry, std::size_t step, bool* packing) {
   const std::size_t n = static_cast<std::size_t>(entry->getNumSamples());
-  std::unique_ptr<RecordsAhead> ahead = RecordsAhead::start(entry, "input.v0", entry->getData(), n);
+  std::unique_ptr<RecordsAhead> ahead = RecordsAhead::start(entry, "input.v0");
   *packing = true;
   for (std::size_t there = 0; ahead && there < n;) {
     there = std::min(n, there + step);

@@ -84,11 +84,11 @@ struct ChannelReport {
 // samples again.
 class RecordsAhead {
  public:
-  // For an entry whose total samples at samples are coming in (its other
-  // fields all read): null, without a message, when the entry's channel
-  // would not be packed under its codes (refused codes, no sample rate).
-  static std::unique_ptr<RecordsAhead> start(v0_cosmos* entry, const char* input_name,
-                                             const int* samples, std::size_t total);
+  // For an entry whose samples (getData(), getNumSamples() of them) are
+  // coming in, its other fields all read: null, without a message, when the
+  // entry's channel would not be packed under its codes (refused codes, no
+  // sample rate).
+  static std::unique_ptr<RecordsAhead> start(v0_cosmos* entry, const char* input_name);
   // Made by start() only.
   struct Key {
    private:

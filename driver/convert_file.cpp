@@ -34,6 +34,9 @@ void FileConversion::file_unreadable() {
 
 int FileConversion::channel(v0_cosmos* entry, const RecordsAhead* ahead) {
   const int written = writer_.write(entry, file_name_, entry_, &report_, ahead);
+  // Lines held for their outcome that this write settled come first, as
+  // their entries came first.
+  settle(writer_, summary_);
   // A failure's line follows the walk's own message about it (failed()).
   if (written == 0 && summary_ != nullptr) summary_->channel(report_);
   return written;
@@ -41,6 +44,12 @@ int FileConversion::channel(v0_cosmos* entry, const RecordsAhead* ahead) {
 
 void FileConversion::failed() {
   if (summary_ != nullptr) summary_->channel(report_);
+}
+
+void settle(ChannelWriter& writer, RunSummary* summary) {
+  for (const Settled& s : writer.take_settled()) {
+    if (summary != nullptr) summary->settle(s);
+  }
 }
 
 int convert_entry(v0_cosmos* entry, char* file_name) {

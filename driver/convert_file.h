@@ -30,6 +30,10 @@ int convert_file(char* file_name);
 // entry met.
 int convert_file(char* file_name, v0seed::ChannelWriter& writer, v0seed::RunSummary* summary);
 
+// Writes the summary lines (when summary is not null) of the writer's
+// outcomes that became known; every outcome is taken either way.
+void settle(ChannelWriter& writer, RunSummary* summary);
+
 // What converting one file does with what its walk meets, in the walk's
 // order: the channel writer's files and the summary's lines. A walk on the
 // same thread calls it as it goes (convert_file); a walk on another thread

@@ -155,9 +155,11 @@ int main(int argc, char** argv) {
   if (jobs == 0) jobs = std::min(v0seed::available_cores(), v0seed::kMaxJobs);
   if (v0seed::convert_files(*flist, writer, summary.get(), jobs) != 0) {
     writer.finish();
+    v0seed::settle(writer, summary.get());
     return 1;
   }
   const bool finished = writer.finish() == 0;
+  v0seed::settle(writer, summary.get());
   const bool summary_whole = summary == nullptr || summary->ok();
   return flist->failed() || !finished || !summary_whole ? 1 : 0;
 }

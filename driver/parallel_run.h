@@ -29,10 +29,10 @@ bool whole_number(const char* text, std::uint64_t max, std::uint64_t* value);
 // are taken from the list ahead (a few at a time) until their files come to
 // 2 MiB, those of fewer bytes being walked on the calling thread; once they
 // reach it, jobs - 1 reader threads walk the files ahead from the first name
-// taken on, entry by entry, while the calling thread writes. Returns 0 when every file was walked to its
-// end or skipped, otherwise the result of the channel that could not be
-// written (after the walk's last line and the summary's line of it): the run
-// ends there, and nothing of a later file has been written.
+// taken on, entry by entry, while the calling thread writes. Returns 0 when every file was walked
+// to its end or skipped, otherwise the result of the channel that could not be written (after the
+// walk's last line and the summary's line of it): the run ends there, and nothing of a later file
+// has been written.
 int convert_files(FileList& list, ChannelWriter& writer, RunSummary* summary, int jobs);
 
 }  // namespace v0seed

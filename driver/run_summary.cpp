@@ -127,14 +127,22 @@ void RunSummary::begin_entry(int n) {
   messages_.clear();
 }
 
-void RunSummary::write_line(const std::string& fields) {
+std::string RunSummary::line_text(const std::string& fields, std::size_t* fields_at) {
   std::string message = messages_;
   while (!message.empty() && message.back() == '\n') message.pop_back();
-  const std::string line = "{\"file\":" + json_string(input_) +
-                           ",\"entry\":" + (entry_ > 0 ? std::to_string(entry_) : "null") + fields +
-                           ",\"message\":" + (message.empty() ? "null" : json_string(message)) +
-                           "}\n";
   messages_.clear();
+  std::string line = "{\"file\":" + json_string(input_) +
+                     ",\"entry\":" + (entry_ > 0 ? std::to_string(entry_) : "null");
+  if (fields_at != nullptr) *fields_at = line.size();
+  return line + fields + ",\"message\":" + (message.empty() ? "null" : json_string(message)) +
+         "}\n";
+}
+
+void RunSummary::write_line(const std::string& fields) {
+  put(line_text(fields));
+}
+
+void RunSummary::put(const std::string& line) {
   if (fd_.get() < 0 || !ok_) return;
   // One write per line where the system allows, so that lines of a killed
   // run are whole.
@@ -166,13 +174,35 @@ void RunSummary::channel(const ChannelReport& r) {
         ",\"network\":null,\"station\":null,\"location\":null,\"channel\":null,\"start\":null,"
         "\"end\":null,\"samples\":null,\"sample_rate\":null";
   }
-  fields += ",\"outcome\":\"" + std::string(outcome_name(r.outcome)) + "\",\"outputs\":[";
+  const std::string outcome_is = ",\"outcome\":\"";
+  const std::size_t outcome_at = fields.size() + outcome_is.size();
+  const std::string outcome = outcome_name(r.outcome);
+  fields += outcome_is + outcome + "\",\"outputs\":[";
   for (std::size_t i = 0; i < r.outputs.size(); ++i) {
     if (i > 0) fields += ",";
     fields += json_string(r.outputs[i]);
   }
   fields += "]";
-  write_line(fields);
+  if (r.settles_with.empty()) {
+    write_line(fields);
+    return;
+  }
+  // The line waits for its outcome.
+  std::size_t fields_at = 0;
+  std::string line = line_text(fields, &fields_at);
+  Waiting& w = waiting_[r.settles_with];
+  w.outcome_at = fields_at + outcome_at;
+  w.outcome_length = outcome.size();
+  w.line = std::move(line);
+}
+
+void RunSummary::settle(const Settled& settled) {
+  const auto waiting = waiting_.find(settled.path);
+  if (waiting == waiting_.end()) return;
+  Waiting& w = waiting->second;
+  w.line.replace(w.outcome_at, w.outcome_length, outcome_name(settled.outcome));
+  put(w.line);
+  waiting_.erase(waiting);
 }
 
 void RunSummary::passed_over(const StreamCodes& codes) {

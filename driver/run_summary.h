@@ -4,6 +4,8 @@
 #ifndef V0SEED_RUN_SUMMARY_H
 #define V0SEED_RUN_SUMMARY_H
 
+#include <cstddef>
+#include <map>
 #include <string>
 
 #include "v0seed/channel_writer.h"
@@ -31,8 +33,12 @@ class RunSummary {
   // Entry n of it is about to be read: the messages from here on are its own.
   void begin_entry(int n);
 
-  // One line for the entry in hand: a channel the writer handled.
+  // One line for the entry in hand: a channel the writer handled. A report
+  // whose outcome is not known yet (settles_with) has its line held until
+  // settle() tells it.
   void channel(const ChannelReport& report);
+  // The outcome of a held line, which is then written.
+  void settle(const Settled& settled);
   // An entry passed over before the writer (dataless, another stage, no samples).
   void passed_over(const StreamCodes& codes);
   // An entry that could not be read.
@@ -45,7 +51,11 @@ class RunSummary {
 
  private:
   static void keep(const char* text, void* context);
-  void write_line(const std::string& line);
+  // The line of the entry in hand with these fields (its messages with it);
+  // *fields_at, when asked for, tells where the fields begin in it.
+  std::string line_text(const std::string& fields, std::size_t* fields_at = nullptr);
+  void write_line(const std::string& fields);
+  void put(const std::string& line);
 
   FileDescriptor fd_;
   std::string path_;
@@ -55,6 +65,14 @@ class RunSummary {
   std::string input_;
   int entry_ = 0;
   std::string messages_;  // of the entry in hand
+  // Lines held for their outcome, by the path of the file it waits on; the
+  // outcome's name is outcome_length characters at outcome_at.
+  struct Waiting {
+    std::string line;
+    std::size_t outcome_at = 0;
+    std::size_t outcome_length = 0;
+  };
+  std::map<std::string, Waiting> waiting_;
 };
 
 // Text as a JSON string, quotes included: escaped as RFC 8259 asks, and any

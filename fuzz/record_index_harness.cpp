@@ -100,7 +100,7 @@ void fuzz_record_index_one(const std::uint8_t* data, std::size_t size) {
   if (!ok) return;
   fuzz_check(counts.kept + counts.replaced == static_cast<int>(spans.size()),
              "earlier records neither kept nor replaced");
-  fuzz_check(counts.claimed.size() == spans.size() && counts.same_bytes.size() == spans.size(),
+  fuzz_check(counts.claimed.size() == spans.size() && counts.matched.size() == spans.size(),
              "claims not one per earlier record");
   std::size_t kept_bytes = 0;
   std::size_t replaced = 0;

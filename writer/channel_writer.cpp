@@ -23,6 +23,7 @@
 #include <string>
 #include <utility>
 
+#include "flat_ledger.h"
 #include "v0seed/large_block.h"
 #include "v0seed/message.h"
 #include "v0seed/mseed.h"
@@ -272,7 +273,9 @@ struct ChannelWriter::Part {
   }
 };
 
-ChannelWriter::ChannelWriter(OutputSettings settings) : settings_(std::move(settings)) {}
+ChannelWriter::ChannelWriter(OutputSettings settings)
+    : settings_(std::move(settings)), ledger_(std::make_unique<FlatLedger>()) {}
+ChannelWriter::~ChannelWriter() = default;
 
 bool ChannelWriter::folder_ready(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -343,7 +346,7 @@ int ChannelWriter::replace_whole(const std::string& path, const std::vector<unsi
   });
 }
 
-int ChannelWriter::write_part(const Part& part, Outcome* outcome) {
+int ChannelWriter::write_part(const Part& part, Outcome* outcome, bool* waits) {
   if (!folder_ready(part.path)) return -1;
 
   // Processes writing one tree at once take turns on a channel's folder
@@ -415,20 +418,15 @@ int ChannelWriter::write_part(const Part& part, Outcome* outcome) {
 
   if (!part.merge) {
     // The run's first write of a flat name, which replaces what an earlier
-    // run left. A file that holds this recording already is left as it is
-    // for now: its other records go at finish() unless a later write of the
-    // run claims them, so that the same inputs again rewrite nothing.
+    // run left. A file that holds every record of this recording already is
+    // left as it is for now: its other records go at finish() unless a
+    // later write of the run claims them, so that the same inputs again
+    // rewrite nothing.
     if (!mergeable || !counts.already_held) {
       *outcome = Outcome::written;
       return replace_whole(part.path, fresh);
     }
-    std::vector<std::string>& rest = leftover_[part.path];
-    rest.clear();
-    for (std::size_t k = 0; k < counts.earlier_records.size(); ++k) {
-      if (counts.same_bytes[k]) continue;
-      const auto& [offset, length] = counts.earlier_records[k];
-      rest.emplace_back(reinterpret_cast<const char*>(earlier.data() + offset), length);
-    }
+    *waits = ledger_->hold(part.path, earlier, counts);
     *outcome = Outcome::unchanged;
     return 0;
   }
@@ -439,18 +437,12 @@ int ChannelWriter::write_part(const Part& part, Outcome* outcome) {
   }
   // Records of an earlier run waiting to be dropped at finish() that this
   // recording claims are no longer waiting: they stay or go with it.
-  const auto waiting = leftover_.find(part.path);
-  if (waiting != leftover_.end() && !waiting->second.empty()) {
-    std::vector<std::string>& rest = waiting->second;
-    for (std::size_t k = 0; k < counts.earlier_records.size(); ++k) {
-      if (!counts.claimed[k]) continue;
-      const auto& [offset, length] = counts.earlier_records[k];
-      const std::string bytes(reinterpret_cast<const char*>(earlier.data() + offset), length);
-      const auto at = std::find(rest.begin(), rest.end(), bytes);
-      if (at != rest.end()) rest.erase(at);
-    }
-  }
-  if (counts.already_held || merged == earlier) {
+  if (ledger_->claim(part.path, earlier, counts))
+    settled_.push_back({part.path, Outcome::unchanged});
+  // Only the merged bytes themselves tell that nothing changes: holding the
+  // new records is not enough where the file also holds other records of
+  // their time (an earlier version of the recording, say).
+  if (merged == earlier) {
     *outcome = Outcome::unchanged;
     return 0;
   }
@@ -465,33 +457,48 @@ int ChannelWriter::write_part(const Part& part, Outcome* outcome) {
 
 int ChannelWriter::finish() {
   int status = 0;
-  for (auto& entry : leftover_) {
-    const std::string& path = entry.first;
-    std::vector<std::string>& rest = entry.second;
-    if (rest.empty() || status != 0) continue;
+  for (auto& [path, waiting] : ledger_->take_all()) {
+    if (status != 0) {
+      // The run ends failed; the file keeps the earlier run's records.
+      settled_.push_back({path, Outcome::failed});
+      continue;
+    }
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     std::vector<unsigned char> bytes;
     std::vector<RecordSpan> spans;
     std::string why;
     if (file.get() < 0 || !read_whole(file.get(), 0, &bytes) ||
-        !index_records(bytes.data(), bytes.size(), &spans, &why))
-      continue;  // changed under the run's feet: left to its new owner
+        !index_records(bytes.data(), bytes.size(), &spans, &why)) {
+      // Changed under the run's feet: left to its new owner.
+      settled_.push_back({path, Outcome::unchanged});
+      continue;
+    }
     std::vector<unsigned char> kept;
     kept.reserve(bytes.size());
     for (const RecordSpan& r : spans) {
-      const std::string record(reinterpret_cast<const char*>(bytes.data() + r.offset), r.length);
-      const auto at = std::find(rest.begin(), rest.end(), record);
-      if (at != rest.end()) {
-        rest.erase(at);
+      const auto at = waiting.find(
+          std::string(reinterpret_cast<const char*>(bytes.data() + r.offset), r.length));
+      if (at != waiting.end() && at->second > 0) {
+        --at->second;
         continue;
       }
       kept.insert(kept.end(), bytes.begin() + static_cast<std::ptrdiff_t>(r.offset),
                   bytes.begin() + static_cast<std::ptrdiff_t>(r.offset + r.length));
     }
-    if (kept.size() != bytes.size()) status = replace_whole(path, kept);
+    Outcome outcome = Outcome::unchanged;
+    if (kept.size() != bytes.size()) {
+      status = replace_whole(path, kept);
+      outcome = status == 0 ? Outcome::written : Outcome::failed;
+    }
+    settled_.push_back({path, outcome});
   }
-  leftover_.clear();
   return status;
+}
+
+std::vector<Settled> ChannelWriter::take_settled() {
+  std::vector<Settled> known;
+  known.swap(settled_);
+  return known;
 }
 
 int ChannelWriter::write(v0_cosmos* entry, const char* input_name, int entry_number,
@@ -571,8 +578,10 @@ int ChannelWriter::write(v0_cosmos* entry, const char* input_name, int entry_num
     }
 
     Outcome outcome = Outcome::failed;
-    const int status = write_part(part, &outcome);
+    bool waits = false;
+    const int status = write_part(part, &outcome, &waits);
     if (status != 0) return status;
+    if (waits) report->settles_with = part.path;
     if (!sds) written_.insert(part.path);
     report->outputs.push_back(relative);
     if (outcome == Outcome::merged || (outcome == Outcome::written && overall != Outcome::merged))

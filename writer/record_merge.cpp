@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 #include <tuple>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "v0seed/record_index.h"
 
@@ -40,40 +40,6 @@ bool before(const Piece& a, const Piece& b) {
   return x.length < y.length;
 }
 
-struct Interval {
-  INT_TIME from, to;
-};
-
-// The union of the spans of the file's records of the channel, as disjoint
-// intervals in time order.
-std::vector<Interval> covered_by(const std::vector<RecordSpan>& spans, const MergeChannel& c) {
-  std::vector<Interval> all;
-  for (const RecordSpan& r : spans) {
-    if (r.has_samples && same_channel(r, c)) all.push_back({r.start, r.end});
-  }
-  std::sort(all.begin(), all.end(),
-            [](const Interval& a, const Interval& b) { return earlier(a.from, b.from); });
-  std::vector<Interval> joined;
-  for (const Interval& i : all) {
-    if (!joined.empty() && !earlier(joined.back().to, i.from)) {
-      if (earlier(joined.back().to, i.to)) joined.back().to = i.to;
-    } else {
-      joined.push_back(i);
-    }
-  }
-  return joined;
-}
-
-// Whether [from, to) lies within one of the intervals.
-bool covered(const std::vector<Interval>& joined, const INT_TIME& from, const INT_TIME& to) {
-  auto after =
-      std::upper_bound(joined.begin(), joined.end(), from,
-                       [](const INT_TIME& t, const Interval& i) { return earlier(t, i.from); });
-  if (after == joined.begin()) return false;
-  const Interval& i = *(after - 1);
-  return !earlier(to, from) && !earlier(i.to, to) && !earlier(from, i.from);
-}
-
 }  // namespace
 
 bool merge_records(const std::vector<unsigned char>& earlier_bytes,
@@ -88,16 +54,17 @@ bool merge_records(const std::vector<unsigned char>& earlier_bytes,
   }
 
   MergeCounts c;
-  // The new records by their bytes, to find them among the earlier ones.
-  std::unordered_set<std::string_view> fresh_records;
+  // The new records by their bytes, each to be matched with one copy among
+  // the earlier ones.
+  std::unordered_map<std::string_view, int> unmatched;
   for (const RecordSpan& r : new_spans) {
-    fresh_records.emplace(reinterpret_cast<const char*>(fresh.data() + r.offset), r.length);
+    ++unmatched[std::string_view(reinterpret_cast<const char*>(fresh.data() + r.offset), r.length)];
   }
-  std::unordered_set<std::string_view> held;
+  std::size_t matches = 0;
   std::vector<Piece> pieces;
   pieces.reserve(old_spans.size() + new_spans.size());
   c.claimed.assign(old_spans.size(), false);
-  c.same_bytes.assign(old_spans.size(), false);
+  c.matched.assign(old_spans.size(), false);
   c.earlier_records.reserve(old_spans.size());
   for (std::size_t k = 0; k < old_spans.size(); ++k) {
     const RecordSpan& r = old_spans[k];
@@ -105,12 +72,19 @@ bool merge_records(const std::vector<unsigned char>& earlier_bytes,
     const std::string_view bytes(reinterpret_cast<const char*>(earlier_bytes.data() + r.offset),
                                  r.length);
     const bool same = same_channel(r, channel);
-    if (same && fresh_records.count(bytes) != 0) {
-      held.insert(bytes);
-      c.same_bytes[k] = true;
-      c.claimed[k] = true;
+    if (same) {
+      const auto left = unmatched.find(bytes);
+      if (left != unmatched.end() && left->second > 0) {
+        --left->second;
+        ++matches;
+        c.matched[k] = true;
+        c.claimed[k] = true;
+      }
     }
-    if (same && inside(r, channel)) {
+    // The file's copy of a new record goes with the rest of the new span,
+    // even where the time its header can hold is not the recording's (a
+    // start year a record cannot name): the new copy takes its place.
+    if (same && (c.matched[k] || inside(r, channel))) {
       ++c.replaced;
       c.claimed[k] = true;
       continue;
@@ -118,20 +92,7 @@ bool merge_records(const std::vector<unsigned char>& earlier_bytes,
     ++c.kept;
     pieces.push_back({earlier_bytes.data() + r.offset, &r});
   }
-
-  // Held already: some of the new records are in the file byte for byte,
-  // and where the others are not, the file's records of the channel cover
-  // their time (a recording written after this one won there). A file that
-  // holds none of them never holds the recording, whatever covers its time.
-  const std::vector<Interval> joined = covered_by(old_spans, channel);
-  c.already_held = !held.empty();
-  for (const RecordSpan& r : new_spans) {
-    const std::string_view bytes(reinterpret_cast<const char*>(fresh.data() + r.offset), r.length);
-    if (held.count(bytes) != 0) continue;
-    if (r.has_samples && covered(joined, r.start, r.end)) continue;
-    c.already_held = false;
-    break;
-  }
+  c.already_held = matches == new_spans.size();
   for (const RecordSpan& r : new_spans) {
     ++c.added;
     pieces.push_back({fresh.data() + r.offset, &r});

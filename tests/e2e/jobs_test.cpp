@@ -361,7 +361,7 @@ TEST(JobsInputs, RealRecordingsIntoAnSdsTree) {
 
 // A folder that holds an earlier run's files: those that already hold the
 // recording are left as they are, and the records no entry of this run
-// claims are dropped when the run ends.
+// claims are dropped when the run ends (the entry's line then says written).
 TEST(JobsInputs, OverTheFilesOfAnEarlierRun) {
   // The two entries of duplicate_channel.v0 (one channel, records at two
   // times), each in a file of its own.
@@ -390,19 +390,25 @@ TEST(JobsInputs, OverTheFilesOfAnEarlierRun) {
     std::string name;
     std::vector<std::string> inputs;
     Prepare prepare;
+    std::string outcome;  // of the first entry
   } cases[] = {
-      {"the_same_inputs_again", mixed, earlier_run(mixed)},
+      {"the_same_inputs_again", mixed, earlier_run(mixed), "unchanged"},
       // The file holds the first entry's records and the second's, which
       // go when the run ends.
-      {"records_no_entry_claims", {first_entry}, earlier_run({dup})},
+      {"records_no_entry_claims", {first_entry}, earlier_run({dup}), "written"},
       // ... unless a later entry of the run claims them.
-      {"records_a_later_entry_claims", {first_entry, second_entry}, earlier_run({dup})},
+      {"records_a_later_entry_claims",
+       {first_entry, second_entry},
+       earlier_run({dup}),
+       "unchanged"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome one = same_as_one_thread(c.inputs, list_jobs(), c.prepare);
     EXPECT_EQ(one.run.status, 0) << one.run.err;
-    EXPECT_NE(one.summary.find("\"outcome\":\"unchanged\""), std::string::npos) << one.summary;
+    const std::string first_line = one.summary.substr(0, one.summary.find('\n'));
+    EXPECT_NE(first_line.find("\"outcome\":\"" + c.outcome + "\""), std::string::npos)
+        << one.summary;
   }
 }
 

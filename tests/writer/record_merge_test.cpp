@@ -235,6 +235,53 @@ TEST_F(RecordMerge, MergingIsRepeatableAndOrderFree) {
   EXPECT_EQ(counts.added, 2);
 }
 
+// A file holds the new recording only when it holds each of its records
+// byte for byte: an earlier version of a record, or another recording over
+// its time, does not stand in for it. A copy of a new record is replaced by
+// it even where its time lies outside the new span (a header that cannot
+// hold the recording's time), so merging a file into itself never doubles
+// a record.
+TEST_F(RecordMerge, HeldOnlyWhenEveryNewRecordIsThereByteForByte) {
+  const Bytes a = make_record(at_second(10, 1));
+  const Bytes b = make_record(at_second(11, 2));
+  const Bytes b_corrected = make_record(at_second(11, 3));  // same time, other samples
+  const Bytes c = make_record(at_second(12, 4));
+  const Bytes other_recording = make_record(changed(at_second(10, 5), [](RecordFields& s) {
+    s.samples = 300;  // 10 s to 13 s
+  }));
+  const Bytes outside = make_record(at_second(40, 6));
+  const struct {
+    const char* name;
+    Bytes earlier;
+    Bytes fresh;
+    v0seed::MergeChannel span;
+    bool held;
+    std::size_t records_after;
+  } cases[] = {
+      {"every_record_there", concat({a, b, c}), concat({a, b, c}), channel(10, 13), true, 3},
+      {"every_record_there_and_more", concat({outside, a, b, c}), concat({a, b, c}),
+       channel(10, 13), true, 4},
+      {"an_earlier_version_of_one", concat({a, b_corrected, c}), concat({a, b, c}), channel(10, 13),
+       false, 3},
+      {"one_missing_under_another_recording", concat({a, other_recording}), concat({a, b, c}),
+       channel(10, 13), false, 3},
+      {"one_copy_for_two_equal_records", a, concat({a, a}), channel(10, 11), false, 2},
+      {"none_there", outside, concat({a, b}), channel(10, 12), false, 3},
+      // The copy lies outside the span the channel gives: still replaced.
+      {"a_copy_outside_the_span", concat({a, outside}), outside, channel(20, 21), true, 2},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Bytes merged;
+    v0seed::MergeCounts counts;
+    std::string why;
+    ASSERT_TRUE(v0seed::merge_records(k.earlier, k.fresh, k.span, &merged, &counts, &why)) << why;
+    EXPECT_EQ(counts.already_held, k.held);
+    EXPECT_EQ(records_of(merged).size(), k.records_after);
+    EXPECT_EQ(counts.matched.size(), records_of(k.earlier).size());
+  }
+}
+
 TEST_F(RecordMerge, BytesThatAreNotRecordsAreNotMergedInto) {
   const Bytes fresh = make_record(at_second(10, 1));
   const std::string words = "not a miniSEED file at all, only words for a merge to trip on";

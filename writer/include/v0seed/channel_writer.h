@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -45,6 +44,8 @@ int entry_to_mseed(v0_cosmos* entry, const char* file_name);
 
 namespace v0seed {
 
+class FlatLedger;
+
 // Where a run writes.
 struct OutputSettings {
   std::string folder = ".";  // created with its parents when missing
@@ -75,6 +76,20 @@ struct ChannelReport {
   INT_TIME last{};  // the time of the last sample
   int samples = 0;
   std::vector<std::string> outputs;  // every file touched, relative to the folder
+  // Not empty when the outcome is not known yet: the flat layout's first
+  // write of this file (its path as opened) found every record of the
+  // recording there and left it as it was, but the file holds records of an
+  // earlier run too. They go at finish(), and the file is then written,
+  // unless later writes of the run claim them all, and it is unchanged;
+  // ChannelWriter::take_settled() tells which.
+  std::string settles_with;
+};
+
+// The outcome of a write that waited (ChannelReport::settles_with), once
+// known.
+struct Settled {
+  std::string path;
+  Outcome outcome = Outcome::unchanged;
 };
 
 // A channel's records packed ahead of its write, while its samples come in
@@ -150,6 +165,9 @@ class RecordsAhead {
 class ChannelWriter {
  public:
   explicit ChannelWriter(OutputSettings settings);
+  ~ChannelWriter();
+  ChannelWriter(const ChannelWriter&) = delete;
+  ChannelWriter& operator=(const ChannelWriter&) = delete;
 
   // Writes one entry; entry_number (1-based) is named in the SDS refusals.
   // Returns 0 (written, merged, unchanged or skipped) or entry_to_mseed's
@@ -166,9 +184,15 @@ class ChannelWriter {
   // or -1 or 1 after the messages of a file that could not be written.
   int finish();
 
+  // The outcomes that became known since the last call, of writes that
+  // waited: after a write that claimed a file's last waiting records
+  // (unchanged), and after finish() (written, or failed when the file could
+  // not be rewritten).
+  std::vector<Settled> take_settled();
+
  private:
   struct Part;
-  int write_part(const Part& part, Outcome* outcome);
+  int write_part(const Part& part, Outcome* outcome, bool* waits);
   int stream_to_file(const Part& part);
   bool folder_ready(const std::string& path);
   int replace_whole(const std::string& path, const std::vector<unsigned char>& bytes);
@@ -179,7 +203,8 @@ class ChannelWriter {
   std::unordered_set<std::string> folders_;  // folders known to exist
   // Flat files whose first write of the run left them as they were: the
   // records of earlier runs that finish() drops unless claimed meanwhile.
-  std::unordered_map<std::string, std::vector<std::string>> leftover_;
+  std::unique_ptr<FlatLedger> ledger_;
+  std::vector<Settled> settled_;
 };
 
 }  // namespace v0seed

@@ -1,7 +1,8 @@
 // New records of a channel merged into the records a file already holds, so
 // that no recording is ever lost: an earlier record of the same channel goes
-// only when the new recording covers its whole time span; every other record
-// stays, and the file's records are ordered by start time.
+// only when the new recording covers its whole time span, or when it is a
+// copy of a new record byte for byte; every other record stays, and the
+// file's records are ordered by start time.
 #ifndef V0SEED_RECORD_MERGE_H
 #define V0SEED_RECORD_MERGE_H
 
@@ -25,18 +26,18 @@ struct MergeChannel {
 
 struct MergeCounts {
   int kept = 0;      // earlier records kept beside the new ones
-  int replaced = 0;  // earlier records inside the new recording's span, dropped
+  int replaced = 0;  // earlier records inside the new recording's span or copies of
+                     // new records, dropped
   int added = 0;     // new records
-  // Whether the file holds the new recording already: some of its records
-  // are there byte for byte, and each of the others is there too or its
-  // time is covered by the file's records of the channel (a recording
-  // written after it that won there). Converting a recording again then
-  // changes nothing.
+  // Whether the file holds every new record byte for byte already. Nothing
+  // else stands in for a new record: an earlier version of it, or another
+  // recording over its time, may hold other samples.
   bool already_held = false;
-  // For each earlier record, in file order: whether it has the bytes of a
-  // new record, and whether the new recording claims it (such a record, or
-  // one dropped).
-  std::vector<bool> same_bytes;
+  // For each earlier record, in file order: whether it is the file's copy of
+  // a new record (each new record is matched with at most one earlier
+  // record of its bytes), and whether the new recording claims it (such a
+  // record, or one it drops).
+  std::vector<bool> matched;
   std::vector<bool> claimed;
   // Where each earlier record lies in the file: offset and length.
   std::vector<std::pair<std::size_t, std::size_t>> earlier_records;

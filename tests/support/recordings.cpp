@@ -497,4 +497,9 @@ std::vector<Recording> recordings(bool real) {
   return {several_entries(real), full_width_negatives(real)};
 }
 
+const Recording& structure_relative() {
+  static const Recording generated = structure_relative_spec().facts;
+  return generated;
+}
+
 }  // namespace v0seed_test

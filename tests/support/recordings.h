@@ -81,6 +81,8 @@ const Recording& several_entries(bool real);
 const Recording& full_width_negatives(bool real);
 // Both, several_entries first.
 std::vector<Recording> recordings(bool real);
+// The generated structure_relative_orientation.v0 (two entries).
+const Recording& structure_relative();
 
 }  // namespace v0seed_test
 

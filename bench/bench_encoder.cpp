@@ -29,7 +29,8 @@ const std::vector<int>& recording_samples() {
         real != nullptr && real[0] != '\0'
             ? std::string(real) + "/NCC031-n.711.v0c"
             : v0seed_test::generated_fixture("three_entries_scnl_in_second_comment.v0");
-    std::fprintf(stderr, "BM_ms_pack_data, BM_libmseed_msr_pack: the samples of %s\n", path.c_str());
+    std::fprintf(stderr, "BM_ms_pack_data, BM_libmseed_msr_pack: the samples of %s\n",
+                 path.c_str());
     std::vector<int> all;
     for (const auto& entry : v0seed_test::read_v0_samples(path)) {
       all.insert(all.end(), entry.begin(), entry.end());

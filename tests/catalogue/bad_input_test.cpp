@@ -36,10 +36,9 @@ TEST_P(CutRecording, MessageStatusAndFiles) {
   run_and_check(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Generated, CutRecording,
-                         ::testing::ValuesIn(cut_recordings(
-                             v0seed_test::several_entries(false).path())),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(
+    Generated, CutRecording,
+    ::testing::ValuesIn(cut_recordings(v0seed_test::several_entries(false).path())), case_name);
 
 // The same cuts of the real recording, when at hand, in one test.
 TEST(CutRealRecording, MessageStatusAndFilesOfEveryCut) {

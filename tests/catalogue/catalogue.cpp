@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <map>
 #include <cstdint>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -405,14 +405,14 @@ std::vector<BadInput> cut_recordings(const std::string& recording) {
     // The first n whole lines.
     Lines err = format_exception(cut, missing_line(n, cut));
     if (n >= 7) err.insert(err.begin(), kNoSensorSerial);
-    cases.push_back({"after_line_" + std::to_string(n),
-                     cut_recording(recording, cut,
-                                   [n](const RecordingLines& r) { return r.line_start[n]; }),
-                     {cut},
-                     err,
-                     0,
-                     {cut},
-                     nullptr});
+    cases.push_back(
+        {"after_line_" + std::to_string(n),
+         cut_recording(recording, cut, [n](const RecordingLines& r) { return r.line_start[n]; }),
+         {cut},
+         err,
+         0,
+         {cut},
+         nullptr});
   }
   for (std::size_t m = 0; m < 60; ++m) {
     // Line m (from 0) cut in its middle: the half line is read as a line of
@@ -440,9 +440,10 @@ std::vector<BadInput> cut_recordings(const std::string& recording) {
     cases.push_back({"in_the_middle_of_line_" + std::to_string(m + 1),
                      cut_recording(recording, cut,
                                    [m](const RecordingLines& r) {
-                                  const std::size_t len = r.line_start[m + 1] - 1 - r.line_start[m];
-                                  return r.line_start[m] + len / 2;
-                                }),
+                                     const std::size_t len =
+                                         r.line_start[m + 1] - 1 - r.line_start[m];
+                                     return r.line_start[m] + len / 2;
+                                   }),
                      {cut},
                      err,
                      0,

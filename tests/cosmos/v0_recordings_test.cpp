@@ -19,14 +19,6 @@
 #include "v0_text.h"
 #include "v0seed/v0_multiplexor.h"
 
-namespace v0seed_test {
-
-void PrintTo(const Recording& r, std::ostream* os) {
-  *os << r.kind() << " " << r.file;
-}
-
-}  // namespace v0seed_test
-
 namespace {
 
 using v0seed_test::Recording;
@@ -161,8 +153,8 @@ TEST_P(Recordings, ShowTheLayoutOfTheRecordedFiles) {
   bool side_by_side = false;
   for (std::size_t at = text.find('-'); at != std::string::npos && !side_by_side;
        at = text.find('-', at + 1)) {
-    side_by_side = (at == 0 || text[at - 1] == '\n') && digits(at + 1, 7) &&
-                   at + 8 < text.size() && text[at + 8] == '-' && digits(at + 9, 7);
+    side_by_side = (at == 0 || text[at - 1] == '\n') && digits(at + 1, 7) && at + 8 < text.size() &&
+                   text[at + 8] == '-' && digits(at + 9, 7);
   }
   if (full_width) {
     EXPECT_GT(full, 1000u);

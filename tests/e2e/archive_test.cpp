@@ -666,41 +666,40 @@ TEST_P(ArchiveRerun, LeavesEveryFileAndItsTimeAsTheyWere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArchiveRerun,
-    ::testing::Values(RerunCase{"flat_recordings_and_small_channels", "flat",
-                                [](const fs::path&) {
-                                  return std::vector<std::string>{
-                                      require_fixture(v0seed_test::several_entries(false).path()),
-                                      require_fixture(v0seed_test::full_width_negatives(false).path()),
-                                      require_fixture(fixture("small_two_channels.v0"))};
-                                }},
-                      RerunCase{"sds_recordings_small_channels_and_midnight", "sds",
-                                [](const fs::path& dir) {
-                                  return std::vector<std::string>{
-                                      require_fixture(v0seed_test::several_entries(false).path()),
-                                      require_fixture(v0seed_test::full_width_negatives(false).path()),
-                                      require_fixture(fixture("small_two_channels.v0")),
-                                      midnight_input(dir)};
-                                }},
-                      RerunCase{"sds_two_recordings_of_one_channel_day", "sds",
-                                [](const fs::path&) {
-                                  return std::vector<std::string>{
-                                      require_fixture(fixture("duplicate_channel.v0"))};
-                                }},
-                      // Two recordings of one minute share a flat file; the second run
-                      // must not rewrite it on its way back to the same bytes.
-                      RerunCase{"flat_two_recordings_of_one_minute", "flat",
-                                [](const fs::path&) {
-                                  return std::vector<std::string>{
-                                      require_fixture(fixture("duplicate_channel.v0"))};
-                                }},
-                      // B overlaps A: the second run must not drop B's records
-                      // inside A's span and bring them back, rewriting the file.
-                      RerunCase{"sds_overlapping_recordings", "sds",
-                                [](const fs::path& dir) {
-                                  return std::vector<std::string>{
-                                      write_v0(dir, "a.v0", {overlap_a()}),
-                                      write_v0(dir, "b.v0", {overlap_b()})};
-                                }}),
+    ::testing::Values(
+        RerunCase{"flat_recordings_and_small_channels", "flat",
+                  [](const fs::path&) {
+                    return std::vector<std::string>{
+                        require_fixture(v0seed_test::several_entries(false).path()),
+                        require_fixture(v0seed_test::full_width_negatives(false).path()),
+                        require_fixture(fixture("small_two_channels.v0"))};
+                  }},
+        RerunCase{"sds_recordings_small_channels_and_midnight", "sds",
+                  [](const fs::path& dir) {
+                    return std::vector<std::string>{
+                        require_fixture(v0seed_test::several_entries(false).path()),
+                        require_fixture(v0seed_test::full_width_negatives(false).path()),
+                        require_fixture(fixture("small_two_channels.v0")), midnight_input(dir)};
+                  }},
+        RerunCase{"sds_two_recordings_of_one_channel_day", "sds",
+                  [](const fs::path&) {
+                    return std::vector<std::string>{
+                        require_fixture(fixture("duplicate_channel.v0"))};
+                  }},
+        // Two recordings of one minute share a flat file; the second run
+        // must not rewrite it on its way back to the same bytes.
+        RerunCase{"flat_two_recordings_of_one_minute", "flat",
+                  [](const fs::path&) {
+                    return std::vector<std::string>{
+                        require_fixture(fixture("duplicate_channel.v0"))};
+                  }},
+        // B overlaps A: the second run must not drop B's records
+        // inside A's span and bring them back, rewriting the file.
+        RerunCase{"sds_overlapping_recordings", "sds",
+                  [](const fs::path& dir) {
+                    return std::vector<std::string>{write_v0(dir, "a.v0", {overlap_a()}),
+                                                    write_v0(dir, "b.v0", {overlap_b()})};
+                  }}),
     [](const ::testing::TestParamInfo<RerunCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
@@ -709,11 +708,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ArchiveSds, InputsSplitOverRunsEqualOneRun) {
   TempDir inputs_dir;
-  std::vector<std::string> inputs = {require_fixture(v0seed_test::several_entries(false).path()),
-                                     require_fixture(v0seed_test::full_width_negatives(false).path()),
-                                     require_fixture(fixture("small_two_channels.v0")),
-                                     require_fixture(fixture("duplicate_channel.v0")),
-                                     midnight_input(inputs_dir.path())};
+  std::vector<std::string> inputs = {
+      require_fixture(v0seed_test::several_entries(false).path()),
+      require_fixture(v0seed_test::full_width_negatives(false).path()),
+      require_fixture(fixture("small_two_channels.v0")),
+      require_fixture(fixture("duplicate_channel.v0")), midnight_input(inputs_dir.path())};
   // Three recordings of one channel day and one on the next, each its own file.
   for (int i = 0; i < 4; ++i) {
     V0Entry e;

@@ -52,9 +52,9 @@ ConversionCase recording_case(const Recording& r, const std::string& what) {
   c.name = r.kind() + "_" + r.file.substr(0, r.file.find_first_of(".-")) + "_" + what;
   c.input = r.path();
   for (std::size_t i = 0; i < r.channels.size(); ++i) {
-    c.channels.push_back({r.flat_name(i), i, r.station, r.network, r.channels[i],
-                          r.location_code(), static_cast<double>(r.rate), r.year, r.doy, r.hour,
-                          r.minute, r.second, r.usec / 1000 * 1000});
+    c.channels.push_back({r.flat_name(i), i, r.station, r.network, r.channels[i], r.location_code(),
+                          static_cast<double>(r.rate), r.year, r.doy, r.hour, r.minute, r.second,
+                          r.usec / 1000 * 1000});
   }
   c.expected_err = lines(std::vector<std::string>(r.channels.size(), kNoSensorSerial));
   if (r.real) c.real_file = r.file;

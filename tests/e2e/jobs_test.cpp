@@ -400,9 +400,9 @@ TEST(JobsInputs, OverTheFilesOfAnEarlierRun) {
   const std::string second_entry = (inputs.path() / "second-entry.v0").string();
   write_file(first_entry, text.substr(0, second));
   write_file(second_entry, text.substr(second));
-  const std::vector<std::string> mixed = {require_fixture(v0seed_test::several_entries(false).path()),
-                                          fixture("small_two_channels.v0"), dup,
-                                          kExampleDir + "/example.v0"};
+  const std::vector<std::string> mixed = {
+      require_fixture(v0seed_test::several_entries(false).path()), fixture("small_two_channels.v0"),
+      dup, kExampleDir + "/example.v0"};
   const auto earlier_run = [](const std::vector<std::string>& args) {
     return [args](const fs::path& cwd) {
       RunOptions options;
@@ -620,12 +620,9 @@ TEST(JobsStop, NothingOfALaterFileIsWrittenAfterAChannelThatCannotBe) {
   // small fixture's first channel, the folder and the earlier run's file as
   // they were, and nothing of the example, the full-width recording or the
   // duplicate fixture.
-  const std::set<std::string> left = {before.flat_name(0),
-                                      before.flat_name(1),
-                                      before.flat_name(2),
-                                      "AB12.XX.HNZ.00.D.2014.007.0405.ms",
-                                      taken + "/",
-                                      earlier};
+  const std::set<std::string> left = {before.flat_name(0), before.flat_name(1),
+                                      before.flat_name(2), "AB12.XX.HNZ.00.D.2014.007.0405.ms",
+                                      taken + "/",         earlier};
   for (const std::string& n : jobs) {
     SCOPED_TRACE(jobs_trace(n));
     const Outcome many = convert(n, list, prepare);

@@ -303,10 +303,9 @@ TEST_P(SacPoleZeros, EveryChannelFromItsHeaderValues) {
 // Only channels with a response get a block.
 TEST(SacPoleZerosOfSmallFixture, ChannelsWithoutResponseHaveNone) {
   TempDir dir;
-  const e2e::RunResult run =
-      run_stationxml({"--format", "sacpz", fixture("small_two_channels.v0"),
-                      v0seed_test::full_width_negatives(false).path()},
-                     dir.path());
+  const e2e::RunResult run = run_stationxml({"--format", "sacpz", fixture("small_two_channels.v0"),
+                                             v0seed_test::full_width_negatives(false).path()},
+                                            dir.path());
   ASSERT_EQ(run.status, 0) << run.err;
   size_t blocks = 0;
   for (const std::string& line : split_lines(run.out)) {

@@ -154,10 +154,12 @@ TEST_P(RecordingSensitivity, HNEIsAbout2566e5CountsPerMetrePerSecondSquared) {
   EXPECT_NEAR(s, 2.566e5, 0.001 * 2.566e5) << node;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OfRealSizeAndShape, RecordingSensitivity,
-    testing::Values(v0seed_test::several_entries(false), v0seed_test::several_entries(true)),
-    [](const testing::TestParamInfo<Recording>& i) { return recording_name(i.param); });
+INSTANTIATE_TEST_SUITE_P(OfRealSizeAndShape, RecordingSensitivity,
+                         testing::Values(v0seed_test::several_entries(false),
+                                         v0seed_test::several_entries(true)),
+                         [](const testing::TestParamInfo<Recording>& i) {
+                           return recording_name(i.param);
+                         });
 
 // The documents of the recordings, the example and the small fixtures are
 // valid against the official StationXML schema as published (the schema
@@ -272,8 +274,8 @@ TEST_P(SameChannelsAsTheConverter, CodesOfTheRecordHeaders) {
   EXPECT_TRUE(doc.has("XX.12345", "@code"));
 }
 
-INSTANTIATE_TEST_SUITE_P(OfRealSizeAndShape, SameChannelsAsTheConverter, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& i) {
+INSTANTIATE_TEST_SUITE_P(OfRealSizeAndShape, SameChannelsAsTheConverter,
+                         testing::Values(false, true), [](const testing::TestParamInfo<bool>& i) {
                            return std::string(i.param ? "real" : "generated");
                          });
 

@@ -53,9 +53,9 @@ inline bool real_fixtures_required() {
 inline std::string third_party_missing(const std::string& folder, const std::string& variable,
                                        const std::string& beside, const std::string& what,
                                        const std::string& name) {
-  const std::string how = "configure with " + variable + "=/path/to/folder (in the environment or " +
-                          "as -D" + variable + "=...) or place " + beside +
-                          " beside the source tree, then run cmake again";
+  const std::string how =
+      "configure with " + variable + "=/path/to/folder (in the environment or " + "as -D" +
+      variable + "=...) or place " + beside + " beside the source tree, then run cmake again";
   if (folder.empty()) return "no folder of " + what + " was found when configuring: " + how;
   const std::string path = folder + "/" + name;
   errno = 0;

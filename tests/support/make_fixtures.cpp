@@ -37,8 +37,7 @@ int main(int argc, char** argv) {
     }
     fs::rename(part, path, ec);
     if (ec) {
-      std::fprintf(stderr, "%s: cannot name %s: %s\n", argv[0], path.c_str(),
-                   ec.message().c_str());
+      std::fprintf(stderr, "%s: cannot name %s: %s\n", argv[0], path.c_str(), ec.message().c_str());
       fs::remove(part, ec);
       return 1;
     }

@@ -36,10 +36,10 @@ std::string format(const char* fmt, int v) {
 struct TraceShape {
   int samples = 0;
   int rate = 200;
-  int offset = 0;  // counts the trace stays about
-  int noise = 0;   // largest count of the noise
-  int peak = 0;    // largest distance of the motion from the offset
-  int onset = 0;   // sample where the motion begins
+  int offset = 0;    // counts the trace stays about
+  int noise = 0;     // largest count of the noise
+  int peak = 0;      // largest distance of the motion from the offset
+  int onset = 0;     // sample where the motion begins
   double a1 = 1.93;  // the resonance: y[n] = x[n] + a1 y[n-1] - a2 y[n-2]
   double a2 = 0.9409;
   std::uint64_t seed = 1;
@@ -56,7 +56,8 @@ std::vector<int> strong_motion(const TraceShape& t) {
     y2 = y1;
     y1 = y;
     if (i >= t.onset) {
-      envelope = i < t.onset + rise ? static_cast<double>(i - t.onset + 1) / rise : envelope * decay;
+      envelope =
+          i < t.onset + rise ? static_cast<double>(i - t.onset + 1) / rise : envelope * decay;
     }
     motion[static_cast<std::size_t>(i)] = y * envelope;
     largest = std::max(largest, std::fabs(y * envelope));
@@ -64,18 +65,18 @@ std::vector<int> strong_motion(const TraceShape& t) {
   const double scale = largest > 0 ? t.peak / largest : 0.0;
   std::vector<int> samples(motion.size());
   for (std::size_t i = 0; i < motion.size(); ++i) {
-    samples[i] = t.offset + random.symmetric(t.noise) +
-                 static_cast<int>(std::llround(motion[i] * scale));
+    samples[i] =
+        t.offset + random.symmetric(t.noise) + static_cast<int>(std::llround(motion[i] * scale));
   }
   return samples;
 }
 
 // One channel of a generated file.
 struct ChannelSpec {
-  std::string code;          // HNE
-  int orientation;           // integer slot 53: degrees, 400 up, -999 none
-  std::string line9;         // "Sta Chan   ?: 90 Deg (Rcrdr Chan  ?) Location:"
-  std::map<int, int> ints;   // further integer slots of this channel
+  std::string code;         // HNE
+  int orientation;          // integer slot 53: degrees, 400 up, -999 none
+  std::string line9;        // "Sta Chan   ?: 90 Deg (Rcrdr Chan  ?) Location:"
+  std::map<int, int> ints;  // further integer slots of this channel
   TraceShape trace;
 };
 
@@ -162,9 +163,9 @@ EntryLayout entry_of(const FileSpec& f, const ChannelSpec& c) {
   s.real_unknown = "-999.000000";
 
   s.comments = f.comments(f, c);
-  s.data_header = format("%8d raw accel.   pts, approx ", static_cast<int>(s.samples.size())) +
-                  format("%4d secs, units=counts (50),Format=(10I8)",
-                         static_cast<int>(std::lround(seconds)));
+  s.data_header =
+      format("%8d raw accel.   pts, approx ", static_cast<int>(s.samples.size())) +
+      format("%4d secs, units=counts (50),Format=(10I8)", static_cast<int>(std::lround(seconds)));
   s.end = "End-of-data for " + scnl(f, c) + " acceleration";
   return s;
 }
@@ -189,18 +190,34 @@ std::vector<ChannelSpec> three_channels(const char* location) {
 // the times and codes: stage 0, acceleration in counts, format version 1.20,
 // 24-bit samples, time quality 5.
 std::map<int, int> recorder_ints(int network, int recorder_type, int sensor_type) {
-  return {{0, 0},  {1, 1},  {2, 50},  {3, 120}, {4, 1},  {10, network}, {11, network},
-          {13, 8}, {15, 1}, {18, 4},  {29, recorder_type}, {30, 3},     {34, 24},
-          {35, 24}, {45, 5}, {46, 5}, {51, sensor_type}, {64, 1},    {65, 0}};
+  return {{0, 0},
+          {1, 1},
+          {2, 50},
+          {3, 120},
+          {4, 1},
+          {10, network},
+          {11, network},
+          {13, 8},
+          {15, 1},
+          {18, 4},
+          {29, recorder_type},
+          {30, 3},
+          {34, 24},
+          {35, 24},
+          {45, 5},
+          {46, 5},
+          {51, sensor_type},
+          {64, 1},
+          {65, 0}};
 }
 
 // Recorder GSR-18 (type 551) with a force-balance accelerometer AC-63 (type
 // 400): 3.3333 V/g, natural frequency 100 Hz, damping 0.7, gain 1, 1.324547
 // microvolts per count.
 std::map<int, double> gsr18_ac63_reals() {
-  return {{21, 1.324547}, {22, 11.1},  {23, 30.0},   {24, 151.0}, {25, 80.0},
-          {31, 0.0},      {39, 100.0}, {40, 0.7},    {41, 3.3333}, {42, 9.9999},
-          {43, 3.0},      {44, 1.136305}, {46, 1.0}, {61, 5.0}};
+  return {{21, 1.324547}, {22, 11.1},     {23, 30.0}, {24, 151.0},  {25, 80.0},
+          {31, 0.0},      {39, 100.0},    {40, 0.7},  {41, 3.3333}, {42, 9.9999},
+          {43, 3.0},      {44, 1.136305}, {46, 1.0},  {61, 5.0}};
 }
 
 FileSpec several_entries_spec() {
@@ -249,9 +266,8 @@ FileSpec several_entries_spec() {
   f.reals[16] = 12.3;
   f.reals[17] = 200.0;
   f.comments = [](const FileSpec& s, const ChannelSpec& c) {
-    return std::vector<std::string>{
-        "| RcrdId: CE.00000031.CE.SY31." + c.code + ".01",
-        "|<SCNL>" + scnl(s, c) + "    <AUTH> 2021/03/15 09:12:00.000"};
+    return std::vector<std::string>{"| RcrdId: CE.00000031.CE.SY31." + c.code + ".01",
+                                    "|<SCNL>" + scnl(s, c) + "    <AUTH> 2021/03/15 09:12:00.000"};
   };
   f.channels = three_channels("");
   const int peaks[] = {65000, 51000, 30000};
@@ -309,11 +325,11 @@ FileSpec full_width_negatives_spec() {
   // 1.2 V/g, natural frequency 900 Hz, damping 0.707107, 0.794729 microvolts
   // per count.
   f.ints = recorder_ints(5, 701, 255);
-  f.reals = {{0, 37.654321},  {1, -122.456789}, {2, 1.0},     {9, 39.5},     {10, -123.7},
-             {11, 0.45},      {14, 3.3},        {16, 234.1},  {17, 149.1},   {21, 0.794729},
-             {22, 13.4},      {23, 30.0},       {24, 70.0},   {25, 80.0},    {31, 0.0},
-             {39, 900.091237}, {40, 0.707107},  {41, 1.2},    {42, 4.116},   {43, 3.43},
-             {44, 0.0},       {46, 1.0},        {61, 5.0}};
+  f.reals = {{0, 37.654321},   {1, -122.456789}, {2, 1.0},    {9, 39.5},   {10, -123.7},
+             {11, 0.45},       {14, 3.3},        {16, 234.1}, {17, 149.1}, {21, 0.794729},
+             {22, 13.4},       {23, 30.0},       {24, 70.0},  {25, 80.0},  {31, 0.0},
+             {39, 900.091237}, {40, 0.707107},   {41, 1.2},   {42, 4.116}, {43, 3.43},
+             {44, 0.0},        {46, 1.0},        {61, 5.0}};
   f.comments = [](const FileSpec& s, const ChannelSpec& c) {
     return std::vector<std::string>{"| Recorder: Reftek-130-ANSS ",
                                     "| Sensor: RT-131A-02 (3.43 g max 1.20 v/g)",
@@ -479,6 +495,10 @@ std::string Recording::sds_name(std::size_t entry) const {
 
 std::string Recording::kind() const {
   return real ? "real" : "generated";
+}
+
+void PrintTo(const Recording& r, std::ostream* os) {
+  *os << r.kind() << " " << r.file;
 }
 
 const Recording& several_entries(bool real) {

@@ -11,6 +11,7 @@
 #define V0SEED_TESTS_SUPPORT_RECORDINGS_H
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,7 @@ std::vector<GeneratedFixture> generated_fixtures();
 
 // A recording a test reads, with what it holds.
 struct Recording {
-  std::string file;  // its name in its folder
+  std::string file;   // its name in its folder
   bool real = false;  // one of the real recordings (else a generated fixture)
   std::string station, network;
   std::string location;  // as the SCNL tag writes it ("--": none)
@@ -71,6 +72,9 @@ struct Recording {
   // "generated" or "real", for test names.
   std::string kind() const;
 };
+
+// Names a recording in a test's parameters ("generated three_entries...v0").
+void PrintTo(const Recording& r, std::ostream* os);
 
 // A file of several long entries with the SCNL tag in the second comment line
 // and start second 21.187530: three_entries_scnl_in_second_comment.v0, or

@@ -77,8 +77,6 @@ std::vector<std::string> Document::stations() const {
   return s;
 }
 
-const char* const kOfficialStationXmlSchema = "fdsn-station-1.2.xsd";
-
 std::string official_stationxml_schema() {
   return std::string(V0SEED_SCHEMAS) + "/" + kOfficialStationXmlSchema;
 }

@@ -55,7 +55,7 @@ Document read_document(const std::string& xml);
 
 // The official StationXML schema (the file of that name in the folder of
 // official schemas CMake found), and its path.
-extern const char* const kOfficialStationXmlSchema;
+inline constexpr const char* kOfficialStationXmlSchema = "fdsn-station-1.2.xsd";
 std::string official_stationxml_schema();
 // xmllint --noout --schema schema file, run in the file's folder.
 e2e::RunResult validate_with_xmllint(const std::string& file, const std::string& schema);

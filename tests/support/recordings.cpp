@@ -30,9 +30,9 @@ std::string format(const char* fmt, int v) {
 
 // A strong-motion trace in counts: noise about an offset, then from the onset
 // ground motion (white noise through a resonance) whose envelope rises over
-// two seconds and decays with a time constant of twelve. Only additions,
-// multiplications and divisions of doubles, which round exactly alike on
-// every machine, and llround: the same samples everywhere.
+// two seconds and decays with a time constant of twelve. Only single
+// additions, multiplications and divisions of doubles, which IEEE 754
+// rounds alike on every machine, and llround: the same samples everywhere.
 struct TraceShape {
   int samples = 0;
   int rate = 200;
@@ -52,7 +52,11 @@ std::vector<int> strong_motion(const TraceShape& t) {
   std::vector<double> motion(static_cast<std::size_t>(t.samples), 0.0);
   double y1 = 0, y2 = 0, envelope = 0, largest = 0;
   for (int i = 0; i < t.samples; ++i) {
-    const double y = random.symmetric(1000) + t.a1 * y1 - t.a2 * y2;
+    // Each product a statement of its own, so that no compiler fuses it
+    // with the sum (a fused multiply-add rounds once, not twice).
+    const double feedback = t.a1 * y1;
+    const double damping = t.a2 * y2;
+    const double y = random.symmetric(1000) + feedback - damping;
     y2 = y1;
     y1 = y;
     if (i >= t.onset) {

@@ -8,8 +8,8 @@ CMAKE_FLAGS ?=
 LEAPSECONDS ?= /usr/share/zoneinfo/leapseconds
 export LEAPSECONDS
 
-.PHONY: all build converter programs build-tests run test deps test-deps clean test-sanitize test-valgrind \
-	fuzz-smoke test-cross test-threads bench
+.PHONY: all build converter programs fixtures build-tests run test deps test-deps clean test-sanitize \
+	test-valgrind fuzz-smoke test-cross test-threads bench
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
 # the first report ends the test that made it.
@@ -39,6 +39,13 @@ converter:
 programs:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target v0seed v0stationxml
+
+# The converter and the generated fixtures (tests/support/recordings.cpp),
+# written into $(BUILD)/fixtures, for the scripts that run the converter on
+# them (make test-cross).
+fixtures:
+	cmake -S . -B $(BUILD) -DV0SEED_BUILD_FIXTURES=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target v0seed v0seed_fixtures
 
 build-tests: deps
 	cmake -S . -B $(BUILD) -DV0SEED_BUILD_TESTS=ON $(CMAKE_FLAGS)
@@ -71,8 +78,9 @@ test-sanitize: deps
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The converter alone built with ThreadSanitizer (-DV0SEED_TSAN=ON), run on
-# the fixtures, a few dozen copies of them and a synthetic file with --jobs 1,
-# 2, 3 and 8: every run must give the --jobs 1 run's files, messages and exit
+# the fixtures (the generated ones, and the real recordings when CMake finds
+# them), a few dozen copies of them and a synthetic file with --jobs 1, 2, 3
+# and 8: every run must give the --jobs 1 run's files, messages and exit
 # status, and none may make a report (scripts/test-threads.sh).
 TSAN_BUILD ?= build-tsan
 
@@ -104,14 +112,15 @@ bench: deps
 	build-rel/bench/bench_encoder
 
 # The converter cross-built for aarch64 (portable loops, no SSE2 or AVX2) and
-# for big-endian s390x, run under qemu-user on the real recordings, the example
-# and the small fixtures: every file written must be the native build's, byte
-# for byte (scripts/test-cross.sh; installs the cross compilers and qemu-user).
+# for big-endian s390x, run under qemu-user on the generated recordings (and
+# the real ones when CMake finds them), the example and the small fixtures:
+# every file written must be the native build's, byte for byte
+# (scripts/test-cross.sh; installs the cross compilers and qemu-user).
 CROSS_BUILD ?= build-cross
 
-test-cross: converter
+test-cross: fixtures
 	./scripts/install-cross-deps.sh
-	./scripts/test-cross.sh $(BUILD)/driver/v0seed $(CROSS_BUILD) $(JOBS)
+	./scripts/test-cross.sh $(BUILD) $(CROSS_BUILD) $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(CROSS_BUILD) build-rel out

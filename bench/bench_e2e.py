@@ -11,8 +11,12 @@ run (the two commands alternate, N runs each, and the medians are compared):
   large     the synthetic large file (three entries of 1,000,000 samples,
             (10I8) lines, about 24 MB, written by DIR/bench/make_large_v0):
             v0seed / `wc -l` on it, goal at most 2.0;
-  archive   an archive of real recordings converted by ONE process: the two
-            real recordings in tests/fixtures/real and a recording with one
+  archive   an archive of recordings of real size and shape converted by
+            ONE process: the two generated recordings of the tests
+            (DIR/fixtures/three_entries_scnl_in_second_comment.v0 and
+            full_width_negative_samples.v0, written by the build; the real
+            recordings *.v0c of the folder V0SEED_REAL_FIXTURES names
+            instead, when that variable is set) and a recording with one
             value a line ((1I8), written by bench/one_per_line_v0.py), each
             copied --copies times (40: 120 files), each copy with a station
             code of its own so that, as in a real archive, no two channels
@@ -34,8 +38,8 @@ run (the two commands alternate, N runs each, and the medians are compared):
             may run on): no goal, what the threads gain.
 
 v0seed runs with its default --jobs (the processors available) unless
---jobs N is given; the processor model and the number of processors are
-printed with the figures.
+--jobs N is given; the processor model, the number of processors and the
+recordings of the archive are printed with the figures.
 
 v0seed runs with LEAPSECONDS naming a full leap-second table the script
 writes (the table is loaded at every start and looked up for every
@@ -62,7 +66,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-REAL = os.path.join(ROOT, "tests", "fixtures", "real")
+# The generated recordings of real size and shape, in the build folder.
+GENERATED = ["three_entries_scnl_in_second_comment.v0", "full_width_negative_samples.v0"]
 TIME_TOOL = "/usr/bin/time"
 
 sys.dont_write_bytecode = True  # nothing left beside the scripts
@@ -293,10 +298,20 @@ def main():
         if not os.access(exe, os.X_OK):
             sys.exit("%s missing: configure %s with -DCMAKE_BUILD_TYPE=Release "
                      "-DV0SEED_BUILD_BENCH=ON and build it" % (exe, build))
-    real = sorted(os.path.join(REAL, n) for n in os.listdir(REAL) if n.endswith(".v0c")) \
-        if os.path.isdir(REAL) else []
-    if not real and only & {"archive", "per-file", "sds", "rerun", "jobs"}:
-        sys.exit("no real recordings in %s" % REAL)
+    # The recordings of the archive: the generated ones, or the real ones
+    # when V0SEED_REAL_FIXTURES names their folder.
+    real_folder = os.environ.get("V0SEED_REAL_FIXTURES", "")
+    if real_folder:
+        recordings = sorted(os.path.join(real_folder, n) for n in os.listdir(real_folder)
+                            if n.endswith(".v0c")) if os.path.isdir(real_folder) else []
+        where = "real recordings in %s (V0SEED_REAL_FIXTURES)" % real_folder
+    else:
+        recordings = [os.path.join(build, "fixtures", n) for n in GENERATED]
+        recordings = [p for p in recordings if os.path.isfile(p)]
+        where = "generated recordings in %s" % os.path.join(build, "fixtures")
+    if len(recordings) < 2 and only & {"archive", "per-file", "sds", "rerun", "jobs"}:
+        sys.exit("no recordings for the archive: %s holds none (build %s with "
+                 "-DV0SEED_BUILD_BENCH=ON, or unset V0SEED_REAL_FIXTURES)" % (where, build))
 
     names = [n for n, _ in converters]
 
@@ -335,7 +350,7 @@ def main():
         if only & {"archive", "per-file", "sds", "rerun", "jobs"}:
             folder = os.path.join(work, "archive")
             os.mkdir(folder)
-            originals = real + [os.path.join(work, "one_per_line.v0c")]
+            originals = recordings + [os.path.join(work, "one_per_line.v0c")]
             one_per_line_v0.write(originals[-1])
             archive = []
             for i in range(args.copies):
@@ -345,9 +360,9 @@ def main():
                     archive.append(dst)
             warm(archive)
             size = sum(os.path.getsize(p) for p in archive)
-            print("archive: %d files (%s, %d copies each), %.1f MB" %
+            print("archive: %d files (%s, %d copies each), %.1f MB; the %s" %
                   (len(archive), ", ".join(os.path.basename(p) for p in originals),
-                   args.copies, size / 1e6))
+                   args.copies, size / 1e6, where))
 
             if "archive" in only:
                 cmds = [("wc -l", ["wc", "-l"] + archive)] + \
@@ -419,6 +434,8 @@ def main():
 
     print("\n== goals (medians of %d interleaved runs; %s, %d core(s), %d job(s))" %
           (args.runs, model, cores, jobs_used))
+    if only & {"archive", "per-file", "sds", "rerun", "jobs"}:
+        print("   archive of the %s" % where)
     for r in results:
         print("   %-42s %-8s %s: %s" % (r.name, r.goal_text, "met" if r.met else "NOT MET",
                                         r.value_text))

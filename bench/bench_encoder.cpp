@@ -1,6 +1,8 @@
 // Packing speed of the record encoder and of libmseed's msr_pack on the same
-// real strong-motion samples: the three channels of NCC031-n.711.v0c one
-// after another, Steim2, 512-byte big-endian records. Also the encoder on a
+// strong-motion samples: the three channels of the generated
+// three_entries_scnl_in_second_comment.v0 one after another (of the real
+// NCC031-n.711.v0c instead when V0SEED_REAL_FIXTURES names its folder),
+// Steim2, 512-byte big-endian records. Also the encoder on a
 // channel of the synthetic large file (a random walk of 1,000,000 samples),
 // and the Steim2 loops alone on it for each instruction set.
 #include <benchmark/benchmark.h>
@@ -20,12 +22,19 @@
 
 namespace {
 
-const std::vector<int>& real_samples() {
+const std::vector<int>& recording_samples() {
   static const std::vector<int> samples = [] {
+    const char* real = std::getenv("V0SEED_REAL_FIXTURES");
+    const std::string path =
+        real != nullptr && real[0] != '\0'
+            ? std::string(real) + "/NCC031-n.711.v0c"
+            : v0seed_test::generated_fixture("three_entries_scnl_in_second_comment.v0");
+    std::fprintf(stderr, "BM_ms_pack_data, BM_libmseed_msr_pack: the samples of %s\n",
+                 path.c_str());
     std::vector<int> all;
-    const auto entries =
-        v0seed_test::read_v0_samples(v0seed_test::real_fixture("NCC031-n.711.v0c"));
-    for (const auto& entry : entries) all.insert(all.end(), entry.begin(), entry.end());
+    for (const auto& entry : v0seed_test::read_v0_samples(path)) {
+      all.insert(all.end(), entry.begin(), entry.end());
+    }
     return all;
   }();
   return samples;
@@ -57,7 +66,7 @@ DataHdrPtr channel_header(const char* station, const char* network, int rate, in
 }
 
 void BM_ms_pack_data(benchmark::State& state) {
-  std::vector<int> samples = real_samples();
+  std::vector<int> samples = recording_samples();
   if (samples.empty()) {
     state.SkipWithError("no fixture samples");
     return;
@@ -179,7 +188,7 @@ void keep_record(char* record, int reclen, void* handlerdata) {
 }
 
 void BM_libmseed_msr_pack(benchmark::State& state) {
-  std::vector<int> samples = real_samples();
+  std::vector<int> samples = recording_samples();
   if (samples.empty()) {
     state.SkipWithError("no fixture samples");
     return;

@@ -1,11 +1,14 @@
 #!/bin/sh
 # Cross builds against the native converter:
-#   scripts/test-cross.sh NATIVE_V0SEED BUILD_ROOT [JOBS]
+#   scripts/test-cross.sh NATIVE_BUILD BUILD_ROOT [JOBS]
 #
-# Builds the converter alone with Debian's cross compilers for aarch64 (no
-# SSE2 or AVX2: the portable loops) and for big-endian s390x, with the
-# toolchain files of cmake/toolchains/, into BUILD_ROOT/<target>/. Then runs
-# NATIVE_V0SEED and each cross build (under qemu-user) on every input below,
+# NATIVE_BUILD is a build folder with the converter (driver/v0seed) and the
+# generated fixtures (configured with the tests or -DV0SEED_BUILD_FIXTURES=ON;
+# its fixture_paths.sh says where they and the real recordings are). Builds
+# the converter alone with Debian's cross compilers for aarch64 (no SSE2 or
+# AVX2: the portable loops) and for big-endian s390x, with the toolchain
+# files of cmake/toolchains/, into BUILD_ROOT/<target>/. Then runs the native
+# converter and each cross build (under qemu-user) on every input below,
 # one run per input in a folder of its own, and compares: the same exit
 # status, the same messages and the same output names with the same bytes.
 # Needs g++-aarch64-linux-gnu, g++-s390x-linux-gnu and qemu-user
@@ -13,11 +16,12 @@
 set -eu
 
 [ "$#" -ge 2 ] || {
-  echo "usage: $0 NATIVE_V0SEED BUILD_ROOT [JOBS]" >&2
+  echo "usage: $0 NATIVE_BUILD BUILD_ROOT [JOBS]" >&2
   exit 2
 }
 root=$(cd "$(dirname "$0")/.." && pwd)
-native=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+native_build=$(cd "$1" && pwd)
+native=$native_build/driver/v0seed
 mkdir -p "$2"
 build_root=$(cd "$2" && pwd)
 jobs=${3:-2}
@@ -28,7 +32,12 @@ fail() {
   exit 1
 }
 
-[ -x "$native" ] || fail "no native converter at $1"
+[ -x "$native" ] || fail "no native converter at $native"
+[ -r "$native_build/fixture_paths.sh" ] ||
+  fail "no $native_build/fixture_paths.sh: configure $1 with -DV0SEED_BUILD_FIXTURES=ON"
+. "$native_build/fixture_paths.sh"
+[ -n "$V0SEED_GENERATED_FIXTURES" ] ||
+  fail "$1 builds no generated fixtures: configure it with -DV0SEED_BUILD_FIXTURES=ON"
 for t in $targets; do
   command -v "$t-g++" >/dev/null || fail "$t-g++ not found: install g++-$t (make test-cross)"
   command -v "qemu-${t%%-*}" >/dev/null || fail "qemu-${t%%-*} not found: install qemu-user"
@@ -45,13 +54,35 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/v0seed-cross.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' HUP INT TERM
 
-# The inputs, one path a line: the real recordings, the bundled example and
-# the small hand-made fixtures (error paths, a leap second, a 30-bit
-# overflow, full-width fields).
-for f in "$root/examples/example.v0" "$root"/tests/fixtures/real/*.v0c "$root"/tests/fixtures/*.v0; do
+# The inputs, one path a line: the bundled example, the generated recordings
+# of real size and shape, the real recordings when CMake found them (left out
+# with a note otherwise, a failure under V0SEED_REQUIRE_REAL=1) and the small
+# hand-made fixtures (error paths, a leap second, a 30-bit overflow,
+# full-width fields).
+: >"$work/real"
+for name in NCC031-n.711.v0c NP1795-n.305.v0c; do
+  if [ -n "$V0SEED_REAL_FIXTURES" ] && [ -r "$V0SEED_REAL_FIXTURES/$name" ]; then
+    printf '%s\n' "$V0SEED_REAL_FIXTURES/$name" >>"$work/real"
+  elif [ "${V0SEED_REQUIRE_REAL:-}" = 1 ]; then
+    fail "V0SEED_REQUIRE_REAL=1 and no real recording $name (V0SEED_REAL_FIXTURES='$V0SEED_REAL_FIXTURES')"
+  else
+    echo "test-cross: real recording $name not found, left out (configure with" \
+      "V0SEED_REAL_FIXTURES=/path or place ../shared/fixtures/real beside the source tree)"
+  fi
+done
+{
+  for f in "$root/examples/example.v0" "$V0SEED_GENERATED_FIXTURES"/*.v0; do
+    printf '%s\n' "$f"
+  done
+  cat "$work/real"
+  for f in "$root"/tests/fixtures/*.v0; do
+    printf '%s\n' "$f"
+  done
+} >"$work/listed"
+while IFS= read -r f; do
   [ -f "$f" ] || fail "missing fixture: $f"
   printf '%s\n' "$f"
-done >"$work/inputs"
+done <"$work/listed" >"$work/inputs"
 
 # Runs the converter of a target (native, or a triplet under qemu-user).
 run_converter() {

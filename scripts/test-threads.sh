@@ -2,15 +2,19 @@
 # --jobs under ThreadSanitizer:
 #   scripts/test-threads.sh BUILD_DIR [JOBS]
 #
-# Builds the converter alone into BUILD_DIR with ThreadSanitizer
-# (-DV0SEED_TSAN=ON, RelWithDebInfo; JOBS compile jobs, default 2), then
-# converts sets of inputs with --jobs 1, 2, 3 and 8, each run in a folder of
-# its own: the real recordings, the examples, every tests/fixtures/*.v0 (in
-# order; the rejected ones amid the good ones; each failing one, which ends
-# the run, amid the others), a few dozen copies of the small fixtures and the
-# real recordings under names of their own (flat, several times over; from a
-# -F list; with a failing fixture amid them; into an SDS tree with
-# --summary), a synthetic file whose entries are each larger than what the
+# Builds the converter and the generated fixtures into BUILD_DIR with
+# ThreadSanitizer (-DV0SEED_TSAN=ON -DV0SEED_BUILD_FIXTURES=ON,
+# RelWithDebInfo; JOBS compile jobs, default 2), then converts sets of inputs
+# with --jobs 1, 2, 3 and 8, each run in a folder of its own: the generated
+# recordings of real size and shape, the real recordings when CMake found
+# them (BUILD_DIR/fixture_paths.sh; left out with a note otherwise, a failure
+# under V0SEED_REQUIRE_REAL=1), the examples, every tests/fixtures/*.v0 and
+# the generated structure_relative_orientation.v0 (in order; the rejected
+# ones amid the good ones; each failing one, which ends the run, amid the
+# others), a few dozen copies of the small fixtures and the generated
+# recordings under names of their own (flat, several times over; from a -F
+# list; with a failing fixture amid them; into an SDS tree with --summary),
+# a synthetic file whose entries are each larger than what the
 # readers may hold ahead (whole, its first entry cut near its end, and with
 # that entry of another stage), and a run that ends at a channel it cannot write
 # while many files wait behind it. Each run with several jobs must give the
@@ -45,11 +49,13 @@ trap 'exit 130' HUP INT TERM
 
 echo "test-threads: building the converter with ThreadSanitizer in $build"
 cmake -S "$root" -B "$build" -DV0SEED_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DV0SEED_BUILD_TESTS=OFF >"$work/cmake.log" 2>&1 ||
+  -DV0SEED_BUILD_TESTS=OFF -DV0SEED_BUILD_FIXTURES=ON >"$work/cmake.log" 2>&1 ||
   { cat "$work/cmake.log" >&2; fail "configuring $build failed"; }
-cmake --build "$build" -j "$build_jobs" --target v0seed
+cmake --build "$build" -j "$build_jobs" --target v0seed v0seed_fixtures
 v0seed=$build/driver/v0seed
 [ -x "$v0seed" ] || fail "no converter at $v0seed"
+# Where the generated fixtures and the real recordings are, as CMake found them.
+. "$build/fixture_paths.sh"
 
 # The first report ends the run with status 66; the converter's own statuses
 # are 0 and 1.
@@ -71,14 +77,31 @@ export TSAN_OPTIONS
 LEAPSECONDS=$work/leapseconds
 export LEAPSECONDS
 
-# The fixtures, checked before anything runs.
-real1=$root/tests/fixtures/real/NCC031-n.711.v0c
-real2=$root/tests/fixtures/real/NP1795-n.305.v0c
-for f in "$real1" "$real2" "$root/examples/example.v0"; do
+# The fixtures, checked before anything runs: rec1 and rec2 are the
+# generated recordings of real size and shape.
+rec1=$V0SEED_GENERATED_FIXTURES/three_entries_scnl_in_second_comment.v0
+rec2=$V0SEED_GENERATED_FIXTURES/full_width_negative_samples.v0
+structure=$V0SEED_GENERATED_FIXTURES/structure_relative_orientation.v0
+for f in "$rec1" "$rec2" "$structure" "$root/examples/example.v0"; do
   [ -f "$f" ] || fail "missing fixture: $f"
 done
-ls "$root"/tests/fixtures/*.v0 >"$work/fixtures" 2>/dev/null || fail "no fixtures in tests/fixtures"
+{
+  ls "$root"/tests/fixtures/*.v0 2>/dev/null || fail "no fixtures in tests/fixtures"
+  echo "$structure"
+} >"$work/fixtures"
 ls "$root"/examples/*.v0 >"$work/examples"
+# The real recordings, when CMake found them.
+: >"$work/real"
+for name in NCC031-n.711.v0c NP1795-n.305.v0c; do
+  if [ -n "$V0SEED_REAL_FIXTURES" ] && [ -r "$V0SEED_REAL_FIXTURES/$name" ]; then
+    echo "$V0SEED_REAL_FIXTURES/$name" >>"$work/real"
+  elif [ "${V0SEED_REQUIRE_REAL:-}" = 1 ]; then
+    fail "V0SEED_REQUIRE_REAL=1 and no real recording $name (V0SEED_REAL_FIXTURES='$V0SEED_REAL_FIXTURES')"
+  else
+    echo "test-threads: real recording $name not found, left out (configure with" \
+      "V0SEED_REAL_FIXTURES=/path or place ../shared/fixtures/real beside the source tree)"
+  fi
+done
 
 # Each fixture converted alone sorts it: good (status 0, nothing said),
 # rejected (status 0, entries reported and skipped) or failing (status 1: a
@@ -115,8 +138,13 @@ new_set() {
 }
 mkdir "$work/sets"
 
-new_set real
-printf '%s\n' "$real1" "$real2" >"$work/sets/real/inputs"
+new_set recordings
+printf '%s\n' "$rec1" "$rec2" >"$work/sets/recordings/inputs"
+
+if [ -s "$work/real" ]; then
+  new_set real
+  cp "$work/real" "$work/sets/real/inputs"
+fi
 
 new_set examples
 cp "$work/examples" "$work/sets/examples/inputs"
@@ -132,25 +160,25 @@ cp "$work/fixtures" "$work/sets/fixtures/inputs"
 # halves of the good ones.
 new_set rejected_amid_good
 {
-  echo "$real2"
+  echo "$rec2"
   head -n "$half" "$work/good"
   cat "$work/rejected"
   echo "$work/missing.v0"
   echo "$root/tests/fixtures"
   tail -n +"$((half + 1))" "$work/good"
-  echo "$real1"
+  echo "$rec1"
 } >"$work/sets/rejected_amid_good/inputs"
 
-# Rejected and good fixtures in turn, a real recording now and then.
+# Rejected and good fixtures in turn, a generated recording now and then.
 new_set rejected_in_turn
-awk -v real1="$real1" -v real2="$real2" '
+awk -v rec1="$rec1" -v rec2="$rec2" '
   FILENAME == ARGV[1] { good[ng++] = $0; next }
   { bad[nb++] = $0 }
   END {
     n = ng > nb ? ng : nb
     for (i = 0; i < n; i++) {
       if (i < nb) print bad[i]
-      if (i % 4 == 1) print (i % 8 == 1 ? real1 : real2)
+      if (i % 4 == 1) print (i % 8 == 1 ? rec1 : rec2)
       if (i < ng) print good[i]
     }
   }' "$work/good" "$work/rejected" >"$work/sets/rejected_in_turn/inputs"
@@ -164,23 +192,23 @@ while IFS= read -r f; do
   new_set "$set_name" 1
   passing_half=$(($(wc -l <"$work/passing") / 2))
   {
-    echo "$real1"
+    echo "$rec1"
     head -n "$passing_half" "$work/passing"
     echo "$f"
     tail -n +"$((passing_half + 1))" "$work/passing"
-    echo "$real2"
+    echo "$rec2"
   } >"$work/sets/$set_name/inputs"
 done <"$work/failing"
 
 # Copies under names of their own: three of each passing fixture and of the
-# examples, nine of each real recording. The copies of the first two rounds
+# examples, nine of each generated recording. The copies of the first two rounds
 # have a station code of their own in their SCNL tags (of the same length),
 # so that most channels have names of their own; those of the last write
 # their originals' names again (and replace those files).
 mkdir "$work/copies"
 {
   cat "$work/passing" "$work/examples"
-  for i in 1 2 3; do printf '%s\n' "$real1" "$real2"; done
+  for i in 1 2 3; do printf '%s\n' "$rec1" "$rec2"; done
 } >"$work/originals"
 copy=0
 for round in 1 2 3; do
@@ -323,19 +351,19 @@ awk 'NR == 15 { sub(/^       0/, "       1") } { print }' \
   "$work/large.v0" >"$work/large_other_stage.v0"
 cmp -s "$work/large.v0" "$work/large_other_stage.v0" && fail "no stage changed in large_other_stage.v0"
 new_set large_cut_first
-printf '%s\n' "$work/large_cut.v0" "$real1" >"$work/sets/large_cut_first/inputs"
+printf '%s\n' "$work/large_cut.v0" "$rec1" >"$work/sets/large_cut_first/inputs"
 echo 0 >"$work/sets/large_cut_first/jobs_from"
 new_set large_other_stage_first
-printf '%s\n' "$work/large_other_stage.v0" "$real1" >"$work/sets/large_other_stage_first/inputs"
+printf '%s\n' "$work/large_other_stage.v0" "$rec1" >"$work/sets/large_other_stage_first/inputs"
 echo 0 >"$work/sets/large_other_stage_first/jobs_from"
 
 new_set large_amid_others
 {
-  echo "$real1"
+  echo "$rec1"
   echo "$work/large.v0"
   head -n 8 "$work/many"
   echo "$work/large.v0"
-  echo "$real2"
+  echo "$rec2"
 } >"$work/sets/large_amid_others/inputs"
 
 # The copies with the threads starting later than the synthetic file: the
@@ -355,18 +383,18 @@ cp "$work/many" "$work/sets/taken_ahead_later/inputs"
 echo "$((large_bytes + first_copies))" >"$work/sets/taken_ahead_later/jobs_from"
 
 # A run that ends at a channel it cannot write (a folder has the name of
-# the second file of the first real recording), with many files listed
+# the second file of the first generated recording), with many files listed
 # behind it for the readers to walk meanwhile.
 mkdir "$work/probe"
-(cd "$work/probe" && "$v0seed" --jobs 1 "$real1") \
-  </dev/null 2>/dev/null || fail "the first real recording does not convert"
+(cd "$work/probe" && "$v0seed" --jobs 1 "$rec1") \
+  </dev/null 2>/dev/null || fail "the first generated recording does not convert"
 blocked=$(cd "$work/probe" && find . -type f | LC_ALL=C sort | sed -n 's|^\./||; 2p')
 rm -rf "$work/probe"
-[ -n "$blocked" ] || fail "the first real recording gave fewer than two files"
+[ -n "$blocked" ] || fail "the first generated recording gave fewer than two files"
 new_set unwritable
 {
   head -n 6 "$work/many"
-  echo "$real1"
+  echo "$rec1"
   cat "$work/many"
 } >"$work/sets/unwritable/inputs"
 echo "$blocked" >"$work/sets/unwritable/blocked"

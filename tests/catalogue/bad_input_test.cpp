@@ -7,6 +7,8 @@
 #include <string>
 
 #include "catalogue.h"
+#include "recordings.h"
+#include "third_party_skip.h"
 
 namespace catalogue {
 
@@ -34,7 +36,19 @@ TEST_P(CutRecording, MessageStatusAndFiles) {
   run_and_check(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(NCC031, CutRecording, ::testing::ValuesIn(cut_recordings()), case_name);
+INSTANTIATE_TEST_SUITE_P(
+    Generated, CutRecording,
+    ::testing::ValuesIn(cut_recordings(v0seed_test::several_entries(false).path())), case_name);
+
+// The same cuts of the real recording, when at hand, in one test.
+TEST(CutRealRecording, MessageStatusAndFilesOfEveryCut) {
+  const v0seed_test::Recording& real = v0seed_test::several_entries(true);
+  V0SEED_NEED_RECORDING(real);
+  for (const BadInput& c : cut_recordings(real.path())) {
+    SCOPED_TRACE(c.name);
+    run_and_check(c);
+  }
+}
 
 }  // namespace
 }  // namespace catalogue

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "catalogue.h"
+#include "recordings.h"
+#include "third_party_skip.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define V0SEED_UNDER_ASAN 1
@@ -73,21 +75,32 @@ TEST(BoundedMemory, AbsurdCountsEndAsUnlimitedUnderA512MBAddressSpace) {
   }
 }
 
-TEST(BoundedMemory, RealRecordingsConvertUnderA512MBAddressSpace) {
+// The recordings of real size and shape (generated, and the real ones when
+// at hand).
+class BoundedMemoryRecordings : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BoundedMemoryRecordings, ConvertUnderA512MBAddressSpace) {
   skip_under_asan();
   if (::testing::Test::IsSkipped()) return;
-  for (const char* name : {"NCC031-n.711.v0c", "NP1795-n.305.v0c"}) {
-    SCOPED_TRACE(name);
+  for (const v0seed_test::Recording& recording : v0seed_test::recordings(GetParam())) {
+    V0SEED_NEED_RECORDING(recording);
+    SCOPED_TRACE(recording.file);
     e2e::TempDir dir;
     e2e::RunOptions o = limited();
     o.cwd = dir.path();
-    const e2e::RunResult r = e2e::run_v0seed({e2e::require_fixture(e2e::real_fixture(name))}, o);
+    const e2e::RunResult r = e2e::run_v0seed({e2e::require_fixture(recording.path())}, o);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(e2e::files_in(dir.path()).size(), 3u);
-    std::cout << "peak RSS, " << name << ": " << r.max_rss_kb << " kB\n";
+    std::cout << "peak RSS, " << recording.file << ": " << r.max_rss_kb << " kB\n";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(OfRealSizeAndShape, BoundedMemoryRecordings,
+                         ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "real" : "generated");
+                         });
 
 }  // namespace
 }  // namespace catalogue

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -13,7 +14,6 @@
 namespace catalogue {
 
 using e2e::fixture;
-using e2e::real_fixture;
 using e2e::write_file;
 using v0seed_test::read_fixture;
 
@@ -334,11 +334,12 @@ std::vector<BadInput> bad_inputs() {
 
 namespace {
 
-// What the reader reports when line `missing` (counted from 0) of the NCC031
-// recording is the first one it cannot read: 13 text lines, the integer
-// array (count line 13), the real array (count line 24), two comments (count
-// line 45), the data header (48) and the samples from line 49 on.
-std::string ncc031_missing_line(std::size_t missing, const std::string& file) {
+// What the reader reports when line `missing` (counted from 0) of a
+// recording in the layout of NCC031-n.711.v0c is the first one it cannot
+// read: 13 text lines, the integer array (count line 13), the real array in
+// (5F15.6) (count line 24), two comments (count line 45), the data header
+// (48) and the samples from line 49 on.
+std::string missing_line(std::size_t missing, const std::string& file) {
   static const char* const fixed[] = {
       nullptr,
       "Error: Second line of this V0 entry was empty.",
@@ -362,54 +363,56 @@ std::string ncc031_missing_line(std::size_t missing, const std::string& file) {
   return "Error: Problem reading Data Array, short read.";
 }
 
-// Text line 7 of NCC031 names no sensor serial number: once it is read, the
-// warning comes first.
+// Text line 7 of the recording names no sensor serial number: once it is
+// read, the warning comes first.
 const std::string kNoSensorSerial = "sensor serial number not found in char header line 7";
 
-// The NCC031 recording and where each of its first 61 lines starts; read
-// once, by the first cut case that runs.
-struct Recording {
+// A recording and where each of its first 61 lines starts; read once per
+// file, by the first cut case that runs.
+struct RecordingLines {
   std::string text;
   std::vector<std::size_t> line_start;
 };
 
-const Recording& ncc031() {
-  static const Recording r = [] {
-    const std::string path = real_fixture("NCC031-n.711.v0c");
-    Recording rec{read_fixture(path), {0}};
-    for (std::size_t i = 0; i < rec.text.size() && rec.line_start.size() <= 61; ++i)
-      if (rec.text[i] == '\n') rec.line_start.push_back(i + 1);
-    if (rec.line_start.size() <= 61) throw std::runtime_error(path + " has fewer than 61 lines");
-    return rec;
-  }();
-  return r;
+const RecordingLines& lines_of(const std::string& path) {
+  static std::map<std::string, RecordingLines> read;
+  const auto found = read.find(path);
+  if (found != read.end()) return found->second;
+  RecordingLines rec{read_fixture(path), {0}};
+  for (std::size_t i = 0; i < rec.text.size() && rec.line_start.size() <= 61; ++i)
+    if (rec.text[i] == '\n') rec.line_start.push_back(i + 1);
+  if (rec.line_start.size() <= 61) throw std::runtime_error(path + " has fewer than 61 lines");
+  return read.emplace(path, std::move(rec)).first->second;
 }
 
-// Writes the start of NCC031 into name, up to the offset that end gives.
-Step cut_ncc031(const std::string& name, std::function<std::size_t(const Recording&)> end) {
+// Writes the start of the recording into name, up to the offset that end
+// gives.
+Step cut_recording(const std::string& path, const std::string& name,
+                   std::function<std::size_t(const RecordingLines&)> end) {
   return [=](const fs::path& cwd) {
-    const Recording& r = ncc031();
+    const RecordingLines& r = lines_of(path);
     write_file(cwd / name, r.text.substr(0, end(r)));
   };
 }
 
 }  // namespace
 
-std::vector<BadInput> cut_recordings() {
+std::vector<BadInput> cut_recordings(const std::string& recording) {
   const std::string cut = "cut.v0";
 
   std::vector<BadInput> cases;
   for (std::size_t n = 1; n <= 60; ++n) {
     // The first n whole lines.
-    Lines err = format_exception(cut, ncc031_missing_line(n, cut));
+    Lines err = format_exception(cut, missing_line(n, cut));
     if (n >= 7) err.insert(err.begin(), kNoSensorSerial);
-    cases.push_back({"after_line_" + std::to_string(n),
-                     cut_ncc031(cut, [n](const Recording& r) { return r.line_start[n]; }),
-                     {cut},
-                     err,
-                     0,
-                     {cut},
-                     nullptr});
+    cases.push_back(
+        {"after_line_" + std::to_string(n),
+         cut_recording(recording, cut, [n](const RecordingLines& r) { return r.line_start[n]; }),
+         {cut},
+         err,
+         0,
+         {cut},
+         nullptr});
   }
   for (std::size_t m = 0; m < 60; ++m) {
     // Line m (from 0) cut in its middle: the half line is read as a line of
@@ -431,15 +434,16 @@ std::vector<BadInput> cut_recordings() {
     } else if (m == 48) {
       err = kNoHeaderMatch;
     } else {
-      err = format_exception(cut, ncc031_missing_line(m + 1, cut));
+      err = format_exception(cut, missing_line(m + 1, cut));
     }
     if (m >= 6) err.insert(err.begin(), kNoSensorSerial);
     cases.push_back({"in_the_middle_of_line_" + std::to_string(m + 1),
-                     cut_ncc031(cut,
-                                [m](const Recording& r) {
-                                  const std::size_t len = r.line_start[m + 1] - 1 - r.line_start[m];
-                                  return r.line_start[m] + len / 2;
-                                }),
+                     cut_recording(recording, cut,
+                                   [m](const RecordingLines& r) {
+                                     const std::size_t len =
+                                         r.line_start[m + 1] - 1 - r.line_start[m];
+                                     return r.line_start[m] + len / 2;
+                                   }),
                      {cut},
                      err,
                      0,

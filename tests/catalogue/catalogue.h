@@ -30,9 +30,10 @@ struct BadInput {
 
 // The hand-made cases.
 std::vector<BadInput> bad_inputs();
-// A real recording cut at each of its first 60 line ends and in the middle
-// of each of its first 60 lines.
-std::vector<BadInput> cut_recordings();
+// A recording in the layout of NCC031-n.711.v0c (the generated
+// three_entries_scnl_in_second_comment.v0, or the real one) cut at each of
+// its first 60 line ends and in the middle of each of its first 60 lines.
+std::vector<BadInput> cut_recordings(const std::string& recording);
 
 // Runs a case in a fresh working directory nested in a fresh parent and
 // checks everything it names, plus: no crash, no hang, nothing on standard

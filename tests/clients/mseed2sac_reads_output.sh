@@ -1,5 +1,5 @@
 #!/bin/sh
-# Debian's mseed2sac reads what v0seed writes: every channel of the real
+# Debian's mseed2sac reads what v0seed writes: every channel of the given
 # recordings becomes one SAC file whose sample count (header NPTS), data
 # section size and first and last samples are the V0 entry's.
 # Arguments: v0seed-executable mseed2sac-executable channels.awk V0 file...

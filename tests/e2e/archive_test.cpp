@@ -2,8 +2,9 @@
 // and UTC day in YEAR/NET/STA/CHA.D/NET.STA.LOC.CHA.D.YEAR.DDD), merging
 // into files that hold records, files left untouched when their bytes would
 // not change, and the --summary JSON lines. Records are read back with
-// libmseed and by their raw fixed headers; the V0 inputs are the real
-// recordings, the small fixtures, and entries written by the test.
+// libmseed and by their raw fixed headers; the V0 inputs are the generated
+// recordings of real size and shape (and the real ones when at hand), the
+// small fixtures, and entries written by the test.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -20,7 +21,9 @@
 #include <vector>
 
 #include "mseed_file.h"
+#include "recordings.h"
 #include "run_v0seed.h"
+#include "third_party_skip.h"
 #include "v0_entries.h"
 #include "v0_text.h"
 
@@ -133,7 +136,7 @@ std::string sds_path(const std::string& net, const std::string& sta, const std::
 }
 
 // ---------------------------------------------------------------------------
-// The real recordings into an SDS tree.
+// Recordings of real size and shape into an SDS tree.
 
 std::vector<std::string> split(const std::string& s, char c) {
   std::vector<std::string> parts;
@@ -144,9 +147,15 @@ std::vector<std::string> split(const std::string& s, char c) {
   return parts;
 }
 
-TEST(ArchiveSds, RealRecordingsGoToDayFilesNamedByTheirRecordCodes) {
-  const std::string ncc = require_fixture(real_fixture("NCC031-n.711.v0c"));
-  const std::string np = require_fixture(real_fixture("NP1795-n.305.v0c"));
+// The recordings of real size and shape (generated, and the real ones when
+// at hand).
+class ArchiveSdsRecordings : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ArchiveSdsRecordings, GoToDayFilesNamedByTheirRecordCodes) {
+  const std::vector<v0seed_test::Recording> both = v0seed_test::recordings(GetParam());
+  for (const v0seed_test::Recording& r : both) V0SEED_NEED_RECORDING(r);
+  const std::string ncc = require_fixture(both[0].path());
+  const std::string np = require_fixture(both[1].path());
   TempDir cwd;
   const RunResult r =
       run_v0seed({"--layout", "sds", "--output-dir", "archive", ncc, np}, in_dir(cwd.path()));
@@ -156,17 +165,16 @@ TEST(ArchiveSds, RealRecordingsGoToDayFilesNamedByTheirRecordCodes) {
   ASSERT_EQ(flat.status, 0) << flat.err;
 
   // Channel file of the SDS tree -> the flat file and the entry of the same channel.
-  const struct {
+  struct Channel {
     std::string sds, flat, input;
     std::size_t entry;
-  } channels[] = {
-      {"2014/NC/C031/HNE.D/NC.C031.01.HNE.D.2014.236", "C031.NC.HNE.01.D.2014.236.1020.ms", ncc, 0},
-      {"2014/NC/C031/HNN.D/NC.C031.01.HNN.D.2014.236", "C031.NC.HNN.01.D.2014.236.1020.ms", ncc, 1},
-      {"2014/NC/C031/HNZ.D/NC.C031.01.HNZ.D.2014.236", "C031.NC.HNZ.01.D.2014.236.1020.ms", ncc, 2},
-      {"2019/NP/1795/HNE.D/NP.1795..HNE.D.2019.125", "1795.NP.HNE..D.2019.125.0647.ms", np, 0},
-      {"2019/NP/1795/HNN.D/NP.1795..HNN.D.2019.125", "1795.NP.HNN..D.2019.125.0647.ms", np, 1},
-      {"2019/NP/1795/HNZ.D/NP.1795..HNZ.D.2019.125", "1795.NP.HNZ..D.2019.125.0647.ms", np, 2},
   };
+  std::vector<Channel> channels;
+  for (const v0seed_test::Recording& rec : both) {
+    for (std::size_t i = 0; i < rec.channels.size(); ++i) {
+      channels.push_back({rec.sds_name(i), rec.flat_name(i), rec.path(), i});
+    }
+  }
   const std::map<std::string, std::string> tree = files_under(cwd.path() / "archive");
   std::set<std::string> expected_paths;
   for (const auto& c : channels) expected_paths.insert(c.sds);
@@ -234,6 +242,11 @@ TEST(ArchiveSds, RealRecordingsGoToDayFilesNamedByTheirRecordCodes) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(OfRealSizeAndShape, ArchiveSdsRecordings, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "real" : "generated");
+                         });
 
 // ---------------------------------------------------------------------------
 // Channels across midnight, with and without an inserted leap second.
@@ -527,33 +540,33 @@ TEST_P(ArchiveRerun, LeavesEveryFileAndItsTimeAsTheyWere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArchiveRerun,
-    ::testing::Values(RerunCase{"flat_real_recordings_and_small_channels", "flat",
-                                [](const fs::path&) {
-                                  return std::vector<std::string>{
-                                      require_fixture(real_fixture("NCC031-n.711.v0c")),
-                                      require_fixture(real_fixture("NP1795-n.305.v0c")),
-                                      require_fixture(fixture("small_two_channels.v0"))};
-                                }},
-                      RerunCase{"sds_real_recordings_small_channels_and_midnight", "sds",
-                                [](const fs::path& dir) {
-                                  return std::vector<std::string>{
-                                      require_fixture(real_fixture("NCC031-n.711.v0c")),
-                                      require_fixture(real_fixture("NP1795-n.305.v0c")),
-                                      require_fixture(fixture("small_two_channels.v0")),
-                                      midnight_input(dir)};
-                                }},
-                      RerunCase{"sds_two_recordings_of_one_channel_day", "sds",
-                                [](const fs::path&) {
-                                  return std::vector<std::string>{
-                                      require_fixture(fixture("duplicate_channel.v0"))};
-                                }},
-                      // Two recordings of one minute share a flat file; the second run
-                      // must not rewrite it on its way back to the same bytes.
-                      RerunCase{"flat_two_recordings_of_one_minute", "flat",
-                                [](const fs::path&) {
-                                  return std::vector<std::string>{
-                                      require_fixture(fixture("duplicate_channel.v0"))};
-                                }}),
+    ::testing::Values(
+        RerunCase{"flat_recordings_and_small_channels", "flat",
+                  [](const fs::path&) {
+                    return std::vector<std::string>{
+                        require_fixture(v0seed_test::several_entries(false).path()),
+                        require_fixture(v0seed_test::full_width_negatives(false).path()),
+                        require_fixture(fixture("small_two_channels.v0"))};
+                  }},
+        RerunCase{"sds_recordings_small_channels_and_midnight", "sds",
+                  [](const fs::path& dir) {
+                    return std::vector<std::string>{
+                        require_fixture(v0seed_test::several_entries(false).path()),
+                        require_fixture(v0seed_test::full_width_negatives(false).path()),
+                        require_fixture(fixture("small_two_channels.v0")), midnight_input(dir)};
+                  }},
+        RerunCase{"sds_two_recordings_of_one_channel_day", "sds",
+                  [](const fs::path&) {
+                    return std::vector<std::string>{
+                        require_fixture(fixture("duplicate_channel.v0"))};
+                  }},
+        // Two recordings of one minute share a flat file; the second run
+        // must not rewrite it on its way back to the same bytes.
+        RerunCase{"flat_two_recordings_of_one_minute", "flat",
+                  [](const fs::path&) {
+                    return std::vector<std::string>{
+                        require_fixture(fixture("duplicate_channel.v0"))};
+                  }}),
     [](const ::testing::TestParamInfo<RerunCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
@@ -562,11 +575,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ArchiveSds, InputsSplitOverRunsEqualOneRun) {
   TempDir inputs_dir;
-  std::vector<std::string> inputs = {require_fixture(real_fixture("NCC031-n.711.v0c")),
-                                     require_fixture(real_fixture("NP1795-n.305.v0c")),
-                                     require_fixture(fixture("small_two_channels.v0")),
-                                     require_fixture(fixture("duplicate_channel.v0")),
-                                     midnight_input(inputs_dir.path())};
+  std::vector<std::string> inputs = {
+      require_fixture(v0seed_test::several_entries(false).path()),
+      require_fixture(v0seed_test::full_width_negatives(false).path()),
+      require_fixture(fixture("small_two_channels.v0")),
+      require_fixture(fixture("duplicate_channel.v0")), midnight_input(inputs_dir.path())};
   // Three recordings of one channel day and one on the next, each its own file.
   for (int i = 0; i < 4; ++i) {
     V0Entry e;

@@ -1,6 +1,7 @@
-// v0seed converts real recordings and small fixtures: every channel becomes a
-// file of the expected name, made of whole 512-byte records that libmseed
-// decodes to exactly the entry's samples, codes, start time and rate.
+// v0seed converts recordings of real size and shape (generated, and the real
+// ones when at hand) and small fixtures: every channel becomes a file of the
+// expected name, made of whole 512-byte records that libmseed decodes to
+// exactly the entry's samples, codes, start time and rate.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,13 +11,16 @@
 #include <vector>
 
 #include "mseed_file.h"
+#include "recordings.h"
 #include "run_v0seed.h"
+#include "third_party_skip.h"
 #include "v0_text.h"
 #include "v0seed/isa.h"
 
 namespace e2e {
 namespace {
 
+using v0seed_test::Recording;
 using v0seed_test::slice_v0_text;
 using v0seed_test::V0TextEntry;
 
@@ -31,39 +35,41 @@ struct Channel {
 };
 
 struct ConversionCase {
-  const char* name;
+  std::string name;
   std::string input;
   std::vector<Channel> channels;
   std::string expected_err;
+  std::string real_file;  // a real recording the case needs ("": none)
 };
 
 const std::string kNoSensorSerial = "sensor serial number not found in char header line 7";
 
+// A recording of real size and shape: one file per entry, named by the SCNL
+// tag, starting at the second and whole milliseconds of its header (21.187530
+// is 21.187); each header's "s/n ?" is no sensor serial number.
+ConversionCase recording_case(const Recording& r, const std::string& what) {
+  ConversionCase c;
+  c.name = r.kind() + "_" + r.file.substr(0, r.file.find_first_of(".-")) + "_" + what;
+  c.input = r.path();
+  for (std::size_t i = 0; i < r.channels.size(); ++i) {
+    c.channels.push_back({r.flat_name(i), i, r.station, r.network, r.channels[i], r.location_code(),
+                          static_cast<double>(r.rate), r.year, r.doy, r.hour, r.minute, r.second,
+                          r.usec / 1000 * 1000});
+  }
+  c.expected_err = lines(std::vector<std::string>(r.channels.size(), kNoSensorSerial));
+  if (r.real) c.real_file = r.file;
+  return c;
+}
+
 std::vector<ConversionCase> conversion_cases() {
-  return {
-      {"NCC031_three_channels_from_scnl",
-       real_fixture("NCC031-n.711.v0c"),
-       {
-           // Start second 21.187530: whole milliseconds, 21.187.
-           {"C031.NC.HNE.01.D.2014.236.1020.ms", 0, "C031", "NC", "HNE", "01", 200, 2014, 236, 10,
-            20, 21, 187000},
-           {"C031.NC.HNN.01.D.2014.236.1020.ms", 1, "C031", "NC", "HNN", "01", 200, 2014, 236, 10,
-            20, 21, 187000},
-           {"C031.NC.HNZ.01.D.2014.236.1020.ms", 2, "C031", "NC", "HNZ", "01", 200, 2014, 236, 10,
-            20, 21, 187000},
-       },
-       lines({kNoSensorSerial, kNoSensorSerial, kNoSensorSerial})},
-      {"NP1795_location_dashes_become_empty_and_full_width_negatives_keep_their_sign",
-       real_fixture("NP1795-n.305.v0c"),
-       {
-           {"1795.NP.HNE..D.2019.125.0647.ms", 0, "1795", "NP", "HNE", "", 200, 2019, 125, 6, 47,
-            39, 932000},
-           {"1795.NP.HNN..D.2019.125.0647.ms", 1, "1795", "NP", "HNN", "", 200, 2019, 125, 6, 47,
-            39, 932000},
-           {"1795.NP.HNZ..D.2019.125.0647.ms", 2, "1795", "NP", "HNZ", "", 200, 2019, 125, 6, 47,
-            39, 932000},
-       },
-       lines({kNoSensorSerial, kNoSensorSerial, kNoSensorSerial})},
+  std::vector<ConversionCase> cases;
+  for (const bool real : {false, true}) {
+    cases.push_back(recording_case(v0seed_test::several_entries(real), "three_channels_from_scnl"));
+    cases.push_back(recording_case(v0seed_test::full_width_negatives(real),
+                                   "location_dashes_become_empty_and_full_width_negatives_keep_"
+                                   "their_sign"));
+  }
+  const std::vector<ConversionCase> small = {
       {"small_scnl_channel_and_untagged_one_sample_channel",
        fixture("small_two_channels.v0"),
        {
@@ -74,6 +80,7 @@ std::vector<ConversionCase> conversion_cases() {
            {"STA01.XX.HNE..D.2014.007.0405.ms", 1, "STA01", "XX", "HNE", "", 200, 2014, 7, 4, 5, 59,
             250000},
        },
+       "",
        ""},
       {"bundled_example_that_make_run_converts",
        std::string(V0SEED_EXAMPLES) + "/example.v0",
@@ -85,6 +92,7 @@ std::vector<ConversionCase> conversion_cases() {
            {"EX01.CE.HNZ..D.2024.075.0831.ms", 2, "EX01", "CE", "HNZ", "", 100, 2024, 75, 8, 31, 7,
             250000},
        },
+       "",
        ""},
       {"year_below_1000_right_aligned_in_the_name",
        fixture("start_year_below_1000.v0"),
@@ -92,8 +100,11 @@ std::vector<ConversionCase> conversion_cases() {
            {"Y999.XX.HNZ.00.D. 999.007.0405.ms", 0, "Y999", "XX", "HNZ", "00", 100, 999, 7, 4, 5, 6,
             500000},
        },
+       "",
        ""},
   };
+  cases.insert(cases.end(), small.begin(), small.end());
+  return cases;
 }
 
 void PrintTo(const ConversionCase& c, std::ostream* os) {
@@ -104,6 +115,7 @@ class Conversion : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(Conversion, EveryChannelDecodesToTheEntry) {
   const ConversionCase& c = GetParam();
+  if (!c.real_file.empty()) V0SEED_NEED_REAL_FIXTURE(c.real_file);
   const std::vector<V0TextEntry> entries = slice_v0_text(require_fixture(c.input));
   TempDir cwd;
   const RunResult r = run_v0seed({c.input}, {cwd.path()});
@@ -157,7 +169,7 @@ TEST_P(Conversion, EveryChannelDecodesToTheEntry) {
 
 INSTANTIATE_TEST_SUITE_P(Files, Conversion, ::testing::ValuesIn(conversion_cases()),
                          [](const ::testing::TestParamInfo<ConversionCase>& info) {
-                           return std::string(info.param.name);
+                           return info.param.name;
                          });
 
 // Two entries of one channel that start in the same minute share a name:
@@ -224,26 +236,38 @@ TEST(ConversionFacts, WideSamplesKeepTheirLow32Bits) {
             (std::vector<int32_t>{5, -3, -10, 123456, 100, 0, 7, 1000, -5, 1}));
 }
 
-TEST(ConversionFacts, BothRealFilesInOneRunGiveSixChannels) {
+// Both recordings of real size and shape in one run: six files; the HNN
+// entry of the full-width file opens with values that fill their whole (I8)
+// field, sign included, and decodes to them.
+class ConversionOfBoth : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ConversionOfBoth, RecordingsInOneRunGiveSixChannels) {
+  const std::vector<Recording> both = v0seed_test::recordings(GetParam());
+  for (const Recording& r : both) V0SEED_NEED_RECORDING(r);
   TempDir cwd;
-  const RunResult r = run_v0seed({require_fixture(real_fixture("NCC031-n.711.v0c")),
-                                  require_fixture(real_fixture("NP1795-n.305.v0c"))},
-                                 {cwd.path()});
+  const RunResult r = run_v0seed({both[0].path(), both[1].path()}, {cwd.path()});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(files_in(cwd.path()),
-            (std::set<std::string>{
-                "C031.NC.HNE.01.D.2014.236.1020.ms", "C031.NC.HNN.01.D.2014.236.1020.ms",
-                "C031.NC.HNZ.01.D.2014.236.1020.ms", "1795.NP.HNE..D.2019.125.0647.ms",
-                "1795.NP.HNN..D.2019.125.0647.ms", "1795.NP.HNZ..D.2019.125.0647.ms"}));
-  // The HNN entry of NP1795 opens with values that fill their whole (I8)
-  // field, sign included: -1341624-1341625...
-  const DecodedFile f =
-      decode_mseed_file((cwd.path() / "1795.NP.HNN..D.2019.125.0647.ms").string());
+  std::set<std::string> expected;
+  for (const Recording& rec : both) {
+    for (std::size_t i = 0; i < rec.channels.size(); ++i) expected.insert(rec.flat_name(i));
+  }
+  EXPECT_EQ(files_in(cwd.path()), expected);
+  const std::vector<V0TextEntry> entries = slice_v0_text(both[1].path());
+  ASSERT_EQ(entries.size(), 3u);
+  ASSERT_GE(entries[1].samples.size(), 2u);
+  EXPECT_LE(entries[1].samples[0], -1000000);
+  EXPECT_LE(entries[1].samples[1], -1000000);
+  const DecodedFile f = decode_mseed_file((cwd.path() / both[1].flat_name(1)).string());
   ASSERT_FALSE(f.records.empty());
   ASSERT_GE(f.records[0].samples.size(), 2u);
-  EXPECT_EQ(f.records[0].samples[0], -1341624);
-  EXPECT_EQ(f.records[0].samples[1], -1341625);
+  EXPECT_EQ(f.records[0].samples[0], entries[1].samples[0]);
+  EXPECT_EQ(f.records[0].samples[1], entries[1].samples[1]);
 }
+
+INSTANTIATE_TEST_SUITE_P(OfRealSizeAndShape, ConversionOfBoth, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "real" : "generated");
+                         });
 
 TEST(ConversionLeapSeconds, RecordTimesFollowTheTableNamedByLEAPSECONDS) {
   // The second record starts 7.21 s after 2016-12-31 23:59:55. With the leap
@@ -285,8 +309,8 @@ TEST(ConversionLeapSeconds, RecordTimesFollowTheTableNamedByLEAPSECONDS) {
 // (1I8)-free example entries and wide (5I12) samples.
 TEST(ConversionInstructionSets, EverySetWritesTheBytesOfTheDefaultRun) {
   const std::vector<std::string> inputs = {
-      require_fixture(real_fixture("NCC031-n.711.v0c")),
-      require_fixture(real_fixture("NP1795-n.305.v0c")),
+      require_fixture(v0seed_test::several_entries(false).path()),
+      require_fixture(v0seed_test::full_width_negatives(false).path()),
       require_fixture(fixture("small_two_channels.v0")),
       require_fixture(fixture("wide_samples_keep_low_32_bits.v0"))};
   TempDir reference;

@@ -3,9 +3,10 @@
 // names, byte for byte, the same messages in the same order, the same
 // --summary lines and the same exit status. A run that meets a channel it
 // cannot write stops there, and nothing of a later input file is written.
-// The inputs: the real recordings, the bundled example, every fixture, alone
-// and in lists with a failing file in the middle, the large synthetic file,
-// -F lists naming files that cannot be read, and many small files at once.
+// The inputs: the generated recordings of real size and shape (and the real
+// ones when at hand), the bundled example, every fixture, alone and in lists
+// with a failing file in the middle, the large synthetic file, -F lists
+// naming files that cannot be read, and many small files at once.
 //
 // The run on one thread is the reference here, not the run under test: under
 // V0SEED_E2E_WRAPPER (valgrind) only the runs on several threads go through
@@ -24,7 +25,9 @@
 #include <vector>
 
 #include "large_v0.h"
+#include "recordings.h"
 #include "run_v0seed.h"
+#include "third_party_skip.h"
 
 namespace e2e {
 namespace {
@@ -195,7 +198,8 @@ bool ends_with(const std::string& text, const std::string& end) {
 }
 
 // ---------------------------------------------------------------------------
-// The real recordings, the bundled example and every fixture.
+// The recordings of real size and shape, the bundled example and every
+// fixture.
 
 std::vector<std::string> files_of_kind(const std::string& dir, const std::string& extension) {
   std::vector<std::string> paths;
@@ -207,13 +211,13 @@ std::vector<std::string> files_of_kind(const std::string& dir, const std::string
   return paths;
 }
 
-const std::string kRealDir = V0SEED_REAL_FIXTURES;
+const std::string kGeneratedDir = V0SEED_GENERATED_FIXTURES;
 const std::string kExampleDir = V0SEED_EXAMPLES;
 const std::string kFixtureDir = V0SEED_TEST_FIXTURES;
 
-// The real recordings, then the bundled examples, then the fixtures.
+// The generated recordings, then the bundled examples, then the fixtures.
 std::vector<std::string> every_input() {
-  std::vector<std::string> all = files_of_kind(kRealDir, ".v0c");
+  std::vector<std::string> all = files_of_kind(kGeneratedDir, ".v0");
   for (const auto& dir_ext :
        {std::make_pair(kExampleDir, ".v0"), std::make_pair(kFixtureDir, ".v0")}) {
     const std::vector<std::string> more = files_of_kind(dir_ext.first, dir_ext.second);
@@ -246,6 +250,17 @@ TEST(JobsInputs, EachAloneGivesWhatOneThreadGives) {
   }
 }
 
+// The real recordings, when at hand, each alone as the generated ones above.
+TEST(JobsInputs, EachRealRecordingAloneGivesWhatOneThreadGives) {
+  const std::vector<std::string> jobs =
+      wrapped() ? std::vector<std::string>{"2"} : std::vector<std::string>{"2", "3", "8", ""};
+  for (const v0seed_test::Recording& r : v0seed_test::recordings(true)) {
+    V0SEED_NEED_RECORDING(r);
+    SCOPED_TRACE(r.path());
+    same_as_one_thread({r.path()}, jobs);
+  }
+}
+
 TEST(JobsInputs, AllInOneListStopAtTheFirstFailingFixtureAsOnOneThread) {
   const std::vector<std::string> inputs = every_input();
   ASSERT_FALSE(inputs.empty());
@@ -256,7 +271,7 @@ TEST(JobsInputs, AllInOneListStopAtTheFirstFailingFixtureAsOnOneThread) {
   ASSERT_NE(std::find(inputs.begin(), inputs.end(), stop), inputs.end());
   EXPECT_EQ(one.run.status, 1);
   EXPECT_TRUE(ends_with(one.run.err, quitting(stop))) << one.run.err;
-  EXPECT_EQ(one.tree.count("C031.NC.HNE.01.D.2014.236.1020.ms"), 1u)
+  EXPECT_EQ(one.tree.count(v0seed_test::several_entries(false).flat_name(0)), 1u)
       << "the recordings before it are written";
 }
 
@@ -328,9 +343,15 @@ TEST(JobsInputs, FailingInputInTheMiddleOfAListStopsTheRunThere) {
   }
 }
 
-TEST(JobsInputs, RealRecordingsIntoAnSdsTree) {
-  const std::string ncc = require_fixture(real_fixture("NCC031-n.711.v0c"));
-  const std::string np = require_fixture(real_fixture("NP1795-n.305.v0c"));
+// The recordings of real size and shape (generated, and the real ones when
+// at hand).
+class JobsRecordings : public ::testing::TestWithParam<bool> {};
+
+TEST_P(JobsRecordings, IntoAnSdsTree) {
+  const std::vector<v0seed_test::Recording> both = v0seed_test::recordings(GetParam());
+  for (const v0seed_test::Recording& r : both) V0SEED_NEED_RECORDING(r);
+  const std::string ncc = require_fixture(both[0].path());
+  const std::string np = require_fixture(both[1].path());
   const std::vector<std::string> sds = {"--layout", "sds", "--output-dir", "out"};
   struct Case {
     std::string name;
@@ -355,9 +376,14 @@ TEST(JobsInputs, RealRecordingsIntoAnSdsTree) {
     args.insert(args.end(), c.inputs.begin(), c.inputs.end());
     const Outcome one = same_as_one_thread(args, list_jobs());
     EXPECT_EQ(one.run.status, c.status) << one.run.err;
-    EXPECT_EQ(one.tree.count("out/2014/NC/C031/HNZ.D/NC.C031.01.HNZ.D.2014.236"), 1u);
+    EXPECT_EQ(one.tree.count("out/" + both[0].sds_name(2)), 1u);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(OfRealSizeAndShape, JobsRecordings, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "real" : "generated");
+                         });
 
 // A folder that holds an earlier run's files: those that already hold the
 // recording are left as they are, and the records no entry of this run
@@ -374,9 +400,9 @@ TEST(JobsInputs, OverTheFilesOfAnEarlierRun) {
   const std::string second_entry = (inputs.path() / "second-entry.v0").string();
   write_file(first_entry, text.substr(0, second));
   write_file(second_entry, text.substr(second));
-  const std::vector<std::string> mixed = {require_fixture(real_fixture("NCC031-n.711.v0c")),
-                                          fixture("small_two_channels.v0"), dup,
-                                          kExampleDir + "/example.v0"};
+  const std::vector<std::string> mixed = {
+      require_fixture(v0seed_test::several_entries(false).path()), fixture("small_two_channels.v0"),
+      dup, kExampleDir + "/example.v0"};
   const auto earlier_run = [](const std::vector<std::string>& args) {
     return [args](const fs::path& cwd) {
       RunOptions options;
@@ -569,15 +595,17 @@ TEST(JobsLarge, EntriesPackedWhileReadGiveWhatOneThreadGives) {
 // file would take.
 
 TEST(JobsStop, NothingOfALaterFileIsWrittenAfterAChannelThatCannotBe) {
-  const std::string ncc = require_fixture(real_fixture("NCC031-n.711.v0c"));
-  const std::string np = require_fixture(real_fixture("NP1795-n.305.v0c"));
+  const v0seed_test::Recording& before = v0seed_test::several_entries(false);
+  const v0seed_test::Recording& after = v0seed_test::full_width_negatives(false);
+  const std::string ncc = require_fixture(before.path());
+  const std::string np = require_fixture(after.path());
   const std::string small = fixture("small_two_channels.v0");
   const std::string example = kExampleDir + "/example.v0";
   const std::string dup = fixture("duplicate_channel.v0");
   // The second channel of the small fixture; its first is written.
   const std::string taken = "STA01.XX.HNE..D.2014.007.0405.ms";
   // A later file's output name, holding a file of an earlier run.
-  const std::string earlier = "1795.NP.HNE..D.2019.125.0647.ms";
+  const std::string earlier = after.flat_name(0);
   const std::string earlier_bytes = "a file of an earlier run\n";
   const Prepare prepare = [&](const fs::path& cwd) {
     fs::create_directory(cwd / taken);
@@ -596,13 +624,11 @@ TEST(JobsStop, NothingOfALaterFileIsWrittenAfterAChannelThatCannotBe) {
 
   // What the run leaves, whatever --jobs says: the recording before, the
   // small fixture's first channel, the folder and the earlier run's file as
-  // they were, and nothing of the example, NP1795 or the duplicate fixture.
-  const std::set<std::string> left = {"C031.NC.HNE.01.D.2014.236.1020.ms",
-                                      "C031.NC.HNN.01.D.2014.236.1020.ms",
-                                      "C031.NC.HNZ.01.D.2014.236.1020.ms",
-                                      "AB12.XX.HNZ.00.D.2014.007.0405.ms",
-                                      taken + "/",
-                                      earlier};
+  // they were, and nothing of the example, the full-width recording or the
+  // duplicate fixture.
+  const std::set<std::string> left = {before.flat_name(0), before.flat_name(1),
+                                      before.flat_name(2), "AB12.XX.HNZ.00.D.2014.007.0405.ms",
+                                      taken + "/",         earlier};
   for (const std::string& n : jobs) {
     SCOPED_TRACE(jobs_trace(n));
     const Outcome many = convert(n, list, prepare);
@@ -652,7 +678,7 @@ std::string unopenable(const std::string& name) {
 }
 
 TEST(JobsList, UnreadableNamesSayTheirMessagesInTurn) {
-  const std::string ncc = require_fixture(real_fixture("NCC031-n.711.v0c"));
+  const std::string ncc = require_fixture(v0seed_test::several_entries(false).path());
   const std::string small = fixture("small_two_channels.v0");
   const std::string dataless = fixture("dataless_then_valid.v0");
   const std::string malformed = fixture("second_entry_malformed.v0");
@@ -700,7 +726,7 @@ TEST(JobsThreshold, WhereverTheThreadsStartTheRunIsThatOfOneThread) {
   for (int i = 0; i < 40; ++i) {
     if (i == 2) names.push_back("no-such.v0");
     if (i == 5) names.push_back(folder);
-    if (i == 18) names.push_back(require_fixture(real_fixture("NCC031-n.711.v0c")));
+    if (i == 18) names.push_back(require_fixture(v0seed_test::several_entries(false).path()));
     const std::string& from = small[static_cast<std::size_t>(i) % small.size()];
     const fs::path copy = inputs.path() / ("copy-" + std::to_string(i) + "-" + from);
     write_file(copy, v0seed_test::read_fixture(fixture(from)));
@@ -803,24 +829,26 @@ TEST(JobsArgument, OneAndTwoHundredFiftySixAreTaken) {
 TEST(JobsManyFiles, SixtySmallFilesGiveWhatOneThreadGivesEveryTime) {
   // Small fixtures that end well, with a message of every kind between them:
   // dataless, another stage, malformed, no sensor serial number, merged.
-  const std::vector<std::string> small = {"small_two_channels.v0",
-                                          "dataless_then_valid.v0",
-                                          "other_stage_then_valid.v0",
-                                          "second_entry_malformed.v0",
-                                          "structure_relative_orientation.v0",
-                                          "duplicate_channel.v0",
-                                          "six_digit_station_number.v0",
-                                          "wide_samples_keep_low_32_bits.v0",
-                                          "start_year_below_1000.v0",
-                                          "second_record_after_leap_second.v0"};
+  const std::vector<std::string> small = {
+      fixture("small_two_channels.v0"),
+      fixture("dataless_then_valid.v0"),
+      fixture("other_stage_then_valid.v0"),
+      fixture("second_entry_malformed.v0"),
+      v0seed_test::generated_fixture("structure_relative_orientation.v0"),
+      fixture("duplicate_channel.v0"),
+      fixture("six_digit_station_number.v0"),
+      fixture("wide_samples_keep_low_32_bits.v0"),
+      fixture("start_year_below_1000.v0"),
+      fixture("second_record_after_leap_second.v0")};
   TempDir inputs;
   std::vector<std::string> list;
   for (int i = 0; i < 60; ++i) {
-    if (i == 20) list.push_back(require_fixture(real_fixture("NCC031-n.711.v0c")));
-    if (i == 40) list.push_back(require_fixture(real_fixture("NP1795-n.305.v0c")));
+    if (i == 20) list.push_back(require_fixture(v0seed_test::several_entries(false).path()));
+    if (i == 40) list.push_back(require_fixture(v0seed_test::full_width_negatives(false).path()));
     const std::string& from = small[static_cast<std::size_t>(i) % small.size()];
-    const fs::path copy = inputs.path() / ("copy-" + std::to_string(i) + "-" + from);
-    write_file(copy, v0seed_test::read_fixture(fixture(from)));
+    const fs::path copy =
+        inputs.path() / ("copy-" + std::to_string(i) + "-" + fs::path(from).filename().string());
+    write_file(copy, v0seed_test::read_fixture(from));
     list.push_back(copy.string());
   }
   const Outcome one = convert("1", list);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "large_v0.h"
+#include "recordings.h"
 #include "run_v0seed.h"
 
 namespace e2e {
@@ -328,8 +329,9 @@ class OutOfRoom : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(OutOfRoom, StatusOneWithTheReasonAndTheEarlierFileUntouched) {
   const LimitCase& c = GetParam();
-  const std::string input = real_fixture("NCC031-n.711.v0c");
-  const std::string first = "C031.NC.HNE.01.D.2014.236.1020.ms";
+  const v0seed_test::Recording& recording = v0seed_test::several_entries(false);
+  const std::string input = recording.path();
+  const std::string first = recording.flat_name(0);
   TempDir root;
   const fs::path cwd = root.path() / "work";
   fs::create_directory(cwd);
@@ -457,8 +459,8 @@ std::vector<NamesCase> names_cases() {
   const std::string dup = fixture("duplicate_channel.v0");
   const std::string d = "DUP.XX.HNZ.00.D.2014.007.0405.ms";
   const std::string dt = "." + d + ".XXXXXX";
-  const std::string real = real_fixture("NCC031-n.711.v0c");
-  const std::string c = "C031.NC.HNE.01.D.2014.236.1020.ms";
+  const std::string recording = v0seed_test::several_entries(false).path();
+  const std::string c = v0seed_test::several_entries(false).flat_name(0);
   const std::string ct = "." + c + ".XXXXXX";
   return {
       {"unnamed_files_take_a_free_name_directly_and_replace_through_a_temporary_one",
@@ -480,9 +482,9 @@ std::vector<NamesCase> names_cases() {
        {"LD_PRELOAD=" V0SEED_NO_EMPTY_PATH_LINK, asan_options_with("verify_asan_link_order=0")},
        0,
        {"create " + d, "create " + dt, "moved_from " + dt, "moved_to " + d}},
-      {"unnamed_file_past_the_size_limit_never_has_a_name", real, {}, 16384, {}},
+      {"unnamed_file_past_the_size_limit_never_has_a_name", recording, {}, 16384, {}},
       {"named_temporary_file_past_the_size_limit_is_removed",
-       real,
+       recording,
        kNamedTemporary,
        16384,
        {"create " + ct, "delete " + ct}},

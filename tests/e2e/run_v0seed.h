@@ -69,8 +69,10 @@ std::set<std::string> files_in(const fs::path& dir);
 std::string read_file(const fs::path& path);
 void write_file(const fs::path& path, const std::string& content);
 
-// Paths of the fixtures: tests/fixtures/<name> and tests/fixtures/real/<name>.
+// Paths of the fixtures: tests/fixtures/<name>, and (fixture_files.h) the
+// generated ones and the real recordings.
 std::string fixture(const std::string& name);
+using v0seed_test::generated_fixture;
 using v0seed_test::real_fixture;
 using v0seed_test::require_fixture;
 

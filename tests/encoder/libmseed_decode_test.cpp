@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "encoder_test_support.h"
+#include "recordings.h"
+#include "third_party_skip.h"
 #include "v0_text.h"
 
 namespace {
@@ -204,27 +207,72 @@ TEST_F(LibmseedDecode, RecordsBeforeAWideDifferenceAreComplete) {
   EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), samples.begin()));
 }
 
-TEST_F(LibmseedDecode, RealRecordingsDecodeToTheirSamples) {
-  for (const char* name : {"NCC031-n.711.v0c", "NP1795-n.305.v0c"}) {
-    const auto entries = v0seed_test::read_v0_samples(v0seed_test::real_fixture(name));
-    ASSERT_EQ(entries.size(), 3u) << name;
-    for (const std::vector<int32_t>& entry : entries) {
-      SCOPED_TRACE(name);
-      ASSERT_GE(entry.size(), 20000u);
-      const std::vector<int> samples(entry.begin(), entry.end());
-      DataHdrPtr hdr = channel_header("C031", "NC", "HNE", "01", 200, start());
-      expect_decodes_to(pack(hdr.get(), samples), samples, Expected{});
-    }
+// The samples of the recordings of real size and shape (generated, and the
+// real ones when at hand), each entry packed as one channel.
+class LibmseedDecodeRecording : public LibmseedDecode,
+                                public ::testing::WithParamInterface<v0seed_test::Recording> {};
+
+TEST_P(LibmseedDecodeRecording, EveryEntryDecodesToItsSamples) {
+  const v0seed_test::Recording& recording = GetParam();
+  V0SEED_NEED_RECORDING(recording);
+  const auto entries = v0seed_test::read_v0_samples(recording.path());
+  ASSERT_EQ(entries.size(), 3u);
+  for (const std::vector<int32_t>& entry : entries) {
+    ASSERT_GE(entry.size(), 20000u);
+    const std::vector<int> samples(entry.begin(), entry.end());
+    DataHdrPtr hdr = channel_header("C031", "NC", "HNE", "01", 200, start());
+    expect_decodes_to(pack(hdr.get(), samples), samples, Expected{});
   }
 }
 
-TEST(FixtureSlicer, ReadsFullWidthNegativeFields) {
-  const auto entries = v0seed_test::read_v0_samples(v0seed_test::real_fixture("NP1795-n.305.v0c"));
-  ASSERT_EQ(entries.size(), 3u);
-  ASSERT_EQ(entries[1].size(), 20000u);
-  EXPECT_EQ(entries[1][0], -1341624);
-  EXPECT_EQ(entries[1][1], -1341625);
-  EXPECT_EQ(entries[0][0], -982416);
+std::string recording_name(const ::testing::TestParamInfo<v0seed_test::Recording>& i) {
+  return i.param.kind() + "_" + i.param.file.substr(0, i.param.file.find_first_of(".-"));
 }
+
+INSTANTIATE_TEST_SUITE_P(OfRealSizeAndShape, LibmseedDecodeRecording,
+                         ::testing::Values(v0seed_test::several_entries(false),
+                                           v0seed_test::full_width_negatives(false),
+                                           v0seed_test::several_entries(true),
+                                           v0seed_test::full_width_negatives(true)),
+                         recording_name);
+
+// The tests' own V0 reader reads samples that fill their (I8) fields (as
+// -1341624-1341625): written back in (10I8), the values it gives are the
+// data lines of the file, character for character.
+class FixtureSlicer : public ::testing::TestWithParam<v0seed_test::Recording> {};
+
+TEST_P(FixtureSlicer, ReadsFullWidthNegativeFields) {
+  const v0seed_test::Recording& recording = GetParam();
+  V0SEED_NEED_RECORDING(recording);
+  const std::string path = recording.path();
+  const auto entries = v0seed_test::read_v0_samples(path);
+  ASSERT_EQ(entries.size(), 3u);
+  const std::string text = v0seed_test::read_fixture(path);
+  std::size_t full_width = 0;
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    SCOPED_TRACE("entry " + std::to_string(e + 1));
+    ASSERT_EQ(entries[e].size(), static_cast<std::size_t>(recording.samples));
+    std::string lines;
+    for (std::size_t i = 0; i < entries[e].size(); ++i) {
+      char field[16];
+      std::snprintf(field, sizeof field, "%8d", entries[e][i]);
+      lines += field;
+      if (i % 10 == 9 || i + 1 == entries[e].size()) lines += "\r\n";
+      full_width += entries[e][i] <= -1000000;
+    }
+    const std::string header = " raw accel.   pts";
+    std::size_t at = 0;
+    for (std::size_t k = 0; k <= e; ++k) at = text.find(header, at + 1);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t data = text.find('\n', at) + 1;
+    EXPECT_EQ(text.compare(data, lines.size(), lines), 0);
+  }
+  EXPECT_GT(full_width, 1000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(OfRealSizeAndShape, FixtureSlicer,
+                         ::testing::Values(v0seed_test::full_width_negatives(false),
+                                           v0seed_test::full_width_negatives(true)),
+                         recording_name);
 
 }  // namespace

@@ -1,7 +1,8 @@
 // v0stationxml's archive outputs run as a process: the FDSN station text read
 // back by Debian's mseed2sac into the SAC headers of v0seed's channels, and
 // the SAC pole-zero files, each value against the header text of the
-// recordings, computed here independently.
+// recordings (the generated ones, and the real ones when at hand), computed
+// here independently.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,29 +14,47 @@
 #include <string>
 #include <vector>
 
+#include "recordings.h"
 #include "run_v0seed.h"
 #include "stationxml_run.h"
+#include "third_party_skip.h"
 
 namespace stationxml_test {
 namespace {
 
 using e2e::fixture;
-using e2e::real_fixture;
 using e2e::TempDir;
+using v0seed_test::Recording;
 
-const std::vector<std::string>& inputs() {
-  static const std::vector<std::string> files = {real_fixture("NCC031-n.711.v0c"),
-                                                 real_fixture("NP1795-n.305.v0c"),
-                                                 fixture("structure_relative_orientation.v0")};
+// The recordings of real size and shape, generated or real, then the
+// generated recording of sensors in a structure.
+std::vector<std::string> inputs(bool real) {
+  std::vector<std::string> files;
+  for (const Recording& r : v0seed_test::recordings(real)) files.push_back(r.path());
+  files.push_back(v0seed_test::structure_relative().path());
   return files;
 }
 
-std::vector<HeaderChannel> all_header_channels() {
+std::vector<HeaderChannel> all_header_channels(bool real) {
   std::vector<HeaderChannel> all;
-  for (const std::string& f : inputs()) {
+  for (const std::string& f : inputs(real)) {
     for (const HeaderChannel& h : header_channels(f)) all.push_back(h);
   }
   return all;
+}
+
+// Each test below on the generated recordings, and on the real ones when at
+// hand.
+class StationText : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    for (const Recording& r : v0seed_test::recordings(GetParam())) V0SEED_NEED_RECORDING(r);
+  }
+};
+class SacPoleZeros : public StationText {};
+
+std::string kind_name(const testing::TestParamInfo<bool>& i) {
+  return i.param ? "real" : "generated";
 }
 
 std::string id(const HeaderChannel& h) {
@@ -77,15 +96,11 @@ constexpr int kKstnm = 0, kKhole = 24, kKcmpnm = 160, kKnetwk = 168, kKinst = 18
 constexpr float kSacUndefined = -12345.0f;
 
 // The table v0stationxml writes for the files, as text.
-TEST(StationText, OneLinePerEpochWithTheHeaderValues) {
+TEST_P(StationText, OneLinePerEpochWithTheHeaderValues) {
   TempDir dir;
-  const e2e::RunResult run = run_stationxml(
-      [] {
-        std::vector<std::string> a = {"--format", "text"};
-        a.insert(a.end(), inputs().begin(), inputs().end());
-        return a;
-      }(),
-      dir.path());
+  std::vector<std::string> args = {"--format", "text"};
+  for (const std::string& f : inputs(GetParam())) args.push_back(f);
+  const e2e::RunResult run = run_stationxml(args, dir.path());
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> lines = split_lines(run.out);
   ASSERT_FALSE(lines.empty());
@@ -98,7 +113,7 @@ TEST(StationText, OneLinePerEpochWithTheHeaderValues) {
     ASSERT_EQ(f.size(), 17u) << lines[i];
     rows[f[0] + "." + f[1] + "." + f[2] + "." + f[3]] = f;
   }
-  const std::vector<HeaderChannel> headers = all_header_channels();
+  const std::vector<HeaderChannel> headers = all_header_channels(GetParam());
   EXPECT_EQ(rows.size(), headers.size());
   EXPECT_EQ(lines.size(), headers.size() + 1);
   for (const HeaderChannel& h : headers) {
@@ -123,7 +138,7 @@ TEST(StationText, OneLinePerEpochWithTheHeaderValues) {
 
 // Unknown values are empty fields: no coordinates anywhere, no orientation,
 // no response.
-TEST(StationText, UnknownValuesAreEmptyFields) {
+TEST(StationTextOfSmallFixture, UnknownValuesAreEmptyFields) {
   TempDir dir;
   const e2e::RunResult run =
       run_stationxml({"--format", "text", fixture("small_two_channels.v0")}, dir.path());
@@ -142,12 +157,12 @@ TEST(StationText, UnknownValuesAreEmptyFields) {
 
 // mseed2sac -m puts the table's values into the SAC header of every channel
 // v0seed wrote: SCALE, the coordinates, CMPAZ and CMPINC (the dip plus 90)
-// and KINST (the sensor's first 8 characters). The real recordings only:
-// Debian's mseed2sac 2.3 matched a line to a trace of a few seconds (as those
-// of structure_relative_orientation.v0) only when the line's StartTime lay
-// some 45 seconds or more before the trace, whatever its EndTime.
-TEST(StationText, Mseed2sacReadsItIntoTheSacHeaders) {
-  const std::vector<std::string> real = {inputs()[0], inputs()[1]};
+// and KINST (the sensor's first 8 characters). The recordings of real length
+// only: Debian's mseed2sac 2.3 matched a line to a trace of a few seconds (as
+// those of structure_relative_orientation.v0) only when the line's StartTime
+// lay some 45 seconds or more before the trace, whatever its EndTime.
+TEST_P(StationText, Mseed2sacReadsItIntoTheSacHeaders) {
+  const std::vector<std::string> real = {inputs(GetParam())[0], inputs(GetParam())[1]};
   TempDir converted;
   const e2e::RunResult conversion = run_converter(real, converted.path());
   ASSERT_EQ(conversion.status, 0) << conversion.err;
@@ -160,7 +175,10 @@ TEST(StationText, Mseed2sacReadsItIntoTheSacHeaders) {
   for (const std::string& f : real) {
     for (const HeaderChannel& h : header_channels(f)) headers.push_back(h);
   }
-  std::map<std::string, std::string> sensors = {{"C031", "AC63, Ge"}, {"1795", "131A-02/"}};
+  std::map<std::string, std::string> sensors;
+  for (const Recording& r : v0seed_test::recordings(GetParam())) {
+    sensors[r.station] = r.sensor.substr(0, 8);
+  }
   size_t checked = 0;
   for (const std::string& ms : e2e::files_in(converted.path())) {
     if (ms.size() < 3 || ms.substr(ms.size() - 3) != ".ms") continue;
@@ -204,10 +222,10 @@ TEST(StationText, Mseed2sacReadsItIntoTheSacHeaders) {
 // One pole-zero block per channel, the layout's comment lines, two zeros at
 // the origin, the accelerometer's poles and CONSTANT = A0 x sensitivity, all
 // computed from the header values.
-TEST(SacPoleZeros, EveryChannelFromItsHeaderValues) {
+TEST_P(SacPoleZeros, EveryChannelFromItsHeaderValues) {
   TempDir dir;
   std::vector<std::string> args = {"--format", "sacpz"};
-  args.insert(args.end(), inputs().begin(), inputs().end());
+  for (const std::string& f : inputs(GetParam())) args.push_back(f);
   const e2e::RunResult run = run_stationxml(args, dir.path());
   ASSERT_EQ(run.status, 0) << run.err;
 
@@ -233,7 +251,7 @@ TEST(SacPoleZeros, EveryChannelFromItsHeaderValues) {
     ASSERT_FALSE(blocks.empty()) << line;
     blocks.back().body.push_back(line);
   }
-  const std::vector<HeaderChannel> headers = all_header_channels();
+  const std::vector<HeaderChannel> headers = all_header_channels(GetParam());
   ASSERT_EQ(blocks.size(), headers.size());
   for (const HeaderChannel& h : headers) {
     SCOPED_TRACE(id(h));
@@ -283,11 +301,11 @@ TEST(SacPoleZeros, EveryChannelFromItsHeaderValues) {
 }
 
 // Only channels with a response get a block.
-TEST(SacPoleZeros, ChannelsWithoutResponseHaveNone) {
+TEST(SacPoleZerosOfSmallFixture, ChannelsWithoutResponseHaveNone) {
   TempDir dir;
-  const e2e::RunResult run = run_stationxml(
-      {"--format", "sacpz", fixture("small_two_channels.v0"), real_fixture("NP1795-n.305.v0c")},
-      dir.path());
+  const e2e::RunResult run = run_stationxml({"--format", "sacpz", fixture("small_two_channels.v0"),
+                                             v0seed_test::full_width_negatives(false).path()},
+                                            dir.path());
   ASSERT_EQ(run.status, 0) << run.err;
   size_t blocks = 0;
   for (const std::string& line : split_lines(run.out)) {
@@ -296,6 +314,9 @@ TEST(SacPoleZeros, ChannelsWithoutResponseHaveNone) {
   }
   EXPECT_EQ(blocks, 3u);
 }
+
+INSTANTIATE_TEST_SUITE_P(OfRealSizeAndShape, StationText, testing::Values(false, true), kind_name);
+INSTANTIATE_TEST_SUITE_P(OfRealSizeAndShape, SacPoleZeros, testing::Values(false, true), kind_name);
 
 }  // namespace
 }  // namespace stationxml_test

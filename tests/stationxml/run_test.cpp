@@ -1,7 +1,9 @@
-// v0stationxml run as a process: the real recordings described with the
-// values of their headers (read here from the file text and computed
-// independently), the same channels as v0seed writes, the same walk messages,
-// reproducible bytes, atomic output and the exit statuses.
+// v0stationxml run as a process: recordings of real size and shape (the
+// generated ones, and the real ones when at hand) described with the values
+// of their headers (read here from the file text and computed
+// independently), the same channels as v0seed writes, the same walk
+// messages, reproducible bytes, atomic output and the exit statuses; every
+// document valid against the official schema when it is at hand.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,49 +15,54 @@
 #include <string>
 #include <vector>
 
+#include "recordings.h"
 #include "run_v0seed.h"
 #include "stationxml_run.h"
+#include "third_party_skip.h"
 #include "v0_text.h"
 
 namespace stationxml_test {
 namespace {
 
 using e2e::fixture;
-using e2e::real_fixture;
 using e2e::TempDir;
 using e2e::fs::path;
+using v0seed_test::Recording;
 
 const std::string kExample = std::string(V0SEED_EXAMPLES) + "/example.v0";
 const std::string kNoSensorSerial = "sensor serial number not found in char header line 7";
 
 // ---------------------------------------------------------------------------
-// The real recordings.
+// Recordings of real size and shape.
 
-struct RealFile {
-  const char* name;
-  // What the type tables say of the header's sensor and recorder codes.
-  const char* sensor;
-  const char* datalogger;
-  size_t entries = 3;
-  bool real = true;  // in tests/fixtures/real, else tests/fixtures
-};
+std::string recording_name(const Recording& r) {
+  return r.kind() + "_" + r.file.substr(0, r.file.find_first_of(".-"));
+}
 
-class RealRecording : public testing::TestWithParam<RealFile> {};
+// The paths of the generated recordings or of the real ones.
+std::vector<std::string> recording_paths(bool real) {
+  std::vector<std::string> paths;
+  for (const Recording& r : v0seed_test::recordings(real)) paths.push_back(r.path());
+  return paths;
+}
+
+class RecordingHeaders : public testing::TestWithParam<Recording> {};
 
 // Every channel of the file, each value as the header text gives it.
-TEST_P(RealRecording, EveryChannelCarriesItsHeaderValues) {
-  const RealFile& f = GetParam();
-  const std::string input = f.real ? real_fixture(f.name) : fixture(f.name);
+TEST_P(RecordingHeaders, EveryChannelCarriesItsHeaderValues) {
+  const Recording& f = GetParam();
+  V0SEED_NEED_RECORDING(f);
+  const std::string input = f.path();
   const std::vector<v0seed_test::V0TextEntry> entries = v0seed_test::slice_v0_text(input);
   const std::vector<HeaderChannel> headers = header_channels(input);
-  ASSERT_EQ(headers.size(), f.entries);
+  ASSERT_EQ(headers.size(), f.channels.size());
 
   TempDir dir;
   const e2e::RunResult run = run_stationxml({input}, dir.path());
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.status, 0);
   // Only the reader's warnings: every channel has its coordinates and response.
-  EXPECT_EQ(run.err, e2e::lines(std::vector<std::string>(f.entries, kNoSensorSerial)));
+  EXPECT_EQ(run.err, e2e::lines(std::vector<std::string>(f.channels.size(), kNoSensorSerial)));
   const Document doc = read_document(run.out);
   ASSERT_TRUE(doc.parsed) << doc.problems;
 
@@ -121,41 +128,82 @@ TEST_P(RealRecording, EveryChannelCarriesItsHeaderValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Headers, RealRecording,
-    testing::Values(RealFile{"NCC031-n.711.v0c", "AC63, Geosig", "GRS-18, Geosig"},
-                    RealFile{"NP1795-n.305.v0c", "131A-02/3INT, Reftek", "130-01, Reftek"},
-                    // NCC031's first entry twice, as sensors in a structure
-                    // (orientation relative to it) without coordinates in the
-                    // real header: azimuths 90 and 210, coordinates of text line 6.
-                    RealFile{"structure_relative_orientation.v0", "AC63, Geosig", "GRS-18, Geosig",
-                             2, false}),
-    [](const testing::TestParamInfo<RealFile>& i) {
-      return std::string(i.param.name).substr(0, 6);
-    });
+    Headers, RecordingHeaders,
+    testing::Values(v0seed_test::several_entries(false), v0seed_test::full_width_negatives(false),
+                    // Sensors in a structure (orientation relative to it)
+                    // without coordinates in the real header: azimuths 90
+                    // and 210, coordinates of text line 6.
+                    v0seed_test::structure_relative(), v0seed_test::several_entries(true),
+                    v0seed_test::full_width_negatives(true)),
+    [](const testing::TestParamInfo<Recording>& i) { return recording_name(i.param); });
 
-// The figure a user can check by hand: 3.3333 V/g, gain 1, 1.324547 uV per count.
-TEST(RealRecordingSensitivity, NCC031HNEIsAbout2566e5CountsPerMetrePerSecondSquared) {
+// The figure a user can check by hand: 3.3333 V/g, gain 1, 1.324547 uV per
+// count, in the generated recording as in the real one it stands for.
+class RecordingSensitivity : public testing::TestWithParam<Recording> {};
+
+TEST_P(RecordingSensitivity, HNEIsAbout2566e5CountsPerMetrePerSecondSquared) {
+  const Recording& f = GetParam();
+  V0SEED_NEED_RECORDING(f);
   TempDir dir;
-  const e2e::RunResult run = run_stationxml({real_fixture("NCC031-n.711.v0c")}, dir.path());
+  const e2e::RunResult run = run_stationxml({f.path()}, dir.path());
   const Document doc = read_document(run.out);
-  const double s =
-      doc.number("NC.C031.01.HNE@2014-08-24T10:20:21.187Z", "Response/InstrumentSensitivity/Value");
-  EXPECT_NEAR(s, 2.566e5, 0.001 * 2.566e5);
+  const std::string node =
+      f.network + "." + f.station + "." + f.location_code() + ".HNE@" +
+      iso_date(ms_since_1970(f.year, f.doy, f.hour, f.minute, f.second * 1000LL + f.usec / 1000));
+  const double s = doc.number(node, "Response/InstrumentSensitivity/Value");
+  EXPECT_NEAR(s, 2.566e5, 0.001 * 2.566e5) << node;
+}
+
+INSTANTIATE_TEST_SUITE_P(OfRealSizeAndShape, RecordingSensitivity,
+                         testing::Values(v0seed_test::several_entries(false),
+                                         v0seed_test::several_entries(true)),
+                         [](const testing::TestParamInfo<Recording>& i) {
+                           return recording_name(i.param);
+                         });
+
+// The documents of the recordings, the example and the small fixtures are
+// valid against the official StationXML schema as published (the schema
+// kept beside the tests is the project's own subset of it; read_document
+// holds every document to both when the official one is at hand).
+TEST(OfficialSchema, AcceptsTheDocumentOfEveryKindOfInput) {
+  V0SEED_NEED_SCHEMA(kOfficialStationXmlSchema);
+  TempDir dir;
+  const std::vector<std::string> args = {"-o",
+                                         "stations.xml",
+                                         v0seed_test::several_entries(false).path(),
+                                         v0seed_test::full_width_negatives(false).path(),
+                                         v0seed_test::structure_relative().path(),
+                                         kExample,
+                                         fixture("small_two_channels.v0"),
+                                         fixture("six_digit_station_number.v0"),
+                                         fixture("duplicate_channel.v0"),
+                                         fixture("start_year_below_1000.v0")};
+  const e2e::RunResult run = run_stationxml(args, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string document = (dir.path() / "stations.xml").string();
+  const e2e::RunResult valid = validate_with_xmllint(document, official_stationxml_schema());
+  ASSERT_TRUE(valid.exited);
+  EXPECT_EQ(valid.status, 0) << valid.err;
+  EXPECT_EQ(valid.err, document + " validates\n");
 }
 
 // ---------------------------------------------------------------------------
 // The same channels as the converter, and the same walk.
 
+// The tests below on the generated recordings, and on the real ones when at
+// hand.
+class SameChannelsAsTheConverter : public testing::TestWithParam<bool> {};
+
 // Every file v0seed writes is one channel of the document, with the codes and
 // start minute of its name, and nothing else is.
-TEST(SameChannelsAsTheConverter, CodesAndStartMinutesOfTheWrittenFiles) {
-  const std::vector<std::string> inputs = {real_fixture("NCC031-n.711.v0c"),
-                                           real_fixture("NP1795-n.305.v0c"),
-                                           kExample,
-                                           fixture("small_two_channels.v0"),
-                                           fixture("start_year_below_1000.v0"),
-                                           fixture("duplicate_channel.v0"),
-                                           fixture("structure_relative_orientation.v0")};
+TEST_P(SameChannelsAsTheConverter, CodesAndStartMinutesOfTheWrittenFiles) {
+  for (const Recording& r : v0seed_test::recordings(GetParam())) V0SEED_NEED_RECORDING(r);
+  std::vector<std::string> inputs = recording_paths(GetParam());
+  for (const std::string& other :
+       {kExample, fixture("small_two_channels.v0"), fixture("start_year_below_1000.v0"),
+        fixture("duplicate_channel.v0"), v0seed_test::structure_relative().path()}) {
+    inputs.push_back(other);
+  }
   TempDir converted, described;
   const e2e::RunResult conversion = run_converter(inputs, converted.path());
   ASSERT_EQ(conversion.status, 0) << conversion.err;
@@ -192,10 +240,13 @@ TEST(SameChannelsAsTheConverter, CodesAndStartMinutesOfTheWrittenFiles) {
 // fixed header of each file's first record (station 5 characters, location
 // 2, channel 3, network 2, blank-padded), not those of the file names: a
 // six-digit station number is cut to five characters in both.
-TEST(SameChannelsAsTheConverter, CodesOfTheRecordHeaders) {
-  const std::vector<std::string> inputs = {
-      real_fixture("NCC031-n.711.v0c"), real_fixture("NP1795-n.305.v0c"), kExample,
-      fixture("small_two_channels.v0"), fixture("six_digit_station_number.v0")};
+TEST_P(SameChannelsAsTheConverter, CodesOfTheRecordHeaders) {
+  for (const Recording& r : v0seed_test::recordings(GetParam())) V0SEED_NEED_RECORDING(r);
+  std::vector<std::string> inputs = recording_paths(GetParam());
+  for (const std::string& other :
+       {kExample, fixture("small_two_channels.v0"), fixture("six_digit_station_number.v0")}) {
+    inputs.push_back(other);
+  }
   TempDir converted, described;
   const e2e::RunResult conversion = run_converter(inputs, converted.path());
   ASSERT_EQ(conversion.status, 0) << conversion.err;
@@ -222,6 +273,11 @@ TEST(SameChannelsAsTheConverter, CodesOfTheRecordHeaders) {
   EXPECT_EQ(from_document, from_records);
   EXPECT_TRUE(doc.has("XX.12345", "@code"));
 }
+
+INSTANTIATE_TEST_SUITE_P(OfRealSizeAndShape, SameChannelsAsTheConverter,
+                         testing::Values(false, true), [](const testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "real" : "generated");
+                         });
 
 // A malformed file among good ones, a file that cannot be opened, dataless
 // and other-stage entries: the converter's lines, word for word and in the
@@ -409,8 +465,9 @@ TEST(Epochs, AnArchiveOfOneChannel) {
 
 TEST(Reproducible, SameInputsGiveTheSameBytesInAnyOrder) {
   TempDir dir;
-  const std::vector<std::string> inputs = {real_fixture("NCC031-n.711.v0c"),
-                                           real_fixture("NP1795-n.305.v0c"), kExample};
+  const std::vector<std::string> inputs = {v0seed_test::several_entries(false).path(),
+                                           v0seed_test::full_width_negatives(false).path(),
+                                           kExample};
   const e2e::RunResult first = run_stationxml(inputs, dir.path());
   const e2e::RunResult second = run_stationxml(inputs, dir.path());
   const e2e::RunResult reversed = run_stationxml({inputs[2], inputs[1], inputs[0]}, dir.path());
@@ -429,7 +486,7 @@ TEST(Reproducible, SameInputsGiveTheSameBytesInAnyOrder) {
 
 TEST(OutputFile, WrittenWholeInPlaceOfAnEarlierFileAndNothingLeftBeside) {
   TempDir dir;
-  const std::string input = real_fixture("NCC031-n.711.v0c");
+  const std::string input = v0seed_test::several_entries(false).path();
   const e2e::RunResult to_stdout = run_stationxml({input}, dir.path());
   e2e::write_file(dir.path() / "stations.xml", "an earlier document");
   const e2e::RunResult to_file = run_stationxml({"-o", "stations.xml", input}, dir.path());
@@ -448,7 +505,7 @@ TEST(OutputFile, WrittenWholeInPlaceOfAnEarlierFileAndNothingLeftBeside) {
 // into place, and with the named temporary file (V0SEED_NO_TMPFILE) alike.
 TEST(OutputFile, IntoAnotherFolderEitherWayOfWriting) {
   TempDir dir;
-  const std::string input = real_fixture("NCC031-n.711.v0c");
+  const std::string input = v0seed_test::several_entries(false).path();
   const e2e::RunResult to_stdout = run_stationxml({input}, dir.path());
   e2e::fs::create_directory(dir.path() / "meta");
   for (const char* no_tmpfile : {"0", "1"}) {
@@ -468,7 +525,7 @@ TEST(OutputFile, IntoAnotherFolderEitherWayOfWriting) {
 // test's own, so that a fault cannot replace the system's), or to a file.
 TEST(OutputFile, LinksAreWrittenThroughInPlace) {
   TempDir dir;
-  const std::string input = real_fixture("NCC031-n.711.v0c");
+  const std::string input = v0seed_test::several_entries(false).path();
   const e2e::RunResult to_stdout = run_stationxml({input}, dir.path());
   e2e::fs::create_symlink("/dev/stdout", dir.path() / "stdout.xml");
   const e2e::RunResult dev_stdout = run_stationxml({"-o", "stdout.xml", input}, dir.path());
@@ -488,7 +545,7 @@ TEST(OutputFile, LinksAreWrittenThroughInPlace) {
 
 TEST(OutputFile, ADocumentThatCannotBeWrittenLeavesEverythingAsItWas) {
   TempDir dir;
-  const std::string input = real_fixture("NCC031-n.711.v0c");
+  const std::string input = v0seed_test::several_entries(false).path();
   e2e::fs::create_directory(dir.path() / "taken");
   const struct {
     const char* target;
@@ -512,7 +569,7 @@ TEST(OutputFile, ADocumentThatCannotBeWrittenLeavesEverythingAsItWas) {
 // the reason, as v0seed's own files do, not by SIGXFSZ: on standard output,
 // through -o, and through a link.
 TEST(OutputFile, FileSizeLimitIsAWriteError) {
-  const std::string input = real_fixture("NCC031-n.711.v0c");
+  const std::string input = v0seed_test::several_entries(false).path();
   const struct {
     std::vector<std::string> args;
     const char* where;
@@ -544,7 +601,7 @@ TEST(OutputFile, FileSizeLimitIsAWriteError) {
 // fails the document: status 1 with the reason, the earlier document kept,
 // no other file left, on the unnamed-file path and the named-temporary one.
 TEST(OutputFile, CloseThatReportsAWriteErrorKeepsTheEarlierDocument) {
-  const std::string input = real_fixture("NCC031-n.711.v0c");
+  const std::string input = v0seed_test::several_entries(false).path();
   const char* asan = std::getenv("ASAN_OPTIONS");
   const std::string asan_options =
       "ASAN_OPTIONS=" + (asan != nullptr && asan[0] != '\0' ? std::string(asan) + ":" : "") +
@@ -704,10 +761,12 @@ TEST(CommandLine, SourceAndSender) {
 
 TEST(CommandLine, ListFileNamesTheInputs) {
   TempDir dir;
-  e2e::write_file(dir.path() / "list", kExample + "\n" + real_fixture("NP1795-n.305.v0c") + "\n");
+  const Recording& listed = v0seed_test::full_width_negatives(false);
+  e2e::write_file(dir.path() / "list", kExample + "\n" + listed.path() + "\n");
   const e2e::RunResult run = run_stationxml({"-F", "list"}, dir.path());
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(read_document(run.out).stations(), (std::vector<std::string>{"CE.EX01", "NP.1795"}));
+  EXPECT_EQ(read_document(run.out).stations(),
+            (std::vector<std::string>{"CE.EX01", listed.network + "." + listed.station}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "fixture_files.h"
 #include "v0_text.h"
 
 namespace stationxml_test {
@@ -76,6 +77,19 @@ std::vector<std::string> Document::stations() const {
   return s;
 }
 
+std::string official_stationxml_schema() {
+  return std::string(V0SEED_SCHEMAS) + "/" + kOfficialStationXmlSchema;
+}
+
+e2e::RunResult validate_with_xmllint(const std::string& file, const std::string& schema) {
+  e2e::RunOptions x;
+  x.cwd = e2e::fs::path(file).parent_path();
+  x.program = V0SEED_XMLLINT;
+  x.argv0 = "xmllint";
+  x.wrap = false;
+  return e2e::run_v0seed({"--noout", "--schema", schema, file}, x);
+}
+
 Document read_document(const std::string& xml) {
   e2e::TempDir dir;
   const e2e::fs::path file = dir.path() / "document.xml";
@@ -86,15 +100,20 @@ Document read_document(const std::string& xml) {
   o.argv0 = "python3";
   o.wrap = false;
   const e2e::RunResult r = e2e::run_v0seed({STATIONXML_CHECKER, file.string()}, o);
-  // And xmllint against the schema.
-  e2e::RunOptions x = o;
-  x.program = V0SEED_XMLLINT;
-  x.argv0 = "xmllint";
-  const e2e::RunResult valid =
-      e2e::run_v0seed({"--noout", "--schema", STATIONXML_SCHEMA, file.string()}, x);
+  // And xmllint against the schema kept beside the tests, and against the
+  // official one when it is at hand (OfficialSchema says when it is not).
   Document d;
-  d.parsed = r.exited && r.status == 0 && valid.exited && valid.status == 0;
-  d.problems = r.err + valid.err;
+  d.parsed = r.exited && r.status == 0;
+  d.problems = r.err;
+  std::vector<std::string> schemas = {STATIONXML_SCHEMA};
+  if (v0seed_test::schema_missing(kOfficialStationXmlSchema).empty()) {
+    schemas.push_back(official_stationxml_schema());
+  }
+  for (const std::string& schema : schemas) {
+    const e2e::RunResult valid = validate_with_xmllint(file.string(), schema);
+    d.parsed = d.parsed && valid.exited && valid.status == 0;
+    d.problems += valid.err;
+  }
   std::istringstream in(r.out);
   for (std::string line; std::getline(in, line);) {
     const size_t t1 = line.find('\t');

@@ -1,7 +1,9 @@
 // Running the built v0stationxml as a process, and reading its document back
 // with Python's XML reader (check_stationxml.py), which also checks the
 // element order and the value rules of the schema, and with xmllint against
-// the schema (fdsn-station-1.2.xsd).
+// the schema kept beside the tests (fdsn-station-1.2.xsd, the project's own
+// subset of the published one) and, when it is at hand, the official
+// schema.
 #ifndef V0SEED_TESTS_STATIONXML_RUN_H
 #define V0SEED_TESTS_STATIONXML_RUN_H
 
@@ -35,6 +37,7 @@ e2e::RunResult run_converter(const std::vector<std::string>& args, const e2e::fs
 // attributes.
 struct Document {
   bool parsed = false;   // the reader ran and found no fault, and xmllint found it valid
+                         // against every schema at hand
   std::string problems;  // what it reported
   std::map<std::string, std::map<std::string, std::string>> nodes;
   // The value at node and path; empty when there is none.
@@ -49,6 +52,13 @@ struct Document {
 };
 
 Document read_document(const std::string& xml);
+
+// The official StationXML schema (the file of that name in the folder of
+// official schemas CMake found), and its path.
+inline constexpr const char* kOfficialStationXmlSchema = "fdsn-station-1.2.xsd";
+std::string official_stationxml_schema();
+// xmllint --noout --schema schema file, run in the file's folder.
+e2e::RunResult validate_with_xmllint(const std::string& file, const std::string& schema);
 
 // The lines of a text, without their line ends.
 std::vector<std::string> split_lines(const std::string& text);

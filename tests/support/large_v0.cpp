@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "xorshift.h"
+
 namespace v0seed_test {
 namespace {
 
@@ -62,19 +64,13 @@ constexpr const char* kHeader =
 
 constexpr const char* kChannels[] = {"HNE", "HNN", "HNZ"};
 
-// xorshift64*: the same walk on every machine.
+// The same walk on every machine.
 struct Walk {
-  std::uint64_t state;
+  XorShift64Star random;
   std::int32_t value = 0;
   std::int32_t max_step;
   std::int32_t next() {
-    state ^= state >> 12;
-    state ^= state << 25;
-    state ^= state >> 27;
-    const std::uint64_t r = state * 0x2545F4914F6CDD1Dull;
-    const std::int32_t span = 2 * max_step + 1;
-    std::int32_t step =
-        static_cast<std::int32_t>((r >> 33) % static_cast<std::uint64_t>(span)) - max_step;
+    std::int32_t step = random.symmetric(max_step);
     // Turn back at the edges of what eight columns can hold.
     if (value + step > 9999999 || value + step < -9999999) step = -step;
     value += step;
@@ -88,7 +84,7 @@ std::string make_large_v0(const LargeV0Shape& shape) {
   std::string text;
   const std::size_t lines = (static_cast<std::size_t>(shape.samples) + 9) / 10;
   text.reserve(static_cast<std::size_t>(shape.entries) * (lines * 81 + 6000));
-  Walk walk{shape.seed | 1, 0, shape.max_step};
+  Walk walk{XorShift64Star(shape.seed), 0, shape.max_step};
   char buf[8192];
   for (int e = 0; e < shape.entries; ++e) {
     const char* cha = kChannels[e % 3];

@@ -31,15 +31,15 @@ std::vector<std::string> entry_lines(const EntryLayout& s) {
   std::vector<std::string> l;
   l.push_back(s.line1);
   l.push_back(s.line2);
-  l.push_back("Hypocenter: 34.10000 -118.30000 H=  8km Ml=4.2(CE)");
-  l.push_back("Origin: 2024/03/15 08:31:02 UTC (CGS)");
+  l.push_back(s.line3);
+  l.push_back(s.line4);
   l.push_back(s.line5);
   l.push_back(s.line6);
   l.push_back(s.line7);
-  l.push_back("Rcrd start time: 2024/03/15 08:31:07.250 UTC (Q=5) RcrdId: (see comment)");
-  l.push_back("Sta Chan   1:  90 Deg (Rcrdr Chan  1) Location:Ground");
-  l.push_back("Raw record length =    0.120 sec, Uncor max =   1341624 counts, at   0.040 sec.");
-  l.push_back("Processed: 2024/03/15 09:00:00 UTC (test)");
+  l.push_back(s.line8);
+  l.push_back(s.line9);
+  l.push_back(s.line10);
+  l.push_back(s.line11);
   for (int i = 0; i < s.extra_text_lines; ++i) l.push_back("Extra text line");
   l.push_back("No filtering!");
   l.push_back(s.unknown_line);
@@ -53,12 +53,14 @@ std::vector<std::string> entry_lines(const EntryLayout& s) {
     l.push_back(line);
   }
   l.push_back(s.real_count);
-  for (int r = 0; r < 25; ++r) {
+  const int columns = std::max(1, s.real_columns);
+  const std::size_t width = static_cast<std::size_t>(std::max(0, s.real_width));
+  for (int r = 0; r < (100 + columns - 1) / columns; ++r) {
     std::string line;
-    for (int c = 0; c < 4; ++c) {
-      auto it = s.reals.find(r * 4 + c);
-      const std::string v = it == s.reals.end() ? "-999.0" : it->second;
-      line += std::string(20 - std::min<std::size_t>(20, v.size()), ' ') + v;
+    for (int c = 0; c < columns && r * columns + c < 100; ++c) {
+      auto it = s.reals.find(r * columns + c);
+      const std::string v = it == s.reals.end() ? s.real_unknown : it->second;
+      line += std::string(width - std::min(width, v.size()), ' ') + v;
     }
     l.push_back(line);
   }

@@ -14,23 +14,34 @@
 
 namespace v0seed_test {
 
-// One entry in the real recordings' layout: 13 text lines, the integer array
-// in (10I8) on 10 lines, the real array in (4F20.10) on 25 lines, comments,
+// One entry in the layout of recorded V0 files: 13 text lines, the integer
+// array in (10I8) on 10 lines, the real array in (4F20.10) on 25 lines (or,
+// with real_columns 5 and real_width 15, in (5F15.6) on 20 lines), comments,
 // a data header in (10I8), or wider fields, and the samples.
 struct EntryLayout {
   std::string line1 = "Raw acceleration counts   (Format v01.20 with 13 text lines)";
   std::string line2 = "Record of Test Hills Earthquake of Mon Jan 01, 2024 00:00 UTC";
+  std::string line3 = "Hypocenter: 34.10000 -118.30000 H=  8km Ml=4.2(CE)";
+  std::string line4 = "Origin: 2024/03/15 08:31:02 UTC (CGS)";
   std::string line5 = "Statn No: 05-024601 Code:CE-EX01  CGS   Test Hill Array";
   std::string line6 = "Coords: 34.0522 -118.2437  Site Geology: alluvium";
   std::string line7 =
       "Recorder: K2  s/n 1234 ( 3 Chns of   3 at Sta) Sensor: Episensor s/n 5678     ";
+  std::string line8 = "Rcrd start time: 2024/03/15 08:31:07.250 UTC (Q=5) RcrdId: (see comment)";
+  std::string line9 = "Sta Chan   1:  90 Deg (Rcrdr Chan  1) Location:Ground";
+  std::string line10 =
+      "Raw record length =    0.120 sec, Uncor max =   1341624 counts, at   0.040 sec.";
+  std::string line11 = "Processed: 2024/03/15 09:00:00 UTC (test)";
   int extra_text_lines = 0;   // text lines beyond 13 (line 1 must say so)
   std::string unknown_line =  // the missing-value markers
       "Values used when parameter of data value is unknown/unspecified:  -999, -999.000";
   std::map<int, int> ints;           // integer-array slots that differ from -999
-  std::map<int, std::string> reals;  // real-array slots as text, others -999.0
+  std::map<int, std::string> reals;  // real-array slots as text, others real_unknown
   std::string int_count = " 100 Integer-header values follow on  10 lines, Format = (10I8)";
   std::string real_count = " 100 Real-header values follow on  25 lines, Format =(4F20.10)";
+  int real_columns = 4;  // values of the real array to a line, each right-aligned
+  int real_width = 20;   // in this many columns
+  std::string real_unknown = "-999.0";
   std::vector<std::string> comments = {"| made for a test"};
   std::optional<std::string> comment_count;  // default: the number of comments
   std::optional<std::string> data_header;    // default: the number of samples, (10I8)

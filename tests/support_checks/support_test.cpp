@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "captured_messages.h"
+#include "fixture_files.h"
 #include "leap_table.h"
 #include "leap_table_reset.h"
+#include "recordings.h"
 #include "temp_dir.h"
 #include "v0seed/message.h"
 #include "v0seed/timescale.h"
@@ -143,6 +145,35 @@ TEST(CapturedMessages, TakesEveryMessageThenHandsBackTheSinkItFound) {
   v0seed::message("after\n");
   v0seed::set_message_sink(nullptr, nullptr);
   EXPECT_EQ(texts, std::vector<std::string>{"after\n"});
+}
+
+// The generator writes the same bytes on every run (fixed seeds, exactly
+// rounded arithmetic), and the files the build wrote are what it writes now,
+// so a test never reads fixtures of an older generator.
+TEST(GeneratedFixtures, TheSameBytesEveryRunAndInTheBuildFolder) {
+  const std::vector<v0seed_test::GeneratedFixture> first = v0seed_test::generated_fixtures();
+  const std::vector<v0seed_test::GeneratedFixture> again = v0seed_test::generated_fixtures();
+  ASSERT_EQ(first.size(), 3u);
+  ASSERT_EQ(again.size(), first.size());
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    SCOPED_TRACE(first[i].name);
+    EXPECT_EQ(first[i].name, again[i].name);
+    EXPECT_TRUE(first[i].text == again[i].text);
+    EXPECT_FALSE(first[i].shows.empty());
+    EXPECT_TRUE(v0seed_test::read_fixture(v0seed_test::generated_fixture(first[i].name)) ==
+                first[i].text);
+  }
+}
+
+// Where a real recording is not at hand, the reason says how to provide it.
+TEST(GeneratedFixtures, AMissingRealRecordingSaysHowToProvideIt) {
+  const std::string why = v0seed_test::real_fixture_missing("no-such-recording.v0c");
+  EXPECT_NE(why.find("V0SEED_REAL_FIXTURES=/path/to/folder"), std::string::npos) << why;
+  EXPECT_NE(why.find("../shared/fixtures/real"), std::string::npos) << why;
+  EXPECT_EQ(v0seed_test::third_party_missing("", "V0SEED_SCHEMAS", "../shared/schemas",
+                                             "official schemas", "x.xsd")
+                .rfind("no folder of official schemas was found when configuring", 0),
+            0u);
 }
 
 }  // namespace

@@ -178,5 +178,5 @@ int main(int argc, char** argv) {
       text = sac_pole_zeros(epochs, origin.created);
       break;
   }
-  return write_document(text, output) ? 0 : 1;
+  return write_document(text, output, "StationXML document") ? 0 : 1;
 }

@@ -13,7 +13,7 @@
 #include "v0seed/message.h"
 #include "v0seed/stationxml.h"
 #include "v0seed/stream_codes.h"
-#include "xml_text.h"
+#include "v0seed/xml_text.h"
 
 namespace v0seed {
 

@@ -11,7 +11,7 @@
 
 #include "v0seed/message.h"
 #include "v0seed/stationxml.h"
-#include "xml_text.h"
+#include "v0seed/xml_text.h"
 
 namespace v0seed {
 
@@ -24,61 +24,11 @@ namespace {
 constexpr char kNamespace[] = "http://www.fdsn.org/xml/station/1";
 constexpr char kModule[] = "v0stationxml " V0SEED_VERSION;
 
-using Attributes = std::vector<std::pair<const char*, std::string>>;
-
-// Element text built with two blanks of indentation per level. Attribute
-// values and element content are escaped by the caller's choice of
-// function: text() and attribute values take raw text.
-class XmlText {
- public:
-  void open(const char* tag, const Attributes& attributes = {}) {
-    start_tag(tag, attributes);
-    out_ += ">\n";
-    ++depth_;
-  }
-  void close(const char* tag) {
-    --depth_;
-    indent();
-    out_ += "</";
-    out_ += tag;
-    out_ += ">\n";
-  }
-  void leaf(const char* tag, std::string_view text, const Attributes& attributes = {}) {
-    start_tag(tag, attributes);
-    out_ += '>';
-    out_ += xml_escape(text);
-    out_ += "</";
-    out_ += tag;
-    out_ += ">\n";
-  }
-  void number(const char* tag, double value) { leaf(tag, xml_number(value)); }
-  void raw(std::string_view text) { out_ += text; }
-  std::string take() { return std::move(out_); }
-
- private:
-  void indent() { out_.append(static_cast<size_t>(2 * depth_), ' '); }
-  void start_tag(const char* tag, const Attributes& attributes) {
-    indent();
-    out_ += '<';
-    out_ += tag;
-    for (const auto& [name, value] : attributes) {
-      out_ += ' ';
-      out_ += name;
-      out_ += "=\"";
-      out_ += xml_escape(value);
-      out_ += '"';
-    }
-  }
-
-  std::string out_;
-  int depth_ = 0;
-};
-
 using Channels = std::vector<ChannelDescription>;
 using Range = std::pair<Channels::const_iterator, Channels::const_iterator>;
 
 // Code, startDate and endDate of a station whose channels are [first, last).
-Attributes epoch_attributes(const std::string& code, Range r) {
+XmlAttributes epoch_attributes(const std::string& code, Range r) {
   INT_TIME start = r.first->start;
   INT_TIME end = r.first->end;
   for (auto it = r.first; it != r.second; ++it) {

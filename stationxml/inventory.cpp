@@ -5,7 +5,7 @@
 
 #include "v0seed/message.h"
 #include "v0seed/stationxml.h"
-#include "xml_text.h"
+#include "v0seed/xml_text.h"
 
 namespace v0seed {
 

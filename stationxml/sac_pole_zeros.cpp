@@ -4,7 +4,7 @@
 #include <string>
 
 #include "v0seed/stationxml.h"
-#include "xml_text.h"
+#include "v0seed/xml_text.h"
 
 namespace v0seed {
 

@@ -10,7 +10,7 @@
 
 #include "leap_table.h"
 #include "times.h"
-#include "xml_text.h"
+#include "v0seed/xml_text.h"
 
 // The library under test.
 using namespace v0seed;

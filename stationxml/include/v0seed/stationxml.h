@@ -26,6 +26,7 @@
 #include <tuple>
 #include <vector>
 
+#include "v0seed/document.h"
 #include "v0seed/timescale.h"
 #include "v0seed/v0_cosmos.h"
 
@@ -36,6 +37,11 @@ namespace v0seed {
 
 // Standard gravity, m/s^2 per g.
 constexpr double kStandardGravity = 9.80665;
+
+// The unit names every output of a response gives, in the FDSN spelling.
+constexpr char kAccelerationUnit[] = "m/s**2";
+constexpr char kVoltUnit[] = "V";
+constexpr char kCountUnit[] = "count";
 
 // Poles (rad/s) of a second-order accelerometer with natural frequency
 // natural_frequency (Hz) and damping (fraction of critical), w0 = 2 pi fn:
@@ -224,24 +230,6 @@ std::string station_text(const std::vector<ChannelDescription>& epochs);
 // ground displacement in metres to counts (the accelerometer's poles, its
 // zeros and two more at the origin, CONSTANT = A0 x sensitivity).
 std::string sac_pole_zeros(const std::vector<ChannelDescription>& epochs, INT_TIME created);
-
-// The time the document is created: the seconds since 1970 (UTC, without
-// leap seconds) that the environment variable SOURCE_DATE_EPOCH holds when it
-// is set and not empty, else the current time. False, after a message on
-// standard error, when SOURCE_DATE_EPOCH is not a whole number of seconds
-// or falls outside the years 1 to 9999 (the Created time has a four-digit
-// year).
-bool document_creation_time(INT_TIME* created);
-
-// Writes the document to standard output when path is null or "-", otherwise
-// to the file path, atomically, as v0seed writes its files (v0seed/output_file.h):
-// the file takes the name only when complete, whatever ends the process (an
-// earlier file of that name stays intact until then, and nothing is left
-// behind on failure or by a signal). A path that names a symbolic link,
-// a device or a pipe is written through in place instead. False after a
-// message on standard error when it cannot be written, also past the
-// file-size limit (the output files' handlers turn SIGXFSZ into EFBIG).
-bool write_document(const std::string& text, const char* path);
 
 }  // namespace v0seed
 

@@ -27,15 +27,22 @@ constexpr char kModule[] = "v0stationxml " V0SEED_VERSION;
 using Channels = std::vector<ChannelDescription>;
 using Range = std::pair<Channels::const_iterator, Channels::const_iterator>;
 
-// Code, startDate and endDate of a station whose channels are [first, last).
+// Code, startDate and endDate of a station or network whose channels are
+// [first, last): from the earliest start to the latest end, without end
+// when a channel is open (a network's stations span the same channels, so
+// its dates are also its stations' span).
 XmlAttributes epoch_attributes(const std::string& code, Range r) {
   INT_TIME start = r.first->start;
   INT_TIME end = r.first->end;
+  bool open = false;
   for (auto it = r.first; it != r.second; ++it) {
     if (time_before(it->start, start)) start = it->start;
     if (time_before(end, it->end)) end = it->end;
+    open = open || it->open_end;
   }
-  return {{"code", code}, {"startDate", xml_date(start)}, {"endDate", xml_date(end)}};
+  XmlAttributes a = {{"code", code}, {"startDate", xml_date(start)}};
+  if (!open) a.emplace_back("endDate", xml_date(end));
+  return a;
 }
 
 // Latitude, Longitude and Elevation, each 0 when unknown, after a Comment
@@ -121,10 +128,10 @@ void response_element(XmlText& x, const AccelerometerResponse& r) {
 }
 
 void channel_element(XmlText& x, const ChannelDescription& c) {
-  x.open("Channel", {{"code", c.channel},
-                     {"locationCode", c.location},
-                     {"startDate", xml_date(c.start)},
-                     {"endDate", xml_date(c.end)}});
+  XmlAttributes attributes = {
+      {"code", c.channel}, {"locationCode", c.location}, {"startDate", xml_date(c.start)}};
+  if (!c.open_end) attributes.emplace_back("endDate", xml_date(c.end));
+  x.open("Channel", attributes);
   coordinates(x, c);
   x.number("Depth", 0.0);
   if (c.azimuth) x.number("Azimuth", *c.azimuth);
@@ -186,11 +193,11 @@ std::string stationxml_document(const std::vector<ChannelDescription>& epochs,
   const auto station_of = [](const ChannelDescription& c) -> const std::string& {
     return c.station;
   };
-  // A network's dates are those of its operation, which the recordings do
-  // not tell: the Network element has none.
+  // A network's dates span its stations, so that it encompasses them, and
+  // clients that require a startDate read one.
   for (auto net = epochs.begin(); net != epochs.end();) {
     const auto net_end = run_end(net, epochs.end(), network_of);
-    x.open("Network", {{"code", net->network}});
+    x.open("Network", epoch_attributes(net->network, {net, net_end}));
     for (auto sta = net; sta != net_end;) {
       const auto sta_end = run_end(sta, net_end, station_of);
       station_element(x, {sta, sta_end});

@@ -30,9 +30,11 @@ std::string station_text(const std::vector<ChannelDescription>& epochs) {
         table_field(c.station),
         table_field(c.location),
         table_field(c.channel),
-        number(c.latitude),
-        number(c.longitude),
-        number(c.elevation),
+        // Written as the document writes them, 0 when unknown: readers of
+        // the table take these three as numbers and refuse an empty field.
+        xml_number(c.latitude.value_or(0.0)),
+        xml_number(c.longitude.value_or(0.0)),
+        xml_number(c.elevation.value_or(0.0)),
         xml_number(0.0),  // Depth: the sensors stand at the surface of their site
         number(c.azimuth),
         number(c.dip),
@@ -42,7 +44,7 @@ std::string station_text(const std::vector<ChannelDescription>& epochs) {
         r ? std::string(kAccelerationUnit) : std::string(),
         xml_number(c.sample_rate),
         plain_date(c.start),
-        plain_date(c.end),
+        c.open_end ? std::string() : plain_date(c.end),
     };
     for (const std::string& f : fields) {
       if (&f != fields) out += '|';

@@ -121,8 +121,9 @@ TEST(StationText, OneLinePerEpochWithTheHeaderValues) {
   }
 }
 
-// Unknown values are empty fields: no coordinates anywhere, no orientation,
-// no response.
+// Unknown values are empty fields (no response), except an unknown latitude,
+// longitude or elevation, written 0 as in the document: ObsPy's station-text
+// reader takes these three as numbers and refuses an empty field.
 TEST(StationText, UnknownValuesAreEmptyFields) {
   TempDir dir;
   const e2e::RunResult run =
@@ -134,6 +135,7 @@ TEST(StationText, UnknownValuesAreEmptyFields) {
     SCOPED_TRACE(lines[i]);
     const std::vector<std::string> f = split(lines[i], '|');
     ASSERT_EQ(f.size(), 17u);
+    EXPECT_EQ(f[6], "0") << "unknown elevation";
     EXPECT_EQ(f[11], "") << "no response: no scale";
     EXPECT_EQ(f[12], "");
     EXPECT_EQ(f[13], "");
@@ -145,13 +147,17 @@ TEST(StationText, UnknownValuesAreEmptyFields) {
 // and KINST (the sensor's first 8 characters). The real recordings only:
 // Debian's mseed2sac 2.3 matched a line to a trace of a few seconds (as those
 // of structure_relative_orientation.v0) only when the line's StartTime lay
-// some 45 seconds or more before the trace, whatever its EndTime.
-TEST(StationText, Mseed2sacReadsItIntoTheSacHeaders) {
+// some 45 seconds or more before the trace, whatever its EndTime. The open
+// epochs of --epochs open, without EndTime, match as well.
+class StationTextEpochs : public testing::TestWithParam<const char*> {};
+
+TEST_P(StationTextEpochs, Mseed2sacReadsItIntoTheSacHeaders) {
   const std::vector<std::string> real = {inputs()[0], inputs()[1]};
   TempDir converted;
   const e2e::RunResult conversion = run_converter(real, converted.path());
   ASSERT_EQ(conversion.status, 0) << conversion.err;
-  std::vector<std::string> args = {"--format", "text", "-o", "stations.txt"};
+  std::vector<std::string> args = {"--format", "text", "--epochs",
+                                   GetParam(), "-o",   "stations.txt"};
   args.insert(args.end(), real.begin(), real.end());
   const e2e::RunResult run = run_stationxml(args, converted.path());
   ASSERT_EQ(run.status, 0) << run.err;
@@ -200,6 +206,11 @@ TEST(StationText, Mseed2sacReadsItIntoTheSacHeaders) {
   }
   EXPECT_EQ(checked, headers.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(Rules, StationTextEpochs, testing::Values("recording", "open"),
+                         [](const testing::TestParamInfo<const char*>& i) {
+                           return std::string(i.param);
+                         });
 
 // One pole-zero block per channel, the layout's comment lines, two zeros at
 // the origin, the accelerometer's poles and CONSTANT = A0 x sensitivity, all

@@ -31,8 +31,8 @@ std::vector<std::string> entry_lines(const EntryLayout& s) {
   std::vector<std::string> l;
   l.push_back(s.line1);
   l.push_back(s.line2);
-  l.push_back("Hypocenter: 34.10000 -118.30000 H=  8km Ml=4.2(CE)");
-  l.push_back("Origin: 2024/03/15 08:31:02 UTC (CGS)");
+  l.push_back(s.line3);
+  l.push_back(s.line4);
   l.push_back(s.line5);
   l.push_back(s.line6);
   l.push_back(s.line7);

@@ -20,6 +20,8 @@ namespace v0seed_test {
 struct EntryLayout {
   std::string line1 = "Raw acceleration counts   (Format v01.20 with 13 text lines)";
   std::string line2 = "Record of Test Hills Earthquake of Mon Jan 01, 2024 00:00 UTC";
+  std::string line3 = "Hypocenter: 34.10000 -118.30000 H=  8km Ml=4.2(CE)";
+  std::string line4 = "Origin: 2024/03/15 08:31:02 UTC (CGS)";
   std::string line5 = "Statn No: 05-024601 Code:CE-EX01  CGS   Test Hill Array";
   std::string line6 = "Coords: 34.0522 -118.2437  Site Geology: alluvium";
   std::string line7 =

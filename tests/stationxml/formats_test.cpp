@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "run_v0seed.h"
+#include "sac_header.h"
 #include "stationxml_run.h"
 
 namespace stationxml_test {
 namespace {
+
+using namespace v0seed_test;  // the SAC header and its word names
 
 using e2e::fixture;
 using e2e::real_fixture;
@@ -50,31 +53,6 @@ std::vector<std::string> split(const std::string& line, char sep) {
   if (!line.empty() && line.back() == sep) out.push_back("");
   return out;
 }
-
-// A binary SAC file written big-endian (mseed2sac -f 4): 70 floats, 40
-// integers, then 8-character texts (KEVNM 16).
-class SacHeader {
- public:
-  explicit SacHeader(std::string bytes) : bytes_(std::move(bytes)) {}
-  bool complete() const { return bytes_.size() >= 632; }
-  float real(int index) const {
-    uint32_t word = 0;
-    for (int i = 0; i < 4; ++i) {
-      word = (word << 8) | static_cast<unsigned char>(bytes_[4 * index + i]);
-    }
-    float f;
-    std::memcpy(&f, &word, sizeof f);
-    return f;
-  }
-  std::string text(int offset) const { return trim(bytes_.substr(440 + offset, 8)); }
-
- private:
-  std::string bytes_;
-};
-// Header word indexes and text offsets of the SAC header.
-constexpr int kScale = 3, kStla = 31, kStlo = 32, kStel = 33, kStdp = 34, kCmpaz = 57, kCmpinc = 58;
-constexpr int kKstnm = 0, kKhole = 24, kKcmpnm = 160, kKnetwk = 168, kKinst = 184;
-constexpr float kSacUndefined = -12345.0f;
 
 // The table v0stationxml writes for the files, as text.
 TEST(StationText, OneLinePerEpochWithTheHeaderValues) {
@@ -185,23 +163,23 @@ TEST_P(StationTextEpochs, Mseed2sacReadsItIntoTheSacHeaders) {
     ASSERT_EQ(written.size(), 1u);
     const SacHeader sh(e2e::read_file(sac.path() / *written.begin()));
     ASSERT_TRUE(sh.complete());
-    const std::string name = sh.text(kKnetwk) + "." + sh.text(kKstnm) + "." +
-                             (sh.text(kKhole) == "-12345" ? std::string() : sh.text(kKhole)) + "." +
-                             sh.text(kKcmpnm);
+    const std::string name = sh.text(kSacKnetwk) + "." + sh.text(kSacKstnm) + "." +
+                             (sh.text(kSacKhole) == "-12345" ? std::string() : sh.text(kSacKhole)) +
+                             "." + sh.text(kSacKcmpnm);
     const HeaderChannel* h = nullptr;
     for (const HeaderChannel& c : headers) {
       if (id(c) == name) h = &c;
     }
     ASSERT_NE(h, nullptr) << name;
-    EXPECT_NE(sh.real(kScale), kSacUndefined) << "the table did not match";
-    EXPECT_LT(rel(sh.real(kScale), h->sensor_gain * h->digitizer_gain), 1e-6);
-    EXPECT_LT(rel(sh.real(kStla), *h->latitude), 1e-6);
-    EXPECT_LT(rel(sh.real(kStlo), *h->longitude), 1e-6);
-    EXPECT_LT(rel(sh.real(kStel), *h->elevation), 1e-6);
-    EXPECT_EQ(sh.real(kStdp), 0.0f);
-    EXPECT_EQ(sh.real(kCmpaz), *h->azimuth);
-    EXPECT_EQ(sh.real(kCmpinc), *h->dip + 90.0);
-    EXPECT_EQ(sh.text(kKinst), sensors[h->station]);
+    EXPECT_NE(sh.real(kSacScale), kSacUndefined) << "the table did not match";
+    EXPECT_LT(rel(sh.real(kSacScale), h->sensor_gain * h->digitizer_gain), 1e-6);
+    EXPECT_LT(rel(sh.real(kSacStla), *h->latitude), 1e-6);
+    EXPECT_LT(rel(sh.real(kSacStlo), *h->longitude), 1e-6);
+    EXPECT_LT(rel(sh.real(kSacStel), *h->elevation), 1e-6);
+    EXPECT_EQ(sh.real(kSacStdp), 0.0f);
+    EXPECT_EQ(sh.real(kSacCmpaz), *h->azimuth);
+    EXPECT_EQ(sh.real(kSacCmpinc), *h->dip + 90.0);
+    EXPECT_EQ(sh.text(kSacKinst), sensors[h->station]);
     ++checked;
   }
   EXPECT_EQ(checked, headers.size());

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "official_schemas.h"
 #include "run_v0seed.h"
 #include "stationxml_run.h"
 #include "v0_text.h"
@@ -443,6 +444,21 @@ TEST(Epochs, AnArchiveOfOneChannel) {
   EXPECT_EQ(text[3].substr(text[3].size() - 48),
             "|2024-03-15T08:50:07.250|2024-03-15T08:50:08.250");
   EXPECT_EQ(text[4].substr(text[4].size() - 25), "|2024-03-15T08:50:08.250|");
+}
+
+// Every document read_document reads is also validated against the official
+// schema, when its folder is there: this test says when it is not.
+TEST(StationXmlSchema, OfficialSchemaIsThere) {
+  if (v0seed_test::official_schema("fdsn-station-1.2.xsd").empty()) {
+    const std::string why = v0seed_test::missing_schema_reason("fdsn-station-1.2.xsd");
+    if (v0seed_test::third_party_files_required()) FAIL() << why;
+    GTEST_SKIP() << why;
+  }
+  TempDir dir;
+  const e2e::RunResult run = run_stationxml({"--epochs", "open", kExample}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Document doc = read_document(run.out);
+  EXPECT_TRUE(doc.parsed) << doc.problems;
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "official_schemas.h"
 #include "v0_text.h"
 
 namespace stationxml_test {
@@ -95,6 +96,14 @@ Document read_document(const std::string& xml) {
   Document d;
   d.parsed = r.exited && r.status == 0 && valid.exited && valid.status == 0;
   d.problems = r.err + valid.err;
+  // And against the official schema, where its folder is (the test
+  // StationXmlSchema.OfficialSchemaIsThere says when it is not).
+  const std::string official = v0seed_test::official_schema("fdsn-station-1.2.xsd");
+  if (!official.empty()) {
+    const e2e::RunResult o = e2e::run_v0seed({"--noout", "--schema", official, file.string()}, x);
+    d.parsed = d.parsed && o.exited && o.status == 0;
+    d.problems += o.err;
+  }
   std::istringstream in(r.out);
   for (std::string line; std::getline(in, line);) {
     const size_t t1 = line.find('\t');

@@ -64,8 +64,9 @@ std::string mseed2sac_events(const std::vector<Event>& events) {
     out += '/' + xml_number(o.latitude) + '/' + xml_number(o.longitude) + '/';
     if (o.depth_km) out += xml_number(*o.depth_km);
     out += '/';
-    // The name is the rest of the line for mseed2sac: any character may stand in it.
-    if (!e.names.empty()) out += table_field(e.names.front());
+    // mseed2sac reads the rest of the line as the name, '/' and '|' included;
+    // a name holds no line end (it comes from one line).
+    if (!e.names.empty()) out += e.names.front();
     out += '\n';
   }
   return out;

@@ -467,7 +467,7 @@ TEST(Outputs, TextAndMseed2sacLines) {
     v0seed_test::CapturedMessages lines_captured;
     EXPECT_EQ(mseed2sac_events(events),
               "2014,007,04:05:00/-33.5/-122//Valparaiso\n"
-              "2014,236,10:20:44.5/38.2155/-122/11.25/A B <C>\n");
+              "2014,236,10:20:44.5/38.2155/-122/11.25/A|B <C>\n");
     EXPECT_EQ(lines_captured.text(), "z.v0: event nc9 has no origin; no mseed2sac line for it\n");
   }
   const std::string xml = quakeml_document(events, 1700000000);

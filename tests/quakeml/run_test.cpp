@@ -141,8 +141,7 @@ TEST(QuakemlSchema, OfficialSchemasAreThere) {
   bad.replace(bad.find("quakeml:nc.anss.org/Event"), 11, "quakeml:n/");
   const Quakeml q = read_quakeml(bad);
   EXPECT_FALSE(q.valid);
-  EXPECT_NE(q.problems.find("is not accepted by the pattern"), std::string::npos)
-      << q.problems;
+  EXPECT_NE(q.problems.find("is not accepted by the pattern"), std::string::npos) << q.problems;
 }
 
 // ---------------------------------------------------------------------------

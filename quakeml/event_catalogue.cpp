@@ -97,7 +97,7 @@ std::string catalogue_label(const std::string& catalogue, const std::string& id)
 
 struct Member {
   const EventReport* report;
-  int entries;
+  int recordings;
   const std::string* first_file;
 };
 
@@ -127,13 +127,13 @@ Event make_event(const std::vector<Member>& members) {
   }
 
   std::map<std::string, int> names;
-  std::map<OriginValues, std::pair<int, std::string>> origins;  // entries, first file
+  std::map<OriginValues, std::pair<int, std::string>> origins;  // recordings, first file
   for (const Member& m : members) {
     if (e.file.empty() || *m.first_file < e.file) e.file = *m.first_file;
-    if (!m.report->name.empty()) names[m.report->name] += m.entries;
+    if (!m.report->name.empty()) names[m.report->name] += m.recordings;
     if (!m.report->has_origin()) continue;
     auto& o = origins[values_of(*m.report)];
-    o.first += m.entries;
+    o.first += m.recordings;
     if (o.second.empty() || *m.first_file < o.second) o.second = *m.first_file;
   }
   std::vector<std::pair<int, std::string>> by_count;
@@ -147,14 +147,14 @@ Event make_event(const std::vector<Member>& members) {
     std::tie(o.time, o.latitude, o.longitude, o.depth_km, o.agency) = values;
     o.recordings = seen.first;
     o.file = seen.second;
-    // The origin most entries give; of equals, the first.
+    // The origin most recordings give; of equals, the first.
     if (!e.preferred_origin || o.recordings > e.origins[*e.preferred_origin].recordings) {
       e.preferred_origin = e.origins.size();
     }
     e.origins.push_back(std::move(o));
   }
 
-  // Magnitudes, each with the origin of the entries that give it.
+  // Magnitudes, each with the origin of the recordings that give it.
   using MagnitudeKey = std::tuple<std::optional<size_t>, int, std::string, double, std::string>;
   std::set<MagnitudeKey> magnitudes;
   for (const Member& m : members) {
@@ -224,10 +224,12 @@ void EventCatalogue::add(const EventReport& report, const char* file_name) {
   }
   auto [it, inserted] = reports_.try_emplace(report);
   Seen& seen = it->second;
-  ++seen.entries;
   if (inserted || file < seen.first_file) seen.first_file = file;
+  // The entries of a file (the channels of one recording) come one after
+  // another: a file counts once, however many channels it holds.
   if (!inserted && seen.last_file == file) return;
   seen.last_file = file;
+  ++seen.recordings;
   if (!report.has_origin()) {
     v0seed::message(kMsgNoOrigin, file.c_str(),
                     catalogue_label(report.catalogue, report.event_id).c_str(),
@@ -243,14 +245,14 @@ std::vector<Event> EventCatalogue::events() const {
   for (const auto& [report, seen] : reports_) {
     if (!report.has_record_id()) continue;
     const auto id = std::make_pair(report.catalogue, report.event_id);
-    by_id[id].push_back({&report, seen.entries, &seen.first_file});
+    by_id[id].push_back({&report, seen.recordings, &seen.first_file});
     if (report.has_origin()) id_places[place_of(report)].insert(id);
   }
   // Reports without RcrdId: with the one RcrdId event of their place, else
   // by place.
   for (const auto& [report, seen] : reports_) {
     if (report.has_record_id()) continue;
-    const Member m{&report, seen.entries, &seen.first_file};
+    const Member m{&report, seen.recordings, &seen.first_file};
     const auto ids = id_places.find(place_of(report));
     if (ids != id_places.end() && ids->second.size() == 1) {
       by_id[*ids->second.begin()].push_back(m);

@@ -279,8 +279,19 @@ TEST(EventCatalogue, EventsToldApartInAnyOrder) {
        {{report("NC", "1", t0, 38, 11), "a.v0"},
         {report("NC", "1", t0, 38, 11), "a.v0"},
         {report("NC", "1", t0, 38, 11), "b.v0"}},
-       {"nc1: o38x3* m50*"},
+       {"nc1: o38x2* m50*"},
        ""},
+      {"a recording of many channels counts once in the vote",
+       {{report("NC", "1", t0, 39, 11), "array.v0"},
+        {report("NC", "1", t0, 39, 11), "array.v0"},
+        {report("NC", "1", t0, 39, 11), "array.v0"},
+        {report("NC", "1", t0, 39, 11), "array.v0"},
+        {report("NC", "1", t0, 38, 11), "a.v0"},
+        {report("NC", "1", t0, 38, 11), "b.v0"}},
+       {"nc1: o38x2* o39x1 m50* m50"},
+       "array.v0: event nc1: origin 2014-08-24T10:20:44 39 -122 11 km (NCSN) differs from the "
+       "preferred origin 2014-08-24T10:20:44 38 -122 11 km (NCSN) of a.v0; written as a further "
+       "origin\n"},
       {"two catalogue events at one origin stay apart",
        {{report("NC", "1", t0, 38, 11), "a.v0"}, {report("NC", "2", t0, 38, 11), "b.v0"}},
        {"nc1: o38x1* m50*", "nc2: o38x1* m50*"},
@@ -336,7 +347,7 @@ TEST(EventCatalogue, EventsToldApartInAnyOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<Added> added = c.added;
+    const std::vector<Added>& added = c.added;
     const auto [events, err] = events_of(added);
     std::vector<std::string> got;
     for (const Event& e : events) {
@@ -345,13 +356,22 @@ TEST(EventCatalogue, EventsToldApartInAnyOrder) {
     }
     EXPECT_EQ(got, c.events);
     EXPECT_EQ(err, c.err);
-    // Every order of the reports gives the same events, identifiers and
-    // closing messages (those of the adds follow the order of the files).
-    std::sort(added.begin(), added.end(), [](const Added& a, const Added& b) {
-      return std::tie(a.file, a.report) < std::tie(b.file, b.report);
-    });
+    // Every order of the files (the entries of a file stay together, as the
+    // walk reads them) gives the same events, identifiers and closing
+    // messages (those of the adds follow the order of the files).
+    std::vector<std::string> files;
+    for (const Added& a : c.added) {
+      if (std::find(files.begin(), files.end(), a.file) == files.end()) files.push_back(a.file);
+    }
+    std::sort(files.begin(), files.end());
     do {
-      const auto [again, again_err] = events_of(added);
+      std::vector<Added> in_order;
+      for (const std::string& f : files) {
+        for (const Added& a : c.added) {
+          if (a.file == f) in_order.push_back(a);
+        }
+      }
+      const auto [again, again_err] = events_of(in_order);
       ASSERT_EQ(again.size(), events.size());
       for (size_t i = 0; i < events.size(); ++i) {
         EXPECT_EQ(summary(again[i]), summary(events[i]));
@@ -365,9 +385,7 @@ TEST(EventCatalogue, EventsToldApartInAnyOrder) {
       if (err.find("differs") != std::string::npos) {
         EXPECT_EQ(again_err, err);
       }
-    } while (std::next_permutation(added.begin(), added.end(), [](const Added& a, const Added& b) {
-      return std::tie(a.file, a.report) < std::tie(b.file, b.report);
-    }));
+    } while (std::next_permutation(files.begin(), files.end()));
   }
 }
 

@@ -121,8 +121,10 @@ struct Origin {
   double longitude = 0.0;
   std::optional<double> depth_km;
   std::string agency;  // may be empty
-  int recordings = 0;  // entries that give it
-  std::string file;    // the first input file that gives it, by name
+  // The recordings that give it: input files, each counted once however
+  // many of its channels give it.
+  int recordings = 0;
+  std::string file;  // the first input file that gives it, by name
 };
 
 struct Magnitude {
@@ -130,7 +132,7 @@ struct Magnitude {
   std::string type;
   double value = 0.0;
   std::string agency;
-  std::optional<size_t> origin;  // the origin of the entries that give it (index)
+  std::optional<size_t> origin;  // the origin of the recordings that give it (index)
   int rank = 0;
 };
 
@@ -141,7 +143,7 @@ struct Event {
   // What the FDSN text calls the event: the catalogue in lower case and the
   // id ("nc72282711", as ANSS writes it), else the last part of public_id.
   std::string label;
-  std::vector<std::string> names;  // distinct, the one most entries give first
+  std::vector<std::string> names;  // distinct, the one most recordings give first
   std::vector<Origin> origins;     // by time, latitude, longitude, depth, agency
   std::optional<size_t> preferred_origin;
   std::vector<Magnitude> magnitudes;  // by origin, rank, type, value, agency
@@ -166,9 +168,10 @@ class EventCatalogue {
   // and id are one event; an entry without RcrdId joins the one RcrdId
   // event that has its origin (time, place, depth), else those of equal
   // origin make one event. The distinct origins of an event are each
-  // written; the one most entries give is preferred (of equals, the first in
-  // their order), and each other one is reported with the files that give
-  // it and the preferred one. The preferred magnitude is one of the
+  // written; the one most recordings (input files, not channels, so that a
+  // building array of many channels outvotes no other station) give is
+  // preferred (of equals, the first in their order), and each other one is
+  // reported with the files that give it and the preferred one. The preferred magnitude is one of the
   // preferred origin's (else of any origin's): Mw when there is one, else the
   // one text line 3 lists first, else by slot (Ms, ML, the other).
   // Resource identifiers derive from the catalogue and id
@@ -179,7 +182,7 @@ class EventCatalogue {
 
  private:
   struct Seen {
-    int entries = 0;
+    int recordings = 0;      // files that gave it (see Origin::recordings)
     std::string first_file;  // by name
     std::string last_file;   // the file added last, which has had its messages
   };

@@ -1,5 +1,5 @@
-# Thin wrapper over CMake. `make run` builds the two programs, v0seed and
-# v0stationxml (a C++17 compiler, CMake and make are all they need), and
+# Thin wrapper over CMake. `make run` builds the three programs, v0seed,
+# v0stationxml and v0quakeml (a C++17 compiler, CMake and make are all they need), and
 # converts the bundled example into out/; `make test` installs what the tests
 # need, builds with the tests (-DV0SEED_BUILD_TESTS=ON) and runs every test.
 BUILD ?= build
@@ -35,10 +35,10 @@ converter:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target v0seed
 
-# The two programs, v0seed and v0stationxml, without the tests.
+# The three programs, v0seed, v0stationxml and v0quakeml, without the tests.
 programs:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS) --target v0seed v0stationxml
+	cmake --build $(BUILD) -j $(JOBS) --target v0seed v0stationxml v0quakeml
 
 # The converter and the generated fixtures (tests/support/recordings.cpp),
 # written into $(BUILD)/fixtures, for the scripts that run the converter on
@@ -56,6 +56,7 @@ run: programs
 	cd out && ../$(BUILD)/driver/v0seed ../examples/*.v0
 	@echo "miniSEED output in out/:" && ls -l out
 	@echo "v0stationxml: $(BUILD)/driver/v0stationxml"
+	@echo "v0quakeml: $(BUILD)/driver/v0quakeml"
 
 deps:
 	./scripts/install-test-deps.sh

@@ -120,11 +120,24 @@ const char* v0_cosmos::getStationDescription() const {
 const char* v0_cosmos::getCoordinatesLine() const {
   return coordinates_line.c_str();
 }
+const char* v0_cosmos::getEarthquakeLine() const {
+  return earthquake_line.c_str();
+}
+const char* v0_cosmos::getHypocenterLine() const {
+  return hypocenter_line.c_str();
+}
+const char* v0_cosmos::getOriginLine() const {
+  return origin_line.c_str();
+}
 int v0_cosmos::getIntegerHeaderValue(int slot) const {
   return slot >= 0 && slot < 100 ? integers[slot] : unknown_int;
 }
 double v0_cosmos::getRealHeaderValue(int slot) const {
   return slot >= 0 && slot < 100 ? reals[slot] : unknown_real;
+}
+bool v0_cosmos::isKnownReal(double v) const {
+  constexpr double kCosmosUnknown = -999.0;
+  return std::isfinite(v) && v != unknown_real && v != kCosmosUnknown;
 }
 const char* v0_cosmos::getCommentLines() const {
   return _text(comment_lines);

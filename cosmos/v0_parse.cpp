@@ -239,6 +239,13 @@ bool read_serial(RememberedSearch& search, std::string_view field, const char* m
   return true;
 }
 
+// Keeps the line read last without its end, LF or CRLF.
+void keep_line(const v0_line_reader& in, std::string* out) {
+  std::size_t n = in.len();
+  while (n > 0 && (in.text()[n - 1] == '\n' || in.text()[n - 1] == '\r')) --n;
+  out->assign(in.text(), n);
+}
+
 // Reads the n lines of a 100-value array, k values of width w to a line
 // (the last lines may hold fewer), into out.
 template <typename T>
@@ -280,8 +287,11 @@ bool v0_cosmos::_parse_text_header(v0_line_reader& in) {
 
   if (!in.next()) throw_fixed(kMsgLine2);
   if (in.len() >= 8 && std::memcmp(in.text(), "Dataless", 8) == 0) is_dataless = true;
+  keep_line(in, &earthquake_line);
   if (!in.next()) throw_fixed(kMsgLine3);
+  keep_line(in, &hypocenter_line);
   if (!in.next()) throw_fixed(kMsgLine4);
+  keep_line(in, &origin_line);
   if (!in.next()) throw_fixed(kMsgLine5);
 
   const char* line = in.text();
@@ -298,12 +308,7 @@ bool v0_cosmos::_parse_text_header(v0_line_reader& in) {
   _trim(station_description);
 
   if (!in.next()) throw_fixed(kMsgLine6);
-  {
-    // The line without its end, LF or CRLF.
-    std::size_t n = in.len();
-    while (n > 0 && (in.text()[n - 1] == '\n' || in.text()[n - 1] == '\r')) --n;
-    coordinates_line.assign(in.text(), n);
-  }
+  keep_line(in, &coordinates_line);
   loggerSerial[0] = '\0';
   sensorSerial[0] = '\0';
   if (!in.next()) throw_fixed(kMsgLine7);

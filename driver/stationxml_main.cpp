@@ -28,6 +28,7 @@ using v0seed::ChannelDescription;
 using v0seed::describe_entry;
 using v0seed::document_creation_time;
 using v0seed::DocumentOrigin;
+using v0seed::EpochRule;
 using v0seed::Inventory;
 using v0seed::sac_pole_zeros;
 using v0seed::station_text;
@@ -40,12 +41,14 @@ namespace {
 constexpr const char* kMsgNoChannel = "%s: no channel to describe; no document written\n";
 constexpr const char* kMsgListFailed = "%s: the input list is incomplete; no document written\n";
 constexpr const char* kMsgUnknownFormat = "%s: --format %s is not one of xml, text, sacpz\n";
+constexpr const char* kMsgUnknownEpochs = "%s: --epochs %s is not one of recording, open\n";
 constexpr const char kOptions[] = "?HhF:o:";
 // The long options' values lie outside the characters.
-enum LongOption { kFormat = 256, kSource, kSender };
+enum LongOption { kFormat = 256, kSource, kSender, kEpochs };
 const option kLongOptions[] = {{"format", required_argument, nullptr, kFormat},
                                {"source", required_argument, nullptr, kSource},
                                {"sender", required_argument, nullptr, kSender},
+                               {"epochs", required_argument, nullptr, kEpochs},
                                {nullptr, 0, nullptr, 0}};
 
 enum class Format { kXml, kText, kSacPz };
@@ -64,6 +67,9 @@ void usage() {
       "pole-zero files\n");
   v0seed::message(" --source TEXT names the document's Source (default v0seed)\n");
   v0seed::message(" --sender TEXT names the document's Sender (default none)\n");
+  v0seed::message(
+      " --epochs recording|open ends each channel epoch with its last recording (the default) or "
+      "with the next configuration's first\n");
 }
 
 // After getopt_long returned '?' with optopt 0, which it does both for a
@@ -74,6 +80,17 @@ void usage() {
 // every letter that may stand before it in a group ends the group.
 bool unknown_long_option(int optind_before, char** argv) {
   return optind > optind_before && std::strncmp(argv[optind - 1], "--", 2) == 0;
+}
+
+bool parse_epochs(const char* text, EpochRule* rule) {
+  if (std::strcmp(text, "recording") == 0) {
+    *rule = EpochRule::kRecording;
+  } else if (std::strcmp(text, "open") == 0) {
+    *rule = EpochRule::kOpen;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 bool parse_format(const char* text, Format* format) {
@@ -112,6 +129,7 @@ int main(int argc, char** argv) {
   char* filelist_filename = nullptr;
   const char* output = nullptr;
   Format format = Format::kXml;
+  EpochRule epoch_rule = EpochRule::kRecording;
   DocumentOrigin origin;
   int c;
   int optind_before = optind;
@@ -125,6 +143,12 @@ int main(int argc, char** argv) {
     } else if (c == kFormat) {
       if (!parse_format(optarg, &format)) {  // a later --format replaces an earlier one
         v0seed::message(kMsgUnknownFormat, progname, optarg);
+        usage();
+        return 1;
+      }
+    } else if (c == kEpochs) {
+      if (!parse_epochs(optarg, &epoch_rule)) {  // a later --epochs replaces an earlier one
+        v0seed::message(kMsgUnknownEpochs, progname, optarg);
         usage();
         return 1;
       }
@@ -165,7 +189,7 @@ int main(int argc, char** argv) {
     v0seed::message(kMsgNoChannel, progname);
     return 1;
   }
-  const std::vector<ChannelDescription> epochs = inventory.epochs();
+  const std::vector<ChannelDescription> epochs = inventory.epochs(epoch_rule);
   std::string text;
   switch (format) {
     case Format::kXml:
@@ -178,5 +202,5 @@ int main(int argc, char** argv) {
       text = sac_pole_zeros(epochs, origin.created);
       break;
   }
-  return write_document(text, output) ? 0 : 1;
+  return write_document(text, output, "StationXML document") ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // The V0 reader target: the bytes as a V0 file through the reader, every
-// accessor and lookup, the record encoder and the converter's own path.
+// accessor and lookup, the earthquake it names, the record encoder and the
+// converter's own path.
 #include <libmseed.h>
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "scratch_dir.h"
 #include "v0seed/message.h"
 #include "v0seed/mseed.h"
+#include "v0seed/quakeml.h"
 #include "v0seed/timescale.h"
 #include "v0seed/v0_cosmos.h"
 #include "v0seed/v0_multiplexor.h"
@@ -210,6 +212,20 @@ void pack_entry(v0_cosmos& e) {
   }
 }
 
+// The earthquake the entry names, as v0quakeml reads it, and its three
+// outputs.
+void describe_earthquake(const v0_cosmos& e, const char* file_name) {
+  use(e.getEarthquakeLine());
+  use(e.getHypocenterLine());
+  use(e.getOriginLine());
+  v0seed::EventCatalogue catalogue;
+  catalogue.add(v0seed::event_report(e), file_name);
+  const std::vector<v0seed::Event> events = catalogue.events();
+  use(v0seed::quakeml_document(events, 0).c_str());
+  use(v0seed::event_text(events).c_str());
+  use(v0seed::mseed2sac_events(events).c_str());
+}
+
 // Every accessor, lookup and modifier of one entry, then the packing.
 void walk_entry(v0_cosmos& e, char* file_name) {
   read_plain_accessors(e);
@@ -237,6 +253,7 @@ void walk_entry(v0_cosmos& e, char* file_name) {
   e.switchDataPolarity();
   e.switchDataPolarity();
 
+  describe_earthquake(e, file_name);
   pack_entry(e);
   // The converter's own path: checks, naming, packing and the output file.
   const v0seed_fuzz::ScratchWorkingDir in_scratch;

@@ -7,8 +7,8 @@
 # groff-base, man-db: the man page test renders docs/v0seed.1.
 # valgrind: memcheck over the end-to-end runs (make test-valgrind).
 # git: the clone test builds a fresh clone of the checkout.
-# python3: its XML reader checks the documents of v0stationxml.
-# libxml2-utils: xmllint validates them against the StationXML schema.
+# python3: its XML reader checks the documents of v0stationxml and v0quakeml.
+# libxml2-utils: xmllint validates them against the StationXML and QuakeML schemas.
 packages="libmseed-dev mseed2sac cmake g++ googletest libgtest-dev pkg-config groff-base man-db
   valgrind git python3 libxml2-utils"
 if [ "${1:-}" = --list ]; then echo $packages; exit 0; fi

@@ -13,7 +13,7 @@
 #include "v0seed/message.h"
 #include "v0seed/stationxml.h"
 #include "v0seed/stream_codes.h"
-#include "xml_text.h"
+#include "v0seed/xml_text.h"
 
 namespace v0seed {
 
@@ -35,8 +35,7 @@ constexpr char kLsbName[] = "digitizer least significant bit (microvolts, real h
 // The lookups' text for a code without a table row, and the quantity with a response.
 constexpr char kCodeNotFound[] = "Code not found";
 constexpr char kAcceleration[] = "Acceleration";
-// The COSMOS marker of a missing value, also when a file declares another one.
-constexpr double kCosmosUnknown = -999.0;
+// The COSMOS marker of a missing integer, also when a file declares another one.
 constexpr int kCosmosUnknownInt = -999;
 // Integer header slots of the orientation relative to a structure: the
 // channel's angle from the structure's reference direction, and that
@@ -46,10 +45,8 @@ constexpr int kReferenceOrientationSlots[] = {19, 20};
 // What text line 6 begins its coordinates with.
 constexpr std::string_view kCoordsLabel = "Coords:";
 
-// A real of the header that holds a value: finite and neither the entry's
-// marker of a missing value nor -999.
 bool known(const v0_cosmos& e, double v) {
-  return std::isfinite(v) && v != e.getUnknownRealVal() && v != kCosmosUnknown;
+  return e.isKnownReal(v);
 }
 
 std::optional<double> known_in(const v0_cosmos& e, double v, double lo, double hi) {

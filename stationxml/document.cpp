@@ -11,7 +11,7 @@
 
 #include "v0seed/message.h"
 #include "v0seed/stationxml.h"
-#include "xml_text.h"
+#include "v0seed/xml_text.h"
 
 namespace v0seed {
 
@@ -24,68 +24,25 @@ namespace {
 constexpr char kNamespace[] = "http://www.fdsn.org/xml/station/1";
 constexpr char kModule[] = "v0stationxml " V0SEED_VERSION;
 
-using Attributes = std::vector<std::pair<const char*, std::string>>;
-
-// Element text built with two blanks of indentation per level. Attribute
-// values and element content are escaped by the caller's choice of
-// function: text() and attribute values take raw text.
-class XmlText {
- public:
-  void open(const char* tag, const Attributes& attributes = {}) {
-    start_tag(tag, attributes);
-    out_ += ">\n";
-    ++depth_;
-  }
-  void close(const char* tag) {
-    --depth_;
-    indent();
-    out_ += "</";
-    out_ += tag;
-    out_ += ">\n";
-  }
-  void leaf(const char* tag, std::string_view text, const Attributes& attributes = {}) {
-    start_tag(tag, attributes);
-    out_ += '>';
-    out_ += xml_escape(text);
-    out_ += "</";
-    out_ += tag;
-    out_ += ">\n";
-  }
-  void number(const char* tag, double value) { leaf(tag, xml_number(value)); }
-  void raw(std::string_view text) { out_ += text; }
-  std::string take() { return std::move(out_); }
-
- private:
-  void indent() { out_.append(static_cast<size_t>(2 * depth_), ' '); }
-  void start_tag(const char* tag, const Attributes& attributes) {
-    indent();
-    out_ += '<';
-    out_ += tag;
-    for (const auto& [name, value] : attributes) {
-      out_ += ' ';
-      out_ += name;
-      out_ += "=\"";
-      out_ += xml_escape(value);
-      out_ += '"';
-    }
-  }
-
-  std::string out_;
-  int depth_ = 0;
-};
-
 using Channels = std::vector<ChannelDescription>;
 using Range = std::pair<Channels::const_iterator, Channels::const_iterator>;
 
-// Code, startDate and endDate of a station whose channels are [first, last).
-Attributes epoch_attributes(const std::string& code, Range r) {
+// Code, startDate and endDate of a station or network whose channels are
+// [first, last): from the earliest start to the latest end, without end
+// when a channel is open (a network's stations span the same channels, so
+// its dates are also its stations' span).
+XmlAttributes epoch_attributes(const std::string& code, Range r) {
   INT_TIME start = r.first->start;
   INT_TIME end = r.first->end;
+  bool open = false;
   for (auto it = r.first; it != r.second; ++it) {
     if (time_before(it->start, start)) start = it->start;
     if (time_before(end, it->end)) end = it->end;
+    open = open || it->open_end;
   }
-  return {{"code", code}, {"startDate", xml_date(start)}, {"endDate", xml_date(end)}};
+  XmlAttributes a = {{"code", code}, {"startDate", xml_date(start)}};
+  if (!open) a.emplace_back("endDate", xml_date(end));
+  return a;
 }
 
 // Latitude, Longitude and Elevation, each 0 when unknown, after a Comment
@@ -171,10 +128,10 @@ void response_element(XmlText& x, const AccelerometerResponse& r) {
 }
 
 void channel_element(XmlText& x, const ChannelDescription& c) {
-  x.open("Channel", {{"code", c.channel},
-                     {"locationCode", c.location},
-                     {"startDate", xml_date(c.start)},
-                     {"endDate", xml_date(c.end)}});
+  XmlAttributes attributes = {
+      {"code", c.channel}, {"locationCode", c.location}, {"startDate", xml_date(c.start)}};
+  if (!c.open_end) attributes.emplace_back("endDate", xml_date(c.end));
+  x.open("Channel", attributes);
   coordinates(x, c);
   x.number("Depth", 0.0);
   if (c.azimuth) x.number("Azimuth", *c.azimuth);
@@ -236,11 +193,11 @@ std::string stationxml_document(const std::vector<ChannelDescription>& epochs,
   const auto station_of = [](const ChannelDescription& c) -> const std::string& {
     return c.station;
   };
-  // A network's dates are those of its operation, which the recordings do
-  // not tell: the Network element has none.
+  // A network's dates span its stations, so that it encompasses them, and
+  // clients that require a startDate read one.
   for (auto net = epochs.begin(); net != epochs.end();) {
     const auto net_end = run_end(net, epochs.end(), network_of);
-    x.open("Network", {{"code", net->network}});
+    x.open("Network", epoch_attributes(net->network, {net, net_end}));
     for (auto sta = net; sta != net_end;) {
       const auto sta_end = run_end(sta, net_end, station_of);
       station_element(x, {sta, sta_end});

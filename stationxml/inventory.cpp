@@ -5,7 +5,7 @@
 
 #include "v0seed/message.h"
 #include "v0seed/stationxml.h"
-#include "xml_text.h"
+#include "v0seed/xml_text.h"
 
 namespace v0seed {
 
@@ -53,9 +53,10 @@ bool same_description(const ChannelDescription& a, const ChannelDescription& b) 
 }
 
 // Appends the epochs of one channel's descriptions [first, last), sorted by
-// start, to out: runs of one description merged, overlaps cut.
+// start, to out: runs of one description merged, overlaps cut, and under
+// EpochRule::kOpen each epoch reaching to the next one's start.
 template <typename It>
-void channel_epochs(It first, It last, std::vector<ChannelDescription>* out) {
+void channel_epochs(It first, It last, EpochRule rule, std::vector<ChannelDescription>* out) {
   const size_t begin = out->size();
   // The input file of the description that gives each epoch its end.
   std::vector<std::string> end_files;
@@ -81,6 +82,10 @@ void channel_epochs(It first, It last, std::vector<ChannelDescription>* out) {
                     later.file_name.c_str(), starts.c_str());
     earlier.end = later.start;
   }
+  if (rule == EpochRule::kOpen) {
+    for (size_t i = begin; i + 1 < out->size(); ++i) (*out)[i].end = (*out)[i + 1].start;
+    out->back().open_end = true;
+  }
 }
 
 }  // namespace
@@ -102,13 +107,13 @@ Inventory::Added Inventory::add(const ChannelDescription& channel, std::string* 
   return Added::kReplaced;
 }
 
-std::vector<ChannelDescription> Inventory::epochs() const {
+std::vector<ChannelDescription> Inventory::epochs(EpochRule rule) const {
   std::vector<ChannelDescription> out;
   out.reserve(channels_.size());
   for (auto first = channels_.begin(); first != channels_.end();) {
     auto last = first;
     while (last != channels_.end() && same_codes(last->second, first->second)) ++last;
-    channel_epochs(first, last, &out);
+    channel_epochs(first, last, rule, &out);
     first = last;
   }
   return out;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "v0seed/stationxml.h"
-#include "xml_text.h"
+#include "v0seed/xml_text.h"
 
 namespace v0seed {
 
@@ -14,6 +14,8 @@ constexpr char kRule[] = "* **********************************\n";
 // The accelerometer's stage has no zeros of its own; SAC's response is from
 // displacement, twice differentiated into acceleration: two zeros at the origin.
 constexpr int kZerosOfDisplacement = 2;
+// The END the service gives an epoch that is still open.
+constexpr char kOpenEnd[] = "2599-12-31T23:59:59";
 
 // One comment line: the label, padded to the service's colon column, and the value.
 void comment(std::string& out, const char* label, const std::string& value) {
@@ -53,7 +55,7 @@ std::string sac_pole_zeros(const std::vector<ChannelDescription>& epochs, INT_TI
     comment(out, "CHANNEL   (KCMPNM)", c.channel);
     comment(out, "CREATED", plain_date(created));
     comment(out, "START", plain_date(c.start));
-    comment(out, "END", plain_date(c.end));
+    comment(out, "END", c.open_end ? kOpenEnd : plain_date(c.end));
     comment(out, "DESCRIPTION", c.site_name.empty() ? c.station : c.site_name);
     comment(out, "LATITUDE", number_or_na(c.latitude));
     comment(out, "LONGITUDE", number_or_na(c.longitude));

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "v0seed/stationxml.h"
-#include "xml_text.h"
+#include "v0seed/xml_text.h"
 
 namespace v0seed {
 
@@ -14,15 +14,6 @@ namespace {
 constexpr char kHeader[] =
     "#Network|Station|Location|Channel|Latitude|Longitude|Elevation|Depth|Azimuth|Dip|"
     "SensorDescription|Scale|ScaleFreq|ScaleUnits|SampleRate|StartTime|EndTime\n";
-
-// A text field: a '|' or a line end would split the line, so each becomes a blank.
-std::string field(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c == '|' || c == '\n' || c == '\r') c = ' ';
-  }
-  return out;
-}
 
 std::string number(const std::optional<double>& value) {
   return value ? xml_number(*value) : std::string();
@@ -35,23 +26,25 @@ std::string station_text(const std::vector<ChannelDescription>& epochs) {
   for (const ChannelDescription& c : epochs) {
     const std::optional<AccelerometerResponse>& r = c.response;
     const std::string fields[] = {
-        field(c.network),
-        field(c.station),
-        field(c.location),
-        field(c.channel),
-        number(c.latitude),
-        number(c.longitude),
-        number(c.elevation),
+        table_field(c.network),
+        table_field(c.station),
+        table_field(c.location),
+        table_field(c.channel),
+        // Written as the document writes them, 0 when unknown: readers of
+        // the table take these three as numbers and refuse an empty field.
+        xml_number(c.latitude.value_or(0.0)),
+        xml_number(c.longitude.value_or(0.0)),
+        xml_number(c.elevation.value_or(0.0)),
         xml_number(0.0),  // Depth: the sensors stand at the surface of their site
         number(c.azimuth),
         number(c.dip),
-        field(c.sensor.description),
+        table_field(c.sensor.description),
         r ? xml_number(r->sensitivity()) : std::string(),
         r ? xml_number(r->normalization_frequency) : std::string(),
         r ? std::string(kAccelerationUnit) : std::string(),
         xml_number(c.sample_rate),
         plain_date(c.start),
-        plain_date(c.end),
+        c.open_end ? std::string() : plain_date(c.end),
     };
     for (const std::string& f : fields) {
       if (&f != fields) out += '|';

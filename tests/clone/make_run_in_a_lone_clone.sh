@@ -3,7 +3,7 @@
 #   make_run_in_a_lone_clone.sh SOURCE_DIR
 # Clones the repository of SOURCE_DIR at its HEAD into a fresh temporary
 # folder that holds nothing else, runs `make run` there, and checks that the
-# example's three miniSEED files were written, that the two programs alone
+# example's three miniSEED files were written, that the three programs alone
 # were built (no test in the build folder), that the README's next command,
 # build/driver/v0stationxml -o stations.xml examples/example.v0, writes the
 # example's document, and that nothing appeared beside the clone. Uncommitted changes are not in the clone. Exit status 77 (skipped)
@@ -60,6 +60,7 @@ done
 
 [ -x "$clone/build/driver/v0seed" ] || fail "no converter in build/driver/"
 [ -x "$clone/build/driver/v0stationxml" ] || fail "no v0stationxml in build/driver/"
+[ -x "$clone/build/driver/v0quakeml" ] || fail "no v0quakeml in build/driver/"
 (cd "$clone" && build/driver/v0stationxml -o stations.xml examples/example.v0) \
   >"$work/stationxml.log" 2>&1 || fail "the README's v0stationxml command failed:
 $(cat "$work/stationxml.log")"
@@ -68,4 +69,4 @@ grep -q '<Channel code="HNE" locationCode="00"' "$clone/stations.xml" ||
 [ ! -e "$clone/build/tests" ] || fail "make run built the tests too (build/tests exists)"
 beside=$(ls -A "$work/lone")
 [ "$beside" = "v0seed" ] || fail "the run left files beside the clone: $beside"
-echo "make run in a lone clone of $head: $(echo "$expected" | wc -l) files written, the two programs alone built, stations.xml written"
+echo "make run in a lone clone of $head: $(echo "$expected" | wc -l) files written, the three programs alone built, stations.xml written"

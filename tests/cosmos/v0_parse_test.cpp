@@ -1,6 +1,8 @@
 // What the parser takes from a well-formed entry.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <ostream>
 #include <string>
 
@@ -68,6 +70,28 @@ TEST(Parse, CoordinatesLineAndHeaderSlots) {
     SCOPED_TRACE(c.slot);
     EXPECT_EQ(e->getIntegerHeaderValue(c.slot), c.integer);
     EXPECT_DOUBLE_EQ(e->getRealHeaderValue(c.slot), c.real);
+  }
+  // A value is known unless it is the entry's marker, COSMOS's -999 or not finite.
+  EXPECT_TRUE(e->isKnownReal(2.5));
+  EXPECT_TRUE(e->isKnownReal(0.0));
+  for (const double unknown : {-9999.0, -999.0, HUGE_VAL, -HUGE_VAL, std::nan("")}) {
+    EXPECT_FALSE(e->isKnownReal(unknown)) << unknown;
+  }
+}
+
+// Text lines 2 to 4 (the earthquake) without their line ends, LF or CRLF.
+TEST(Parse, EarthquakeLines) {
+  EXPECT_STREQ(v0_cosmos().getEarthquakeLine(), "");
+  EntryLayout s;
+  s.line2 = "Record of American Canyon Earthquake of Sun Aug 24, 2014 10:20 UTC";
+  s.line3 = "Hypocenter: 38.21550 -122.31167 H= 11km Mw=6.0, Md=5.9(NC), Ml=5.6(NC)";
+  s.line4 = "Origin: 2014/08/24 10:20:44 UTC (NCSN)";
+  for (const char* eol : {"\n", "\r\n"}) {
+    s.eol = eol;
+    const auto e = parse_ok(s);
+    EXPECT_STREQ(e->getEarthquakeLine(), s.line2.c_str());
+    EXPECT_STREQ(e->getHypocenterLine(), s.line3.c_str());
+    EXPECT_STREQ(e->getOriginLine(), s.line4.c_str());
   }
 }
 

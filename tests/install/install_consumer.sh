@@ -15,6 +15,7 @@ prefix=$work/prefix
 
 status=0
 for f in bin/v0seed share/man/man1/v0seed.1 bin/v0stationxml share/man/man1/v0stationxml.1 \
+         bin/v0quakeml share/man/man1/v0quakeml.1 \
          lib/libv0seed_cosmos.a lib/libv0seed_mseed.a \
          include/v0seed/v0_cosmos.h include/v0seed/v0_multiplexor.h \
          include/v0seed/mseed.h include/v0seed/timescale.h include/v0seed/version.h \
@@ -25,7 +26,7 @@ for f in bin/v0seed share/man/man1/v0seed.1 bin/v0stationxml share/man/man1/v0st
     status=1
   fi
 done
-for p in v0seed v0stationxml; do
+for p in v0seed v0stationxml v0quakeml; do
   [ -x "$prefix/bin/$p" ] || { echo "bin/$p is not executable" >&2; status=1; }
 done
 [ "$status" -eq 0 ] || exit 1

@@ -11,7 +11,7 @@
 #include "quiet_time_scale.h"
 #include "v0_test_entry.h"
 #include "v0seed/stationxml.h"
-#include "xml_text.h"
+#include "v0seed/xml_text.h"
 
 // The library under test.
 using namespace v0seed;

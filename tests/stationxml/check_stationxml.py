@@ -6,7 +6,10 @@ Usage: check_stationxml.py DOCUMENT
 Checks the root (namespace, schemaVersion 1.2), the order of the children of
 every element against the schema's sequences, the elements each sequence
 requires, the value rules (latitude, longitude, azimuth, dip, dates, units,
-stage and pole numbers). Each problem is printed on standard error and the
+stage and pole numbers), and the FDSN validator's rules on dates: every
+node's startDate before its endDate, a Network encompassing its Stations and
+a Station its Channels (a parent without endDate encompasses any end, one
+with an endDate no open child), and no two epochs of one channel overlapping. Each problem is printed on standard error and the
 status is 1. Then, whatever it found, it prints every value of the document
 on standard output, one per line, as three fields separated by tabs:
 
@@ -139,6 +142,42 @@ def check_date(text, where):
         problems.append("%s: date %s" % (where, text))
 
 
+def check_spans(root):
+    """The validator's date rules, on Network, Station and Channel."""
+    def span(e):
+        return e.attrib.get("startDate"), e.attrib.get("endDate")
+
+    def check_inside(child, parent, where):
+        cs, ce = span(child)
+        ps, pe = span(parent)
+        if cs and ce and ce <= cs:
+            problems.append("%s: endDate %s not after startDate %s" % (where, ce, cs))
+        if ps and (not cs or cs < ps):
+            problems.append("%s: starts %s, before its parent's startDate %s" % (where, cs, ps))
+        if pe and (not ce or ce > pe):
+            problems.append("%s: ends %s, after its parent's endDate %s" % (where, ce or "never", pe))
+
+    for net in root.iter(NS + "Network"):
+        ns, ne = span(net)
+        if ns and ne and ne <= ns:
+            problems.append("%s: endDate %s not after startDate %s" % (net.attrib.get("code"), ne, ns))
+        for sta in net.findall(NS + "Station"):
+            where = "%s.%s" % (net.attrib.get("code"), sta.attrib.get("code"))
+            check_inside(sta, net, where)
+            epochs = {}
+            for cha in sta.findall(NS + "Channel"):
+                check_inside(cha, sta, where + ".%s.%s" % (cha.attrib.get("locationCode"),
+                                                           cha.attrib.get("code")))
+                key = (cha.attrib.get("locationCode"), cha.attrib.get("code"))
+                epochs.setdefault(key, []).append(span(cha))
+            for (loc, code), spans in epochs.items():
+                spans.sort(key=lambda s: s[0] or "")
+                for (s0, e0), (s1, _) in zip(spans, spans[1:]):
+                    if e0 is None or (s1 is not None and s1 < e0):
+                        problems.append("%s.%s.%s: the epoch from %s to %s overlaps the one from %s"
+                                        % (where, loc, code, s0, e0 or "no end", s1))
+
+
 def walk(e, node, path, out, parent=None):
     """Checks e and its children; collects (node, path, value) triples."""
     name = tag(e)
@@ -192,6 +231,7 @@ def main():
         problems.append("schemaVersion %s" % root.attrib.get("schemaVersion"))
     out = []
     walk(root, "", "", out)
+    check_spans(root)
     for node, path, value in out:
         print("%s\t%s\t%s" % (node, path, value.replace("\t", " ").replace("\n", " ")))
     for p in problems:

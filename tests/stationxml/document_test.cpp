@@ -12,7 +12,7 @@
 #include "quiet_time_scale.h"
 #include "v0_test_entry.h"
 #include "v0seed/stationxml.h"
-#include "xml_text.h"
+#include "v0seed/xml_text.h"
 
 // The library under test.
 using namespace v0seed;
@@ -94,8 +94,7 @@ TEST_F(DocumentTest, ChannelsOfOneStationUnderOneStationSorted) {
 }
 
 // The same channel twice is described once; the same description with
-// another start is the same epoch, which the station spans; the network
-// carries no dates.
+// another start is the same epoch, which the station and the network span.
 TEST_F(DocumentTest, DuplicatesOnceSameDescriptionOneEpoch) {
   const ChannelDescription first = described(tagged("EX01.HNE.CE.00", 7.25));
   EXPECT_EQ(inventory_.add(first), Inventory::Added::kNew);
@@ -107,28 +106,32 @@ TEST_F(DocumentTest, DuplicatesOnceSameDescriptionOneEpoch) {
   doc = document();
   EXPECT_EQ(count(doc, "<Channel "), 1u);
   // 12 samples at 100 per second: the later recording ends 0.12 s after 08:31:30.
-  EXPECT_NE(doc.find("  <Network code=\"CE\">\n"
+  EXPECT_NE(doc.find("  <Network code=\"CE\" startDate=\"2024-03-15T08:31:07.250Z\" "
+                     "endDate=\"2024-03-15T08:31:30.120Z\">\n"
                      "    <Station code=\"EX01\" startDate=\"2024-03-15T08:31:07.250Z\" "
                      "endDate=\"2024-03-15T08:31:30.120Z\">"),
             std::string::npos)
       << doc;
   EXPECT_EQ(count(doc, "startDate=\"2024-03-15T08:31:07.250Z\" endDate=\"2024-03-15T08:31:30.120Z"),
-            2u);
+            3u);
 }
 
 // Recordings of one channel, each given as description (A or B, B another
 // latitude), start and end in seconds after 08:31:00, and input file: the
 // epochs and the messages, the same for the recordings added in the order
-// given and reversed.
+// given and reversed. Each epoch is given with its end under either rule:
+// its recordings' (EpochRule::kRecording), or the next epoch's start, and
+// none for the last (EpochRule::kOpen); the messages are the same.
 TEST_F(DocumentTest, EpochsMergedAndNeverOverlapping) {
   struct Recording {
     char description;
     int start, end;
     const char* file;
   };
+  constexpr int kOpen = -1;
   struct Epoch {
     char description;
-    int start, end;
+    int start, end, open_end;
   };
   const ChannelDescription a = described(tagged("EX01.HNE.CE.00"));
   ChannelDescription b = a;
@@ -154,40 +157,47 @@ TEST_F(DocumentTest, EpochsMergedAndNeverOverlapping) {
         {'A', 40, 50, "3.v0"},
         {'B', 60, 70, "4.v0"},
         {'A', 80, 90, "5.v0"}},
-       {{'A', 0, 50}, {'B', 60, 70}, {'A', 80, 90}},
+       {{'A', 0, 50, 60}, {'B', 60, 70, 80}, {'A', 80, 90, kOpen}},
        ""},
       {"one description overlapping itself",
        {{'A', 0, 10, "1.v0"}, {'A', 5, 30, "2.v0"}},
-       {{'A', 0, 30}},
+       {{'A', 0, 30, kOpen}},
        ""},
       {"one inside another of the same description",
        {{'A', 0, 30, "1.v0"}, {'A', 5, 10, "2.v0"}},
-       {{'A', 0, 30}},
+       {{'A', 0, 30, kOpen}},
        ""},
       {"two descriptions overlapping",
        {{'A', 0, 10, "1.v0"}, {'B', 5, 20, "2.v0"}},
-       {{'A', 0, 5}, {'B', 5, 20}},
+       {{'A', 0, 5, 5}, {'B', 5, 20, kOpen}},
        overlap("1.v0", 0, 10, 5, "2.v0")},
       {"a merged epoch overlapping the next",
        {{'A', 0, 10, "1.v0"}, {'A', 20, 40, "2.v0"}, {'B', 30, 50, "3.v0"}},
-       {{'A', 0, 30}, {'B', 30, 50}},
+       {{'A', 0, 30, 30}, {'B', 30, 50, kOpen}},
        overlap("2.v0", 0, 40, 30, "3.v0")},
       {"another description inside",
        {{'A', 0, 100, "1.v0"}, {'B', 10, 20, "2.v0"}, {'A', 30, 40, "3.v0"}},
-       {{'A', 0, 10}, {'B', 10, 20}, {'A', 30, 40}},
+       {{'A', 0, 10, 10}, {'B', 10, 20, 30}, {'A', 30, 40, kOpen}},
        overlap("1.v0", 0, 100, 10, "2.v0")},
       {"each overlapping the next",
        {{'A', 0, 10, "1.v0"}, {'B', 5, 15, "2.v0"}, {'A', 12, 20, "3.v0"}},
-       {{'A', 0, 5}, {'B', 5, 12}, {'A', 12, 20}},
+       {{'A', 0, 5, 5}, {'B', 5, 12, 12}, {'A', 12, 20, kOpen}},
        overlap("1.v0", 0, 10, 5, "2.v0") + overlap("2.v0", 5, 15, 12, "3.v0")},
       {"end at the next start is no overlap",
        {{'A', 0, 10, "1.v0"}, {'B', 10, 20, "2.v0"}},
-       {{'A', 0, 10}, {'B', 10, 20}},
+       {{'A', 0, 10, 10}, {'B', 10, 20, kOpen}},
+       ""},
+      {"a gap before the next configuration",
+       {{'A', 0, 10, "1.v0"}, {'B', 100, 110, "2.v0"}, {'B', 200, 210, "3.v0"}},
+       {{'A', 0, 10, 100}, {'B', 100, 210, kOpen}},
        ""},
   };
   for (const auto& c : cases) {
-    for (const bool reversed : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (reversed ? ", reversed" : ""));
+    for (const auto& [reversed, rule] :
+         {std::pair(false, EpochRule::kRecording), std::pair(true, EpochRule::kRecording),
+          std::pair(false, EpochRule::kOpen), std::pair(true, EpochRule::kOpen)}) {
+      const bool open = rule == EpochRule::kOpen;
+      SCOPED_TRACE(std::string(c.name) + (reversed ? ", reversed" : "") + (open ? ", open" : ""));
       Inventory inventory;
       std::vector<Recording> recordings = c.recordings;
       if (reversed) std::reverse(recordings.begin(), recordings.end());
@@ -199,14 +209,19 @@ TEST_F(DocumentTest, EpochsMergedAndNeverOverlapping) {
         EXPECT_EQ(inventory.add(d), Inventory::Added::kNew);
       }
       v0seed_test::CapturedMessages captured;
-      const std::vector<ChannelDescription> epochs = inventory.epochs();
+      const std::vector<ChannelDescription> epochs = inventory.epochs(rule);
       EXPECT_EQ(captured.text(), c.err);
       ASSERT_EQ(epochs.size(), c.epochs.size());
       for (size_t i = 0; i < epochs.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(epochs[i].latitude, (c.epochs[i].description == 'A' ? a : b).latitude);
-        EXPECT_EQ(xml_date(epochs[i].start), date(c.epochs[i].start));
-        EXPECT_EQ(xml_date(epochs[i].end), date(c.epochs[i].end));
+        const Epoch& want = c.epochs[i];
+        EXPECT_EQ(epochs[i].latitude, (want.description == 'A' ? a : b).latitude);
+        EXPECT_EQ(xml_date(epochs[i].start), date(want.start));
+        const int end = open ? want.open_end : want.end;
+        EXPECT_EQ(epochs[i].open_end, end == kOpen);
+        if (end != kOpen) {
+          EXPECT_EQ(xml_date(epochs[i].end), date(end));
+        }
       }
     }
   }
@@ -365,7 +380,7 @@ TEST_F(DocumentTest, TextOutputsOfUnknownValues) {
   EXPECT_EQ(with_response,
             "#Network|Station|Location|Channel|Latitude|Longitude|Elevation|Depth|Azimuth|Dip|"
             "SensorDescription|Scale|ScaleFreq|ScaleUnits|SampleRate|StartTime|EndTime\n"
-            "CE|EX 1|00|HNE||-118.2437||0||||" +
+            "CE|EX 1|00|HNE|0|-118.2437|0|0||||" +
                 xml_number(c.response->sensitivity()) +
                 "|1|m/s**2|100|2024-03-15T08:31:07.250|2024-03-15T08:31:07.370\n");
   const std::string pz = sac_pole_zeros({c}, created);
@@ -375,9 +390,48 @@ TEST_F(DocumentTest, TextOutputsOfUnknownValues) {
         "* CREATED           : 2023-11-14T22:13:20.000\n", "* LOCATION   (KHOLE): 00\n"}) {
     EXPECT_NE(pz.find(line), std::string::npos) << line << pz;
   }
+  // An open epoch: no EndTime, and the service's END of an open epoch.
+  c.open_end = true;
+  EXPECT_EQ(station_text({c}).substr(station_text({c}).rfind('|')), "|\n");
+  EXPECT_NE(sac_pole_zeros({c}, created).find("* END               : 2599-12-31T23:59:59\n"),
+            std::string::npos);
   c.response.reset();
   EXPECT_EQ(sac_pole_zeros({c}, created), "");
   EXPECT_NE(station_text({c}).find("|0|||||||100|"), std::string::npos) << station_text({c});
+}
+
+// A Network spans its stations and a Station its channels, from the earliest
+// start to the latest end; open epochs leave the end out all the way up.
+TEST_F(DocumentTest, NetworkAndStationsSpanTheirChannels) {
+  inventory_.add(described(tagged("EX01.HNE.CE.00", 7.25)));
+  inventory_.add(described(tagged("EX01.HNN.CE.00", 9.0)));
+  inventory_.add(described(tagged("EX02.HNE.CE.00", 30.0)));
+  inventory_.add(described(tagged("AB12.HNZ.NP.00", 50.0)));
+  DocumentOrigin origin;
+  origin.created = nepoch_to_int(1700000000.0);
+  std::string doc = stationxml_document(inventory_.epochs(EpochRule::kRecording), origin);
+  size_t at = 0;
+  for (const char* element : {"<Network code=\"CE\" startDate=\"2024-03-15T08:31:07.250Z\" "
+                              "endDate=\"2024-03-15T08:31:30.120Z\">",
+                              "<Station code=\"EX01\" startDate=\"2024-03-15T08:31:07.250Z\" "
+                              "endDate=\"2024-03-15T08:31:09.120Z\">",
+                              "<Station code=\"EX02\" startDate=\"2024-03-15T08:31:30.000Z\" "
+                              "endDate=\"2024-03-15T08:31:30.120Z\">",
+                              "<Network code=\"NP\" startDate=\"2024-03-15T08:31:50.000Z\" "
+                              "endDate=\"2024-03-15T08:31:50.120Z\">"}) {
+    at = position(doc, element, at);
+  }
+  doc = stationxml_document(inventory_.epochs(EpochRule::kOpen), origin);
+  EXPECT_EQ(count(doc, "endDate="), 0u) << doc;
+  at = 0;
+  for (const char* element : {"<Network code=\"CE\" startDate=\"2024-03-15T08:31:07.250Z\">",
+                              "<Station code=\"EX01\" startDate=\"2024-03-15T08:31:07.250Z\">",
+                              "<Channel code=\"HNN\" locationCode=\"00\" "
+                              "startDate=\"2024-03-15T08:31:09.000Z\">",
+                              "<Station code=\"EX02\" startDate=\"2024-03-15T08:31:30.000Z\">",
+                              "<Network code=\"NP\" startDate=\"2024-03-15T08:31:50.000Z\">"}) {
+    at = position(doc, element, at);
+  }
 }
 
 // SOURCE_DATE_EPOCH: seconds since 1970 as date +%s writes them, or now. The

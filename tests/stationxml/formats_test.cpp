@@ -12,15 +12,19 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "recordings.h"
 #include "run_v0seed.h"
+#include "sac_header.h"
 #include "stationxml_run.h"
 #include "third_party_skip.h"
 
 namespace stationxml_test {
 namespace {
+
+using namespace v0seed_test;  // the SAC header and its word names
 
 using e2e::fixture;
 using e2e::TempDir;
@@ -70,31 +74,6 @@ std::vector<std::string> split(const std::string& line, char sep) {
   return out;
 }
 
-// A binary SAC file written big-endian (mseed2sac -f 4): 70 floats, 40
-// integers, then 8-character texts (KEVNM 16).
-class SacHeader {
- public:
-  explicit SacHeader(std::string bytes) : bytes_(std::move(bytes)) {}
-  bool complete() const { return bytes_.size() >= 632; }
-  float real(int index) const {
-    uint32_t word = 0;
-    for (int i = 0; i < 4; ++i) {
-      word = (word << 8) | static_cast<unsigned char>(bytes_[4 * index + i]);
-    }
-    float f;
-    std::memcpy(&f, &word, sizeof f);
-    return f;
-  }
-  std::string text(int offset) const { return trim(bytes_.substr(440 + offset, 8)); }
-
- private:
-  std::string bytes_;
-};
-// Header word indexes and text offsets of the SAC header.
-constexpr int kScale = 3, kStla = 31, kStlo = 32, kStel = 33, kStdp = 34, kCmpaz = 57, kCmpinc = 58;
-constexpr int kKstnm = 0, kKhole = 24, kKcmpnm = 160, kKnetwk = 168, kKinst = 184;
-constexpr float kSacUndefined = -12345.0f;
-
 // The table v0stationxml writes for the files, as text.
 TEST_P(StationText, OneLinePerEpochWithTheHeaderValues) {
   TempDir dir;
@@ -136,8 +115,9 @@ TEST_P(StationText, OneLinePerEpochWithTheHeaderValues) {
   }
 }
 
-// Unknown values are empty fields: no coordinates anywhere, no orientation,
-// no response.
+// Unknown values are empty fields (no response), except an unknown latitude,
+// longitude or elevation, written 0 as in the document: ObsPy's station-text
+// reader takes these three as numbers and refuses an empty field.
 TEST(StationTextOfSmallFixture, UnknownValuesAreEmptyFields) {
   TempDir dir;
   const e2e::RunResult run =
@@ -149,6 +129,7 @@ TEST(StationTextOfSmallFixture, UnknownValuesAreEmptyFields) {
     SCOPED_TRACE(lines[i]);
     const std::vector<std::string> f = split(lines[i], '|');
     ASSERT_EQ(f.size(), 17u);
+    EXPECT_EQ(f[6], "0") << "unknown elevation";
     EXPECT_EQ(f[11], "") << "no response: no scale";
     EXPECT_EQ(f[12], "");
     EXPECT_EQ(f[13], "");
@@ -160,13 +141,23 @@ TEST(StationTextOfSmallFixture, UnknownValuesAreEmptyFields) {
 // and KINST (the sensor's first 8 characters). The recordings of real length
 // only: Debian's mseed2sac 2.3 matched a line to a trace of a few seconds (as
 // those of structure_relative_orientation.v0) only when the line's StartTime
-// lay some 45 seconds or more before the trace, whatever its EndTime.
-TEST_P(StationText, Mseed2sacReadsItIntoTheSacHeaders) {
-  const std::vector<std::string> real = {inputs(GetParam())[0], inputs(GetParam())[1]};
+// lay some 45 seconds or more before the trace, whatever its EndTime. The
+// open epochs of --epochs open, without EndTime, match as well.
+class StationTextEpochs : public testing::TestWithParam<std::tuple<bool, const char*>> {
+ protected:
+  void SetUp() override {
+    for (const Recording& r : v0seed_test::recordings(real())) V0SEED_NEED_RECORDING(r);
+  }
+  bool real() const { return std::get<0>(GetParam()); }
+  const char* rule() const { return std::get<1>(GetParam()); }
+};
+
+TEST_P(StationTextEpochs, Mseed2sacReadsItIntoTheSacHeaders) {
+  const std::vector<std::string> real = {inputs(this->real())[0], inputs(this->real())[1]};
   TempDir converted;
   const e2e::RunResult conversion = run_converter(real, converted.path());
   ASSERT_EQ(conversion.status, 0) << conversion.err;
-  std::vector<std::string> args = {"--format", "text", "-o", "stations.txt"};
+  std::vector<std::string> args = {"--format", "text", "--epochs", rule(), "-o", "stations.txt"};
   args.insert(args.end(), real.begin(), real.end());
   const e2e::RunResult run = run_stationxml(args, converted.path());
   ASSERT_EQ(run.status, 0) << run.err;
@@ -176,7 +167,7 @@ TEST_P(StationText, Mseed2sacReadsItIntoTheSacHeaders) {
     for (const HeaderChannel& h : header_channels(f)) headers.push_back(h);
   }
   std::map<std::string, std::string> sensors;
-  for (const Recording& r : v0seed_test::recordings(GetParam())) {
+  for (const Recording& r : v0seed_test::recordings(this->real())) {
     sensors[r.station] = r.sensor.substr(0, 8);
   }
   size_t checked = 0;
@@ -197,27 +188,35 @@ TEST_P(StationText, Mseed2sacReadsItIntoTheSacHeaders) {
     ASSERT_EQ(written.size(), 1u);
     const SacHeader sh(e2e::read_file(sac.path() / *written.begin()));
     ASSERT_TRUE(sh.complete());
-    const std::string name = sh.text(kKnetwk) + "." + sh.text(kKstnm) + "." +
-                             (sh.text(kKhole) == "-12345" ? std::string() : sh.text(kKhole)) + "." +
-                             sh.text(kKcmpnm);
+    const std::string name = sh.text(kSacKnetwk) + "." + sh.text(kSacKstnm) + "." +
+                             (sh.text(kSacKhole) == "-12345" ? std::string() : sh.text(kSacKhole)) +
+                             "." + sh.text(kSacKcmpnm);
     const HeaderChannel* h = nullptr;
     for (const HeaderChannel& c : headers) {
       if (id(c) == name) h = &c;
     }
     ASSERT_NE(h, nullptr) << name;
-    EXPECT_NE(sh.real(kScale), kSacUndefined) << "the table did not match";
-    EXPECT_LT(rel(sh.real(kScale), h->sensor_gain * h->digitizer_gain), 1e-6);
-    EXPECT_LT(rel(sh.real(kStla), *h->latitude), 1e-6);
-    EXPECT_LT(rel(sh.real(kStlo), *h->longitude), 1e-6);
-    EXPECT_LT(rel(sh.real(kStel), *h->elevation), 1e-6);
-    EXPECT_EQ(sh.real(kStdp), 0.0f);
-    EXPECT_EQ(sh.real(kCmpaz), *h->azimuth);
-    EXPECT_EQ(sh.real(kCmpinc), *h->dip + 90.0);
-    EXPECT_EQ(sh.text(kKinst), sensors[h->station]);
+    EXPECT_NE(sh.real(kSacScale), kSacUndefined) << "the table did not match";
+    EXPECT_LT(rel(sh.real(kSacScale), h->sensor_gain * h->digitizer_gain), 1e-6);
+    EXPECT_LT(rel(sh.real(kSacStla), *h->latitude), 1e-6);
+    EXPECT_LT(rel(sh.real(kSacStlo), *h->longitude), 1e-6);
+    EXPECT_LT(rel(sh.real(kSacStel), *h->elevation), 1e-6);
+    EXPECT_EQ(sh.real(kSacStdp), 0.0f);
+    EXPECT_EQ(sh.real(kSacCmpaz), *h->azimuth);
+    EXPECT_EQ(sh.real(kSacCmpinc), *h->dip + 90.0);
+    EXPECT_EQ(sh.text(kSacKinst), sensors[h->station]);
     ++checked;
   }
   EXPECT_EQ(checked, headers.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(OfRealSizeAndShape, StationTextEpochs,
+                         testing::Combine(testing::Values(false, true),
+                                          testing::Values("recording", "open")),
+                         [](const testing::TestParamInfo<std::tuple<bool, const char*>>& i) {
+                           return std::string(std::get<0>(i.param) ? "real_" : "generated_") +
+                                  std::get<1>(i.param);
+                         });
 
 // One pole-zero block per channel, the layout's comment lines, two zeros at
 // the origin, the accelerometer's poles and CONSTANT = A0 x sensitivity, all

@@ -117,14 +117,15 @@ TEST_P(RecordingHeaders, EveryChannelCarriesItsHeaderValues) {
   EXPECT_EQ(std::set<std::string>(channels.begin(), channels.end()), expected_channels);
 
   // One station, at the first channel's place, named after text line 5; the
-  // network without dates.
+  // network spanning it.
   ASSERT_EQ(doc.stations().size(), 1u);
   const std::string station = doc.stations()[0];
   EXPECT_EQ(doc.at(station, "Site/Name"), trim(entries[0].text[4].substr(40)));
   EXPECT_LT(rel(doc.number(station, "Latitude"), *headers[0].latitude), 1e-12);
   EXPECT_LT(rel(doc.number(station, "Longitude"), *headers[0].longitude), 1e-12);
-  EXPECT_FALSE(doc.has(headers[0].network, "@startDate"));
-  EXPECT_FALSE(doc.has(headers[0].network, "@endDate"));
+  EXPECT_EQ(doc.at(headers[0].network, "@startDate"), doc.at(station, "@startDate"));
+  EXPECT_EQ(doc.at(headers[0].network, "@endDate"), doc.at(station, "@endDate"));
+  EXPECT_EQ(doc.at(station, "@startDate"), iso_date(headers[0].start_ms));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -458,6 +459,57 @@ TEST(Epochs, AnArchiveOfOneChannel) {
   EXPECT_EQ(std::set<std::string>(channels.begin(), channels.end()), expected);
   EXPECT_EQ(doc.at("CE.EX01", "@startDate"), "2024-03-15T08:31:07.250Z");
   EXPECT_EQ(doc.at("CE.EX01", "@endDate"), "2024-03-15T08:50:11.250Z");
+
+  // --epochs open: each epoch lasts until the next configuration starts, the
+  // last has no end, and neither have the station and the network; the
+  // same message, and the validator's date rules still hold.
+  std::vector<std::string> open_args = {"--epochs", "open"};
+  open_args.insert(open_args.end(), names.begin(), names.end());
+  const e2e::RunResult open = run_stationxml(open_args, dir.path());
+  ASSERT_EQ(open.status, 0) << open.err;
+  EXPECT_EQ(open.err, forward.err);
+  const Document open_doc = read_document(open.out);
+  ASSERT_TRUE(open_doc.parsed) << open_doc.problems;
+  const struct {
+    const char* start;
+    const char* end;  // null: open
+  } open_epochs[] = {{"08:31:07.250", "08:45:07.250"},
+                     {"08:45:07.250", "08:50:07.250"},
+                     {"08:50:07.250", "08:50:08.250"},
+                     {"08:50:08.250", nullptr}};
+  for (const auto& e : open_epochs) {
+    const std::string node = std::string("CE.EX01.00.HNE@2024-03-15T") + e.start + "Z";
+    SCOPED_TRACE(node);
+    ASSERT_TRUE(open_doc.has(node, "@startDate"));
+    if (e.end != nullptr) {
+      EXPECT_EQ(open_doc.at(node, "@endDate"), std::string("2024-03-15T") + e.end + "Z");
+    } else {
+      EXPECT_FALSE(open_doc.has(node, "@endDate"));
+    }
+  }
+  EXPECT_EQ(open_doc.channels().size(), 4u);
+  EXPECT_EQ(open_doc.at("CE.EX01", "@startDate"), "2024-03-15T08:31:07.250Z");
+  EXPECT_FALSE(open_doc.has("CE.EX01", "@endDate"));
+  EXPECT_EQ(open_doc.at("CE", "@startDate"), "2024-03-15T08:31:07.250Z");
+  EXPECT_FALSE(open_doc.has("CE", "@endDate"));
+  // The station text of the open epochs: the last without EndTime.
+  open_args.insert(open_args.begin(), {"--format", "text"});
+  const std::vector<std::string> text = split_lines(run_stationxml(open_args, dir.path()).out);
+  ASSERT_EQ(text.size(), 5u);
+  EXPECT_EQ(text[3].substr(text[3].size() - 48),
+            "|2024-03-15T08:50:07.250|2024-03-15T08:50:08.250");
+  EXPECT_EQ(text[4].substr(text[4].size() - 25), "|2024-03-15T08:50:08.250|");
+}
+
+// Open epochs (no endDate on the last epoch, its station and its network)
+// are valid by the official schema too.
+TEST(StationXmlSchema, OfficialSchemaTakesOpenEpochs) {
+  V0SEED_NEED_SCHEMA(kOfficialStationXmlSchema);
+  TempDir dir;
+  const e2e::RunResult run = run_stationxml({"--epochs", "open", kExample}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Document doc = read_document(run.out);
+  EXPECT_TRUE(doc.parsed) << doc.problems;
 }
 
 // ---------------------------------------------------------------------------
@@ -662,7 +714,9 @@ TEST(CommandLine, UsageErrorsAndFailuresEndWithStatusOneAndNoDocument) {
       " --format xml|text|sacpz writes StationXML (the default), the FDSN station text or SAC "
       "pole-zero files\n"
       " --source TEXT names the document's Source (default v0seed)\n"
-      " --sender TEXT names the document's Sender (default none)\n";
+      " --sender TEXT names the document's Sender (default none)\n"
+      " --epochs recording|open ends each channel epoch with its last recording (the default) or "
+      "with the next configuration's first\n";
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -706,6 +760,11 @@ TEST(CommandLine, UsageErrorsAndFailuresEndWithStatusOneAndNoDocument) {
        "0",
        1,
        "v0stationxml: --format json is not one of xml, text, sacpz\n" + usage},
+      {"unknown epoch rule",
+       {"--epochs", "recordings", kExample},
+       "0",
+       1,
+       "v0stationxml: --epochs recordings is not one of recording, open\n" + usage},
       {"no input", {"-o", "x.xml"}, "0", 1, usage},
       {"only --", {"--"}, "0", 1, usage},
       {"nothing to describe",

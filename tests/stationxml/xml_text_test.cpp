@@ -10,7 +10,7 @@
 
 #include "leap_table.h"
 #include "times.h"
-#include "xml_text.h"
+#include "v0seed/xml_text.h"
 
 // The library under test.
 using namespace v0seed;
@@ -93,6 +93,29 @@ TEST_F(XmlDate, InsideALeapSecondIsTheSameFractionOfTheNextSecond) {
   EXPECT_EQ(xml_date(at(2016, 366, 23, 59, 59, 750000)), "2016-12-31T23:59:59.750Z");
   // Eight seconds after 23:59:55 is 00:00:02 across the leap second.
   EXPECT_EQ(xml_date(add_time(at(2016, 366, 23, 59, 55, 0), 8, 0)), "2017-01-01T00:00:02.000Z");
+}
+
+// Seconds since 1970 on the civil calendar, without the time scale: the
+// dates SOURCE_DATE_EPOCH names, and those of the time scale's nominal
+// seconds (which skip the leap second) across the years.
+TEST_F(XmlDate, DateOfSecondsSince1970) {
+  const struct {
+    long long seconds;
+    const char* date;
+  } cases[] = {{0, "1970-01-01T00:00:00.000Z"},
+               {-1, "1969-12-31T23:59:59.000Z"},
+               {1700000000, "2023-11-14T22:13:20.000Z"},
+               {951782400, "2000-02-29T00:00:00.000Z"},
+               {1483228799, "2016-12-31T23:59:59.000Z"},
+               {1483228800, "2017-01-01T00:00:00.000Z"},
+               {-62135596800, "0001-01-01T00:00:00.000Z"},
+               {253402300799, "9999-12-31T23:59:59.000Z"},
+               {-2208988800, "1900-01-01T00:00:00.000Z"},
+               {4107542400, "2100-03-01T00:00:00.000Z"}};
+  for (const auto& c : cases) EXPECT_EQ(xml_date_of_seconds(c.seconds), c.date) << c.seconds;
+  for (long long s = -62135596800; s < 253402300799; s += 86400LL * 997 + 3607) {
+    ASSERT_EQ(xml_date_of_seconds(s), xml_date(nepoch_to_int(static_cast<double>(s)))) << s;
+  }
 }
 
 TEST_F(XmlDate, CeilingToAWholeMillisecond) {

@@ -79,6 +79,11 @@ inline std::string schema_missing(const std::string& name) {
                              "official schemas", name);
 }
 
+// Path of the official schema `name`, or "" when it cannot be read.
+inline std::string official_schema(const std::string& name) {
+  return schema_missing(name).empty() ? std::string(V0SEED_SCHEMAS) + "/" + name : std::string();
+}
+
 // Throws std::runtime_error naming the file unless it opens for reading;
 // returns the path.
 inline const std::string& require_fixture(const std::string& path) {

@@ -180,11 +180,22 @@ class v0_cosmos {
   // Text line 6 without its line end (the station's coordinates in words, as
   // "Coords: 37.8632 -122.2769  Site Geology:"); empty before an entry is parsed.
   const char* getCoordinatesLine() const;
+  // Text lines 2 to 4 without their line ends, the earthquake the entry
+  // recorded: its name ("Record of American Canyon Earthquake of Sun Aug 24,
+  // 2014 10:20 UTC"), hypocentre and magnitudes ("Hypocenter: 38.21550
+  // -122.31167 H= 11km Mw=6.0, Md=5.9(NC)") and origin time ("Origin:
+  // 2014/08/24 10:20:44 UTC (NCSN)"); empty before an entry is parsed.
+  const char* getEarthquakeLine() const;
+  const char* getHypocenterLine() const;
+  const char* getOriginLine() const;
   // The value of a slot of the integer or real array as stored (the slots no
   // line reached hold -999); the missing-value marker of the entry for a slot
   // outside 0 to 99.
   int getIntegerHeaderValue(int slot) const;
   double getRealHeaderValue(int slot) const;
+  // Whether a value of the real header holds one: finite, and neither the
+  // entry's marker of a missing value (text line 13) nor COSMOS's, -999.
+  bool isKnownReal(double v) const;
   const char* getCommentLines() const;
   const char* getRealFormatPrintf() const;
   const char* getDatalessStart() const;
@@ -270,6 +281,9 @@ class v0_cosmos {
   std::optional<std::string> loc_code;
   char station_description[V0_STATION_DESCRIP_LEN + 1] = {};
   std::string coordinates_line;
+  std::string earthquake_line;
+  std::string hypocenter_line;
+  std::string origin_line;
   std::optional<std::string> comment_lines;
   char real_format[28] = {};
   std::optional<std::string> dataless_start;

@@ -26,6 +26,7 @@
 #include <tuple>
 #include <vector>
 
+#include "v0seed/document.h"
 #include "v0seed/timescale.h"
 #include "v0seed/v0_cosmos.h"
 
@@ -36,6 +37,11 @@ namespace v0seed {
 
 // Standard gravity, m/s^2 per g.
 constexpr double kStandardGravity = 9.80665;
+
+// The unit names every output of a response gives, in the FDSN spelling.
+constexpr char kAccelerationUnit[] = "m/s**2";
+constexpr char kVoltUnit[] = "V";
+constexpr char kCountUnit[] = "count";
 
 // Poles (rad/s) of a second-order accelerometer with natural frequency
 // natural_frequency (Hz) and damping (fraction of critical), w0 = 2 pi fn:
@@ -108,6 +114,10 @@ struct ChannelDescription {
   std::string channel;
   INT_TIME start{};  // the first sample, to the millisecond, as in the records
   INT_TIME end{};    // the time after the last sample: start + samples / rate
+  // An epoch that lasts until further notice (the last epoch of its codes
+  // under EpochRule::kOpen): it has no end date, and end is that of its last
+  // recording.
+  bool open_end = false;
   // Absent when the V0 header leaves the value unknown (or out of range);
   // latitude and longitude unknown in the real header are taken from text
   // line 6 ("Coords: 37.8632 -122.2769") when it gives them.
@@ -162,6 +172,15 @@ bool describe_channel(v0_cosmos* entry, const char* file_name, ChannelDescriptio
 // ---------------------------------------------------------------------------
 // The document.
 
+// How far a channel epoch reaches.
+enum class EpochRule {
+  // Over its recordings: from the first one's start to the last one's end.
+  kRecording,
+  // From its first recording until the next epoch of its codes (another
+  // configuration) starts; the last epoch of the codes has no end.
+  kOpen,
+};
+
 // The channels of a document. Entries are added one by one; epochs() gives
 // the epochs the document describes.
 class Inventory {
@@ -184,8 +203,10 @@ class Inventory {
   // next one of its codes ends where that one starts, after a message on
   // standard error naming both input files. The result does not depend on
   // the order of the adds, apart from which of two descriptions with the
-  // same codes and start is kept.
-  std::vector<ChannelDescription> epochs() const;
+  // same codes and start is kept. With EpochRule::kOpen each epoch then
+  // reaches to the start of the next epoch of its codes, and the last one
+  // of its codes is open (open_end).
+  std::vector<ChannelDescription> epochs(EpochRule rule = EpochRule::kRecording) const;
 
  private:
   using Key = std::tuple<std::string, std::string, std::string, std::string, int, int, int>;
@@ -206,9 +227,10 @@ struct DocumentOrigin {
 };
 
 // The FDSN StationXML 1.2 document of the channel epochs (as
-// Inventory::epochs gives them): one Network per network code, without
-// dates, one Station per station code in it spanning its channels' dates,
-// one Channel per epoch.
+// Inventory::epochs gives them): one Network per network code, one Station
+// per station code in it, one Channel per epoch. A Station spans its
+// channels' dates and a Network its stations': startDate the earliest
+// start, endDate the latest end, none when one of them is open.
 std::string stationxml_document(const std::vector<ChannelDescription>& epochs,
                                 const DocumentOrigin& origin);
 
@@ -216,32 +238,17 @@ std::string stationxml_document(const std::vector<ChannelDescription>& epochs,
 // line per epoch, NET|STA|LOC|CHA|Latitude|Longitude|Elevation|Depth|
 // Azimuth|Dip|SensorDescription|Scale|ScaleFreq|ScaleUnits|SampleRate|
 // StartTime|EndTime, a field empty where the value is unknown (Scale,
-// ScaleFreq and ScaleUnits are the InstrumentSensitivity's).
+// ScaleFreq and ScaleUnits are the InstrumentSensitivity's) or the epoch
+// open (EndTime), except Latitude, Longitude and Elevation, which are
+// written 0 as in the document (readers take these three as numbers).
 std::string station_text(const std::vector<ChannelDescription>& epochs);
 
 // SAC pole-zero blocks, one per epoch with a response, in the layout of the
 // FDSN SAC PZ service: comment lines, then ZEROS, POLES and CONSTANT for
 // ground displacement in metres to counts (the accelerometer's poles, its
-// zeros and two more at the origin, CONSTANT = A0 x sensitivity).
+// zeros and two more at the origin, CONSTANT = A0 x sensitivity). The END of
+// an open epoch is the service's 2599-12-31T23:59:59.
 std::string sac_pole_zeros(const std::vector<ChannelDescription>& epochs, INT_TIME created);
-
-// The time the document is created: the seconds since 1970 (UTC, without
-// leap seconds) that the environment variable SOURCE_DATE_EPOCH holds when it
-// is set and not empty, else the current time. False, after a message on
-// standard error, when SOURCE_DATE_EPOCH is not a whole number of seconds
-// or falls outside the years 1 to 9999 (the Created time has a four-digit
-// year).
-bool document_creation_time(INT_TIME* created);
-
-// Writes the document to standard output when path is null or "-", otherwise
-// to the file path, atomically, as v0seed writes its files (v0seed/output_file.h):
-// the file takes the name only when complete, whatever ends the process (an
-// earlier file of that name stays intact until then, and nothing is left
-// behind on failure or by a signal). A path that names a symbolic link,
-// a device or a pipe is written through in place instead. False after a
-// message on standard error when it cannot be written, also past the
-// file-size limit (the output files' handlers turn SIGXFSZ into EFBIG).
-bool write_document(const std::string& text, const char* path);
 
 }  // namespace v0seed
 

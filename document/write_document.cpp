@@ -8,18 +8,18 @@
 #include <cstring>
 #include <string>
 
+#include "v0seed/document.h"
 #include "v0seed/message.h"
 #include "v0seed/output_file.h"
-#include "v0seed/stationxml.h"
 
 namespace v0seed {
 
 namespace {
 
-constexpr const char* kMsgCannotWrite = "Can't write the StationXML document to %s: %s\n";
+constexpr const char* kMsgCannotWrite = "Can't write the %s to %s: %s\n";
 
-void cannot_write(const char* where, int err) {
-  v0seed::message(kMsgCannotWrite, where, std::strerror(err));
+void cannot_write(const char* what, const char* where, int err) {
+  v0seed::message(kMsgCannotWrite, what, where, std::strerror(err));
 }
 
 bool write_all(int fd, const char* p, size_t n) {
@@ -39,7 +39,7 @@ bool write_all(int fd, const char* p, size_t n) {
 
 }  // namespace
 
-bool write_document(const std::string& text, const char* path) {
+bool write_document(const std::string& text, const char* path, const char* what) {
   // The output files' signal handlers, before the first byte goes anywhere:
   // a write past the file-size limit then fails with EFBIG and is reported
   // like any other, on standard output and through a link as in a file,
@@ -47,7 +47,7 @@ bool write_document(const std::string& text, const char* path) {
   v0seed::prepare_output_files();
   if (path == nullptr || std::strcmp(path, "-") == 0) {
     if (!write_all(STDOUT_FILENO, text.data(), text.size())) {
-      cannot_write("standard output", errno);
+      cannot_write(what, "standard output", errno);
       return false;
     }
     return true;
@@ -66,7 +66,7 @@ bool write_document(const std::string& text, const char* path) {
       if (!write_all(fd, text.data(), text.size())) err = errno;
       if (::close(fd) != 0 && err == 0) err = errno;
     }
-    if (err != 0) cannot_write(path, err);
+    if (err != 0) cannot_write(what, path, err);
     return err == 0;
   }
 
@@ -76,12 +76,12 @@ bool write_document(const std::string& text, const char* path) {
   // the name in one step.
   v0seed::OutputFile out(path);
   if (!out.ok()) {
-    cannot_write(path, out.error());
+    cannot_write(what, path, out.error());
     return false;
   }
   if (!out.write_all(text.data(), text.size()) ||
       out.commit() != v0seed::OutputFile::Commit::done) {
-    cannot_write(path, out.error());
+    cannot_write(what, path, out.error());
     return false;
   }
   return true;

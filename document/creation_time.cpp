@@ -6,8 +6,8 @@
 #include <ctime>
 #include <system_error>
 
+#include "v0seed/document.h"
 #include "v0seed/message.h"
-#include "v0seed/stationxml.h"
 #include "v0seed/timescale.h"
 
 namespace v0seed {
@@ -25,10 +25,10 @@ constexpr long long kLastSecondOfYear9999 = 253402300799LL;
 
 }  // namespace
 
-bool document_creation_time(INT_TIME* created) {
+bool document_creation_seconds(long long* created) {
   const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
   if (epoch == nullptr || epoch[0] == '\0') {
-    *created = nepoch_to_int(static_cast<double>(std::time(nullptr)));
+    *created = static_cast<long long>(std::time(nullptr));
     return true;
   }
   // Digits with an optional minus sign, nothing else: the form of date +%s.
@@ -43,6 +43,13 @@ bool document_creation_time(INT_TIME* created) {
     v0seed::message(kMsgEpochOutsideYears, epoch);
     return false;
   }
+  *created = seconds;
+  return true;
+}
+
+bool document_creation_time(INT_TIME* created) {
+  long long seconds = 0;
+  if (!document_creation_seconds(&seconds)) return false;
   *created = nepoch_to_int(static_cast<double>(seconds));
   return true;
 }

@@ -1,5 +1,6 @@
-// Escaped character data, numbers and dates of the document.
-#include "xml_text.h"
+// Escaped character data, numbers and dates of the documents, the XML
+// element writer and the fields of the text tables.
+#include "v0seed/xml_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -146,12 +147,81 @@ std::string plain_date(INT_TIME t) {
   return d;
 }
 
+std::string xml_date_of_seconds(long long seconds) {
+  // Days and second of the day, then the civil date of the day (the
+  // proleptic Gregorian calendar, counted in 400-year eras from 0000-03-01).
+  constexpr long long kSecondsPerDay = 86400;
+  long long days = seconds / kSecondsPerDay;
+  long long of_day = seconds % kSecondsPerDay;
+  if (of_day < 0) {
+    of_day += kSecondsPerDay;
+    --days;
+  }
+  days += 719468;  // from 0000-03-01 to 1970-01-01
+  const long long era = (days >= 0 ? days : days - 146096) / 146097;
+  const long long of_era = days - era * 146097;
+  const long long year_of_era = (of_era - of_era / 1460 + of_era / 36524 - of_era / 146096) / 365;
+  const long long of_year = of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const long long month_from_march = (5 * of_year + 2) / 153;
+  const long long day = of_year - (153 * month_from_march + 2) / 5 + 1;
+  const long long month = month_from_march < 10 ? month_from_march + 3 : month_from_march - 9;
+  const long long year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.000Z", year, month, day,
+                of_day / 3600, of_day / 60 % 60, of_day % 60);
+  return buf;
+}
+
 bool time_before(const INT_TIME& a, const INT_TIME& b) {
   const INT_TIME x = normalize_time(a);
   const INT_TIME y = normalize_time(b);
   if (x.year != y.year) return x.year < y.year;
   if (x.second != y.second) return x.second < y.second;
   return x.usec < y.usec;
+}
+
+std::string table_field(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == '|' || c == '\n' || c == '\r') c = ' ';
+  }
+  return out;
+}
+
+void XmlText::open(const char* tag, const XmlAttributes& attributes) {
+  start_tag(tag, attributes);
+  out_ += ">\n";
+  ++depth_;
+}
+
+void XmlText::close(const char* tag) {
+  --depth_;
+  indent();
+  out_ += "</";
+  out_ += tag;
+  out_ += ">\n";
+}
+
+void XmlText::leaf(const char* tag, std::string_view text, const XmlAttributes& attributes) {
+  start_tag(tag, attributes);
+  out_ += '>';
+  out_ += xml_escape(text);
+  out_ += "</";
+  out_ += tag;
+  out_ += ">\n";
+}
+
+void XmlText::start_tag(const char* tag, const XmlAttributes& attributes) {
+  indent();
+  out_ += '<';
+  out_ += tag;
+  for (const auto& [name, value] : attributes) {
+    out_ += ' ';
+    out_ += name;
+    out_ += "=\"";
+    out_ += xml_escape(value);
+    out_ += '"';
+  }
 }
 
 }  // namespace v0seed

@@ -105,7 +105,8 @@ constexpr Field<uint8_t> kFrameCount{7};
 
 }  // namespace blockette_1001
 
-// Field f of the header at header, most significant byte first when big.
+// The value of field f in the header that starts at header, read most
+// significant byte first when big.
 template <typename T>
 T get(const unsigned char* header, Field<T> f, bool big) {
   using U = std::make_unsigned_t<T>;
@@ -117,8 +118,8 @@ T get(const unsigned char* header, Field<T> f, bool big) {
   return static_cast<T>(v);
 }
 
-// Writes value into field f of the header at header, most significant byte
-// first when big. The value's type is the field's: a wider number converts
+// Writes value into field f of the header that starts at header, most
+// significant byte first when big. The value's type is the field's: a wider number converts
 // to it (keeping its low bytes) where the call is made.
 template <typename T>
 void put(unsigned char* header, Field<T> f, typename Field<T>::value_type value, bool big) {

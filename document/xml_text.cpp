@@ -173,11 +173,7 @@ std::string xml_date_of_seconds(long long seconds) {
 }
 
 bool time_before(const INT_TIME& a, const INT_TIME& b) {
-  const INT_TIME x = normalize_time(a);
-  const INT_TIME y = normalize_time(b);
-  if (x.year != y.year) return x.year < y.year;
-  if (x.second != y.second) return x.second < y.second;
-  return x.usec < y.usec;
+  return earlier(normalize_time(a), normalize_time(b));
 }
 
 std::string table_field(std::string_view text) {

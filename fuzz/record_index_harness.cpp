@@ -61,9 +61,7 @@ std::vector<unsigned char> fresh_records(const std::uint8_t* data, std::size_t s
   channel->location = "00";
   channel->channel = "HNZ";
   channel->from = start;
-  int seconds = 0, usecs = 0;
-  time_interval2(n, 100, 1, &seconds, &usecs);
-  channel->to = add_time(start, seconds, usecs);
+  channel->to = v0seed::sample_time(start, 100, 1, n);
   return out;
 }
 

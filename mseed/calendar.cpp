@@ -66,6 +66,13 @@ void time_interval2(int n, int rate, int rate_mult, int* seconds, int* usecs) {
 }
 
 namespace v0seed {
+
+bool earlier(const INT_TIME& a, const INT_TIME& b) {
+  if (a.year != b.year) return a.year < b.year;
+  if (a.second != b.second) return a.second < b.second;
+  return a.usec < b.usec;
+}
+
 namespace detail {
 
 namespace {
@@ -239,9 +246,7 @@ INT_TIME add_time(const LEAPSECOND_TABLE& table, INT_TIME t, int seconds, int us
 }
 
 double tdiff(const LEAPSECOND_TABLE& table, INT_TIME a, INT_TIME b) {
-  const bool a_later = a.year != b.year       ? a.year > b.year
-                       : a.second != b.second ? a.second > b.second
-                                              : a.usec > b.usec;
+  const bool a_later = earlier(b, a);
   const INT_TIME& l = a_later ? a : b;
   const INT_TIME& e = a_later ? b : a;
   const double sign = a_later ? 1.0 : -1.0;

@@ -12,21 +12,21 @@ constexpr const char* kMsgNoBlocketteNode = "Error: unable to malloc BS\n";
 constexpr const char* kMsgNoBlocketteBytes = "Error: unable to malloc blockette\n";
 
 // Writes the blockettes of list into the record at offset, chaining their
-// next-offset fields; the last link is left for the caller (0 when nothing
-// follows). Returns the offset after them and the number written.
+// next-offset fields; the last one's link is left for the caller (0 when
+// nothing follows). Returns the offset after them and the number written.
 std::size_t write_blockettes(unsigned char* rec, std::size_t offset, const BS* list, bool big,
-                             unsigned char** last_link, int* count) {
+                             unsigned char** last, int* count) {
   for (; list != nullptr; list = list->next.get()) {
-    if (list->len < 4) continue;
-    if (*last_link != nullptr) put16(*last_link, static_cast<unsigned>(offset), big);
+    if (list->len < blockette::kPrefixBytes) continue;
+    if (*last != nullptr) put(*last, blockette::kNext, static_cast<uint16_t>(offset), big);
     unsigned char* at = rec + offset;
     const std::size_t room = round_up(list->len, 4);
     const std::size_t have = list->pb.size() < list->len ? list->pb.size() : list->len;
     std::memset(at, 0, room);
     std::memcpy(at, list->pb.data(), have);
-    put16(at, list->type, big);
-    put16(at + 2, 0, big);
-    *last_link = at + 2;
+    put(at, blockette::kType, list->type, big);
+    put(at, blockette::kNext, 0, big);
+    *last = at;
     ++*count;
     offset += room;
   }
@@ -56,27 +56,28 @@ void attach_blockette_1000(DATA_HDR& h, int exponent, Reporter& report) {
     node = h.pblockettes.get();
   }
   try {
-    node->pb.assign(kBlockette1000Bytes, 0);
+    node->pb.assign(blockette_1000::kBytes, 0);
   } catch (const std::bad_alloc&) {
     report.say("%s", kMsgNoBlocketteBytes);
     throw;
   }
   const bool big = h.hdr_wordorder != 0;
-  node->type = 1000;
-  node->len = kBlockette1000Bytes;
+  node->type = blockette_1000::kNumber;
+  node->len = blockette_1000::kBytes;
   node->wordorder = static_cast<uint16_t>(big ? 1 : 0);
-  put16(node->pb.data(), 1000, big);
-  put16(node->pb.data() + 2, 0, big);
-  node->pb[4] = static_cast<unsigned char>(h.data_type);
-  node->pb[5] = static_cast<unsigned char>(h.data_wordorder);
-  node->pb[6] = static_cast<unsigned char>(exponent);
-  node->pb[7] = 0;
+  unsigned char* b = node->pb.data();
+  put(b, blockette::kType, blockette_1000::kNumber, big);
+  put(b, blockette::kNext, 0, big);
+  put(b, blockette_1000::kEncoding, static_cast<uint8_t>(h.data_type), big);
+  put(b, blockette_1000::kWordOrder, static_cast<uint8_t>(h.data_wordorder), big);
+  put(b, blockette_1000::kLengthExponent, static_cast<uint8_t>(exponent), big);
+  put(b, blockette_1000::kReserved, 0, big);
 }
 
 std::size_t blockette_bytes(const BS* list, std::size_t* count) {
   std::size_t total = 0;
   for (; list != nullptr; list = list->next.get()) {
-    if (list->len >= 4) {
+    if (list->len >= blockette::kPrefixBytes) {
       total += round_up(list->len, 4);
       ++*count;
     }
@@ -86,30 +87,29 @@ std::size_t blockette_bytes(const BS* list, std::size_t* count) {
 
 void write_record_head(unsigned char* rec, const DATA_HDR& h, const EXT_TIME& t, const BS* extra,
                        int nsamples, std::size_t first_data) {
+  using namespace fixed_header;
   const bool big = h.hdr_wordorder != 0;
   std::memset(rec, 0, first_data);
   put_record_fields(rec, h.seq_no, t, nsamples, big);
-  rec[6] = static_cast<unsigned char>(h.record_type);
-  rec[7] = ' ';
-  pad_code(rec + 8, h.station_id, 5, sizeof h.station_id);
-  pad_code(rec + 13, h.location_id, 2, sizeof h.location_id);
-  pad_code(rec + 15, h.channel_id, 3, sizeof h.channel_id);
-  pad_code(rec + 18, h.network_id, 2, sizeof h.network_id);
-  put16(rec + 32, static_cast<unsigned>(h.sample_rate) & 0xFFFFu, big);
-  put16(rec + 34, h.sample_rate != 0 ? static_cast<unsigned>(h.sample_rate_mult) & 0xFFFFu : 0,
-        big);
-  rec[36] = h.activity_flags;
-  rec[37] = h.io_flags;
-  rec[38] = h.data_quality_flags;
-  put32(rec + 40, static_cast<uint32_t>(h.num_ticks_correction), big);
-  put16(rec + 44, static_cast<unsigned>(first_data), big);
-  unsigned char* last_link = nullptr;
+  put(rec, kQuality, static_cast<uint8_t>(h.record_type), big);
+  put(rec, kReserved, ' ', big);
+  put_text(rec, kStation, h.station_id, sizeof h.station_id);
+  put_text(rec, kLocation, h.location_id, sizeof h.location_id);
+  put_text(rec, kChannel, h.channel_id, sizeof h.channel_id);
+  put_text(rec, kNetwork, h.network_id, sizeof h.network_id);
+  put(rec, kRateFactor, static_cast<int16_t>(h.sample_rate), big);
+  put(rec, kRateMultiplier, static_cast<int16_t>(h.sample_rate != 0 ? h.sample_rate_mult : 0), big);
+  put(rec, kActivityFlags, h.activity_flags, big);
+  put(rec, kIoFlags, h.io_flags, big);
+  put(rec, kQualityFlags, h.data_quality_flags, big);
+  put(rec, kTimeCorrection, h.num_ticks_correction, big);
+  put(rec, kDataOffset, static_cast<uint16_t>(first_data), big);
+  unsigned char* last = nullptr;
   int count = 0;
-  std::size_t offset =
-      write_blockettes(rec, kFixedHeaderBytes, h.pblockettes.get(), big, &last_link, &count);
-  write_blockettes(rec, offset, extra, big, &last_link, &count);
-  rec[39] = static_cast<unsigned char>(count);
-  put16(rec + 46, count > 0 ? static_cast<unsigned>(kFixedHeaderBytes) : 0u, big);
+  std::size_t offset = write_blockettes(rec, kBytes, h.pblockettes.get(), big, &last, &count);
+  write_blockettes(rec, offset, extra, big, &last, &count);
+  put(rec, kBlocketteCount, static_cast<uint8_t>(count), big);
+  put(rec, kFirstBlockette, static_cast<uint16_t>(count > 0 ? kBytes : 0), big);
 }
 
 }  // namespace detail

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fixed_header.h"
 #include "pack_reporter.h"
 #include "v0seed/mseed.h"
 #include "v0seed/timescale.h"
@@ -15,41 +16,13 @@
 namespace v0seed {
 namespace detail {
 
-constexpr int kFixedHeaderBytes = 48;
-constexpr int kBlockette1000Bytes = 8;
-
-inline void put16(unsigned char* p, unsigned v, bool big) {
-  if (big) {
-    p[0] = static_cast<unsigned char>(v >> 8);
-    p[1] = static_cast<unsigned char>(v);
-  } else {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-  }
-}
-
-inline void put32(unsigned char* p, uint32_t v, bool big) {
-  if (big) {
-    put16(p, v >> 16, true);
-    put16(p + 2, v & 0xFFFFu, true);
-  } else {
-    put16(p, v & 0xFFFFu, false);
-    put16(p + 2, v >> 16, false);
-  }
-}
-
-inline void pad_code(unsigned char* dst, const char* code, std::size_t width, std::size_t cap) {
-  std::size_t len = 0;
-  while (len < width && len < cap && code[len] != '\0') ++len;
-  std::memcpy(dst, code, len);
-  std::memset(dst + len, ' ', width - len);
-}
-
 // Six characters of the sequence number: zero-padded decimal, or the first
 // six characters of a longer number.
-inline void put_sequence(unsigned char* dst, int seq) {
+inline void put_sequence(unsigned char* rec, int seq) {
+  unsigned char* dst = rec + fixed_header::kSequenceNumber.offset;
+  constexpr int width = static_cast<int>(fixed_header::kSequenceNumber.width);
   if (seq >= 0 && seq < 1000000) {
-    for (int i = 5; i >= 0; --i) {
+    for (int i = width - 1; i >= 0; --i) {
       dst[i] = static_cast<unsigned char>('0' + seq % 10);
       seq /= 10;
     }
@@ -57,7 +30,7 @@ inline void put_sequence(unsigned char* dst, int seq) {
   }
   char text[16];
   std::snprintf(text, sizeof text, "%06d", seq);
-  std::memcpy(dst, text, 6);
+  std::memcpy(dst, text, width);
 }
 
 inline std::size_t round_up(std::size_t v, std::size_t unit) {
@@ -69,15 +42,16 @@ inline std::size_t round_up(std::size_t v, std::size_t unit) {
 // number of samples.
 inline void put_record_fields(unsigned char* rec, int seq_no, const EXT_TIME& t, int nsamples,
                               bool big) {
+  using namespace fixed_header;
   put_sequence(rec, seq_no);
-  put16(rec + 20, static_cast<unsigned>(t.year), big);
-  put16(rec + 22, static_cast<unsigned>(t.doy), big);
-  rec[24] = static_cast<unsigned char>(t.hour);
-  rec[25] = static_cast<unsigned char>(t.minute);
-  rec[26] = static_cast<unsigned char>(t.second);
-  rec[27] = 0;
-  put16(rec + 28, static_cast<unsigned>(t.usec / 100), big);
-  put16(rec + 30, static_cast<unsigned>(nsamples), big);
+  put(rec, kYear, static_cast<uint16_t>(t.year), big);
+  put(rec, kDayOfYear, static_cast<uint16_t>(t.doy), big);
+  put(rec, kHour, static_cast<uint8_t>(t.hour), big);
+  put(rec, kMinute, static_cast<uint8_t>(t.minute), big);
+  put(rec, kSecond, static_cast<uint8_t>(t.second), big);
+  put(rec, kTimeUnused, 0, big);
+  put(rec, kFraction, static_cast<uint16_t>(t.usec / 100), big);
+  put(rec, kSampleCount, static_cast<uint16_t>(nsamples), big);
 }
 
 // Fills the bytes of blockette 1000 of h (record length 2^exponent), adding

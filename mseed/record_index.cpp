@@ -7,28 +7,34 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fixed_header.h"
+
 namespace v0seed {
 namespace {
 
-constexpr std::size_t kFixedHeader = 48;
+namespace fixed_header = detail::fixed_header;
+namespace blockette = detail::blockette;
+namespace blockette_1000 = detail::blockette_1000;
+namespace blockette_1001 = detail::blockette_1001;
+using detail::Field;
+using detail::get_text;
+
 constexpr int kMinLengthExponent = 7;   // 128 bytes
 constexpr int kMaxLengthExponent = 20;  // 1 MiB
 // A chain longer than this cannot fit the blockettes of a record's header;
 // it is a loop.
 constexpr int kMaxBlockettes = 64;
 
+// The bytes of a header (a record's, or a blockette's) in one byte order.
 class HeaderBytes {
  public:
   HeaderBytes(const unsigned char* p, bool big) : p_(p), big_(big) {}
-  unsigned u16(std::size_t at) const {
-    return big_ ? (unsigned{p_[at]} << 8 | p_[at + 1]) : (unsigned{p_[at + 1]} << 8 | p_[at]);
+  template <typename T>
+  T operator[](Field<T> f) const {
+    return detail::get(p_, f, big_);
   }
-  int s16(std::size_t at) const { return static_cast<int16_t>(static_cast<uint16_t>(u16(at))); }
-  int32_t s32(std::size_t at) const {
-    const uint32_t hi = u16(at), lo = u16(at + 2);
-    return static_cast<int32_t>(big_ ? (hi << 16 | lo) : (lo << 16 | hi));
-  }
-  unsigned u8(std::size_t at) const { return p_[at]; }
+  // The blockette at offset.
+  HeaderBytes at(std::size_t offset) const { return HeaderBytes(p_ + offset, big_); }
 
  private:
   const unsigned char* p_;
@@ -38,29 +44,13 @@ class HeaderBytes {
 // Any year the field holds (a converter may write year 0 or 10000), a day
 // of the year that exists.
 bool plausible_date(const HeaderBytes& h) {
-  const unsigned doy = h.u16(22);
+  const unsigned doy = h[fixed_header::kDayOfYear];
   return doy >= 1 && doy <= 366;
-}
-
-std::string code(const unsigned char* p, std::size_t n) {
-  std::string s(reinterpret_cast<const char*>(p), n);
-  s.erase(s.find_last_not_of(" \0", std::string::npos, 2) + 1);
-  return s;
 }
 
 std::string at_offset(const char* what, std::size_t offset) {
   return std::string(what) + " at byte " + std::to_string(offset);
 }
-
-}  // namespace
-
-bool earlier(const INT_TIME& a, const INT_TIME& b) {
-  if (a.year != b.year) return a.year < b.year;
-  if (a.second != b.second) return a.second < b.second;
-  return a.usec < b.usec;
-}
-
-namespace {
 
 // Reads the record at p (left bytes to the file's end) with its header in
 // the given byte order. False with *why when it is not a record that way.
@@ -79,24 +69,25 @@ bool read_record(const unsigned char* p, std::size_t left, bool big, RecordSpan*
   std::size_t limit = std::min(left, std::size_t{1} << kMaxLengthExponent);
   int length_exponent = -1;
   int usec_offset = 0;
-  std::size_t at = h.u16(46);
+  std::size_t at = h[fixed_header::kFirstBlockette];
   for (int n = 0; at != 0 && n < kMaxBlockettes; ++n) {
-    if (at < kFixedHeader || at + 4 > limit) break;
-    const unsigned type = h.u16(at);
-    if (type == 1000 && length_exponent < 0) {
-      if (at + 8 > limit) break;
-      length_exponent = static_cast<int>(h.u8(at + 6));
+    if (at < fixed_header::kBytes || at + blockette::kPrefixBytes > limit) break;
+    const HeaderBytes b = h.at(at);
+    const unsigned type = b[blockette::kType];
+    if (type == blockette_1000::kNumber && length_exponent < 0) {
+      if (at + blockette_1000::kBytes > limit) break;
+      length_exponent = b[blockette_1000::kLengthExponent];
       if (length_exponent < kMinLengthExponent || length_exponent > kMaxLengthExponent) break;
       const std::size_t length = std::size_t{1} << length_exponent;
-      if (at + 8 > length) {
+      if (at + blockette_1000::kBytes > length) {
         *why = "blockette 1000 outside its record";
         return false;
       }
       limit = std::min(limit, length);
-    } else if (type == 1001 && at + 8 <= limit) {
-      usec_offset = static_cast<int8_t>(static_cast<uint8_t>(h.u8(at + 5)));
+    } else if (type == blockette_1001::kNumber && at + blockette_1001::kBytes <= limit) {
+      usec_offset = b[blockette_1001::kMicroseconds];
     }
-    const std::size_t next = h.u16(at + 2);
+    const std::size_t next = b[blockette::kNext];
     if (next != 0 && next <= at) break;  // chains only go forward
     at = next;
   }
@@ -114,42 +105,41 @@ bool read_record(const unsigned char* p, std::size_t left, bool big, RecordSpan*
     return false;
   }
 
-  const int hour = static_cast<int>(h.u8(24)), minute = static_cast<int>(h.u8(25)),
-            second = static_cast<int>(h.u8(26));
-  const int fraction = static_cast<int>(h.u16(28));
+  const int hour = h[fixed_header::kHour], minute = h[fixed_header::kMinute],
+            second = h[fixed_header::kSecond];
+  const int fraction = h[fixed_header::kFraction];
   if (hour > 23 || minute > 59 || second > 60 || fraction > 9999) {
     *why = "a record start time out of range";
     return false;
   }
 
   r->length = length;
-  r->station = code(p + 8, 5);
-  r->location = code(p + 13, 2);
-  r->channel = code(p + 15, 3);
-  r->network = code(p + 18, 2);
+  r->station = get_text(p, fixed_header::kStation);
+  r->location = get_text(p, fixed_header::kLocation);
+  r->channel = get_text(p, fixed_header::kChannel);
+  r->network = get_text(p, fixed_header::kNetwork);
   EXT_TIME e{};
-  e.year = static_cast<int>(h.u16(20));
-  e.doy = static_cast<int>(h.u16(22));
+  e.year = h[fixed_header::kYear];
+  e.doy = h[fixed_header::kDayOfYear];
   e.hour = hour;
   e.minute = minute;
   e.second = second;
   INT_TIME start = add_time(ext_to_int(e), 0, fraction * 100 + usec_offset);
-  // A time correction not yet applied (activity flag bit 1 clear) moves
-  // the start; it counts ten-thousandths of a second.
-  if ((h.u8(36) & 0x02) == 0) {
-    const int32_t correction = h.s32(40);
+  // A time correction not yet applied moves the start; it counts
+  // ten-thousandths of a second.
+  if ((h[fixed_header::kActivityFlags] & fixed_header::kCorrectionApplied) == 0) {
+    const int32_t correction = h[fixed_header::kTimeCorrection];
     start = add_time(start, correction / 10000, (correction % 10000) * 100);
   }
   r->start = start;
-  r->end = start;
   r->has_samples = false;
-  const int samples = static_cast<int>(h.u16(30));
-  const int factor = h.s16(32), multiplier = h.s16(34);
+  const int samples = h[fixed_header::kSampleCount];
+  const int factor = h[fixed_header::kRateFactor], multiplier = h[fixed_header::kRateMultiplier];
   if (samples > 0 && factor != 0 && multiplier != 0) {
-    int seconds = 0, usecs = 0;
-    time_interval2(samples, factor, multiplier, &seconds, &usecs);
-    r->end = add_time(start, seconds, usecs);
+    r->end = sample_time(start, factor, multiplier, samples);
     r->has_samples = true;
+  } else {
+    r->end = start;
   }
   return true;
 }
@@ -162,14 +152,17 @@ bool index_records(const unsigned char* data, std::size_t size, std::vector<Reco
   while (offset < size) {
     const std::size_t left = size - offset;
     const unsigned char* p = data + offset;
-    if (left < kFixedHeader) {
+    if (left < fixed_header::kBytes) {
       *why = at_offset("a piece shorter than a record header", offset);
       return false;
     }
     // Sequence number (digits or blanks), then the quality indicator.
-    bool header = p[6] != '\0' && std::strchr("DRQM", p[6]) != nullptr;
-    for (int i = 0; i < 6 && header; ++i)
-      header = (p[i] >= '0' && p[i] <= '9') || p[i] == ' ' || p[i] == '\0';
+    const unsigned char quality = p[fixed_header::kQuality.offset];
+    bool header = quality != '\0' && std::strchr("DRQM", quality) != nullptr;
+    const unsigned char* sequence = p + fixed_header::kSequenceNumber.offset;
+    for (std::size_t i = 0; i < fixed_header::kSequenceNumber.width && header; ++i)
+      header =
+          (sequence[i] >= '0' && sequence[i] <= '9') || sequence[i] == ' ' || sequence[i] == '\0';
     if (!header) {
       *why = at_offset("no miniSEED record header", offset);
       return false;

@@ -34,7 +34,7 @@ constexpr int kMaxRecordSamples = 65535;
 
 using detail::attach_blockette_1000;
 using detail::blockette_bytes;
-using detail::kFixedHeaderBytes;
+namespace fixed_header = detail::fixed_header;
 using detail::put_record_fields;
 using detail::round_up;
 using detail::write_record_head;
@@ -103,9 +103,9 @@ bool RecordPacker::attach_1000() {
 bool RecordPacker::blockettes_fit() {
   std::size_t blockettes = 0;
   const std::size_t rest_blockettes = blockette_bytes(work->pblockettes.get(), &blockettes);
-  first_data_rest = round_up(kFixedHeaderBytes + rest_blockettes, 64);
+  first_data_rest = round_up(fixed_header::kBytes + rest_blockettes, 64);
   first_data_first =
-      round_up(kFixedHeaderBytes + rest_blockettes + blockette_bytes(extra, &blockettes), 64);
+      round_up(fixed_header::kBytes + rest_blockettes + blockette_bytes(extra, &blockettes), 64);
   if (first_data_first >= static_cast<std::size_t>(blksize) || first_data_first > 0xFFFF ||
       blockettes > 255) {
     report.say(kMsgNoRoomForData, blksize);

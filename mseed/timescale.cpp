@@ -69,3 +69,13 @@ INT_TIME* parse_date(const char* str) {
   if (str == nullptr) return nullptr;
   return v0seed::detail::parse_date(loaded_table(), str, &parsed_date) ? &parsed_date : nullptr;
 }
+
+namespace v0seed {
+
+INT_TIME sample_time(INT_TIME start, int rate, int rate_mult, int k) {
+  int seconds = 0, usecs = 0;
+  time_interval2(k, rate, rate_mult, &seconds, &usecs);
+  return add_time(start, seconds, usecs);
+}
+
+}  // namespace v0seed

@@ -206,10 +206,8 @@ bool describe_channel(v0_cosmos* entry, const char* file_name, ChannelDescriptio
   c.start = codes.start;
   // The time after the last sample, as the records count it, on a whole
   // millisecond at or after it so that the epoch holds every sample.
-  int seconds = 0;
-  int usecs = 0;
-  time_interval2(e.getNumSamples(), codes.samples_per_second, 1, &seconds, &usecs);
-  c.end = ceil_to_millisecond(add_time(codes.start, seconds, usecs));
+  c.end =
+      ceil_to_millisecond(sample_time(codes.start, codes.samples_per_second, 1, e.getNumSamples()));
 
   c.latitude = known_in(e, e.getStationLatitude(), -90.0, 90.0);
   c.longitude = known_in(e, e.getStationLongitude(), -180.0, 180.0);

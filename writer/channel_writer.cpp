@@ -524,7 +524,7 @@ int ChannelWriter::write(v0_cosmos* entry, const char* input_name, int entry_num
   report->named = true;
   report->codes = name;
   report->samples = npts;
-  report->last = sample_time(name.start, name.samples_per_second, npts > 0 ? npts - 1 : 0);
+  report->last = sample_time(name.start, name.samples_per_second, 1, npts > 0 ? npts - 1 : 0);
 
   DataHdrPtr hdr = record_header(name);
   if (!hdr) {
@@ -539,7 +539,7 @@ int ChannelWriter::write(v0_cosmos* entry, const char* input_name, int entry_num
   channel.location = std::move(in_records.location);
   channel.channel = std::move(in_records.channel);
   channel.from = name.start;
-  channel.to = sample_time(name.start, name.samples_per_second, npts);
+  channel.to = sample_time(name.start, name.samples_per_second, 1, npts);
 
   // The flat layout writes one file; the SDS layout one per UTC day, each
   // part packed from its own first sample with its own header.

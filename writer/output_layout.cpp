@@ -9,7 +9,6 @@
 #include <cstdio>
 
 #include "v0seed/message.h"
-#include "v0seed/record_index.h"
 
 namespace v0seed {
 namespace {
@@ -18,12 +17,6 @@ constexpr const char* kMsgSdsCode =
     "%s: entry %d: %s code \"%s\" cannot name a folder of the SDS tree; channel not written\n";
 
 }  // namespace
-
-INT_TIME sample_time(INT_TIME start, int samples_per_second, int k) {
-  int seconds = 0, usecs = 0;
-  time_interval2(k, samples_per_second, 1, &seconds, &usecs);
-  return add_time(start, seconds, usecs);
-}
 
 std::vector<ChannelPart> day_parts(INT_TIME start, int samples_per_second, int n) {
   std::vector<ChannelPart> parts;
@@ -41,8 +34,9 @@ std::vector<ChannelPart> day_parts(INT_TIME start, int samples_per_second, int n
     const double gap_us = tdiff(midnight, start);
     const double estimate = std::ceil(gap_us * samples_per_second / 1e6);
     int k = estimate >= n ? n : (estimate <= first + 1 ? first + 1 : static_cast<int>(estimate));
-    while (k > first + 1 && !earlier(sample_time(start, samples_per_second, k - 1), midnight)) --k;
-    while (k < n && earlier(sample_time(start, samples_per_second, k), midnight)) ++k;
+    while (k > first + 1 && !earlier(sample_time(start, samples_per_second, 1, k - 1), midnight))
+      --k;
+    while (k < n && earlier(sample_time(start, samples_per_second, 1, k), midnight)) ++k;
 
     ChannelPart part;
     part.first = first;
@@ -52,7 +46,7 @@ std::vector<ChannelPart> day_parts(INT_TIME start, int samples_per_second, int n
     part.doy = day.doy;
     parts.push_back(part);
     first = k;
-    if (first < n) t = sample_time(start, samples_per_second, first);
+    if (first < n) t = sample_time(start, samples_per_second, 1, first);
   }
   return parts;
 }

@@ -191,3 +191,42 @@ TEST_F(LeapTableTest, UncheckedFieldsOfAnEntryCarryWithoutOverflow) {
   EXPECT_EQ(e.hour, 2000000000);  // the entry's own fields, as written
   EXPECT_EQ(e.second, 60);
 }
+
+// The time of sample k and the order of two times count the inserted seconds:
+// k samples after start, with k the number of samples, is the time after the
+// last sample.
+TEST_F(LeapTableTest, SampleTimesAndTheirOrderCountTheLeapSeconds) {
+  ASSERT_EQ(load_text(kTable1972), 0);
+  const INT_TIME june_59 = ext_to_int(ext(1972, 182, 23, 59, 59));
+  const INT_TIME december_55 = ext_to_int(ext(1972, 366, 23, 59, 55));
+  const struct {
+    const char* name;
+    INT_TIME start;
+    int rate, rate_mult, k;
+    INT_TIME expected;
+  } cases[] = {
+      {"sample_0_is_the_start", june_59, 2, 1, 0, {1972, 182 * kDay - 1, 0}},
+      {"into_the_inserted_second", june_59, 2, 1, 2, {1972, 182 * kDay, 0}},
+      {"after_four_samples_across_it", june_59, 2, 1, 4, {1972, 182 * kDay + 1, 0}},
+      {"a_period_across_the_second_and_new_year", december_55, -10, 1, 1, {1973, 4, 0}},
+      {"a_multiplier_that_divides", {1972, 0, 0}, 20, -2, 25, {1972, 2, 500000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const INT_TIME t = v0seed::sample_time(c.start, c.rate, c.rate_mult, c.k);
+    EXPECT_EQ(t.year, c.expected.year);
+    EXPECT_EQ(t.second, c.expected.second);
+    EXPECT_EQ(t.usec, c.expected.usec);
+  }
+
+  const INT_TIME order[] = {
+      {1971, 365 * kDay - 1, 999999}, {1972, 0, 0}, {1972, 0, 1}, {1972, 182 * kDay, 0},
+      {1972, 366 * kDay + 1, 999999}, {1973, 0, 0}};
+  const std::size_t n = sizeof order / sizeof order[0];
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      SCOPED_TRACE(testing::Message() << i << " before " << j);
+      EXPECT_EQ(v0seed::earlier(order[i], order[j]), i < j);
+    }
+  }
+}

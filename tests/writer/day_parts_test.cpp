@@ -135,7 +135,7 @@ TEST_F(DayParts, SamplesSplitAtTheFirstSampleAtOrAfterEachMidnight) {
       EXPECT_EQ(p.year, c.parts[i].start.year);
       EXPECT_EQ(p.doy, c.parts[i].start.doy);
       // The part's first sample is where the channel's clock puts it.
-      EXPECT_EQ(text(p.start), text(v0seed::sample_time(start, c.rate, p.first)));
+      EXPECT_EQ(text(p.start), text(v0seed::sample_time(start, c.rate, 1, p.first)));
       first += p.count;
     }
     EXPECT_EQ(first, c.n);

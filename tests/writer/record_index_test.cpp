@@ -276,4 +276,81 @@ TEST_F(RecordIndex, BlocketteChainLoopingBackEndsTheWalk) {
   }
 }
 
+// Only the first blockette 1000 of a chain gives the record length; a later
+// one (another length) is not the record's.
+TEST_F(RecordIndex, TheFirstOfTwoBlockettes1000GivesTheLength) {
+  struct Case {
+    const char* name;
+    int second_exponent;  // what the second blockette 1000 says
+    bool little;
+    std::size_t records;  // records of 512 bytes in the file
+  };
+  const Case cases[] = {
+      {"second_says_256_bytes", 8, false, 3},
+      {"second_says_1024_bytes", 10, false, 2},
+      {"second_says_256_bytes_little_endian", 8, true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordFields s;
+    s.b1001 = true;  // a second blockette after the first, at byte 56
+    s.little = c.little;
+    std::vector<unsigned char> record = make_record(s);
+    // The blockette at 56 made a 1000 saying another length.
+    record[56] = c.little ? 0xE8 : 0x03;
+    record[57] = c.little ? 0x03 : 0xE8;
+    record[62] = static_cast<unsigned char>(c.second_exponent);
+    const std::vector<unsigned char> bytes =
+        concat(std::vector<std::vector<unsigned char>>(c.records, record));
+    const GuardedBytes guarded(bytes);
+    std::vector<v0seed::RecordSpan> spans;
+    std::string why;
+    ASSERT_TRUE(v0seed::index_records(guarded.data(), guarded.size(), &spans, &why)) << why;
+    ASSERT_EQ(spans.size(), c.records);
+    for (std::size_t k = 0; k < c.records; ++k) {
+      EXPECT_EQ(spans[k].offset, 512 * k);
+      EXPECT_EQ(spans[k].length, 512u);
+    }
+  }
+}
+
+// A table with the leap second inserted at the end of 2016.
+class RecordIndexAcrossALeapSecond : public LeapFileTest {
+ protected:
+  void SetUp() override {
+    LeapFileTest::SetUp();
+    ASSERT_EQ(load_text("# VALID TO 2100-01-01\n"
+                        "Leap 2016 Dec 31 23:59:60 + S\n"),
+              0)
+        << messages_;
+  }
+};
+
+// A day file whose records go on through an inserted leap second: the record
+// that starts in it (second 60) is read, and starts there.
+TEST_F(RecordIndexAcrossALeapSecond, ARecordStartingInTheLeapSecondIsRead) {
+  std::vector<std::vector<unsigned char>> records;
+  const int seconds[] = {58, 59, 60};
+  for (const int second : seconds) {
+    RecordFields s;
+    s.year = 2016;
+    s.doy = 366;
+    s.hour = 23;
+    s.minute = 59;
+    s.second = second;
+    s.fraction = 2500;
+    records.push_back(make_record(s));
+  }
+  const std::vector<unsigned char> bytes = concat(records);
+  const GuardedBytes guarded(bytes);
+  std::vector<v0seed::RecordSpan> spans;
+  std::string why;
+  ASSERT_TRUE(v0seed::index_records(guarded.data(), guarded.size(), &spans, &why)) << why;
+  ASSERT_EQ(spans.size(), 3u);
+  EXPECT_EQ(text(spans[1].end), "2016.366 23:59:60.250000");
+  EXPECT_EQ(text(spans[2].start), "2016.366 23:59:60.250000");
+  EXPECT_EQ(text(spans[2].end), "2017.001 00:00:00.250000");
+  EXPECT_EQ(text(spans[2].start), text(spans[1].end));
+}
+
 }  // namespace

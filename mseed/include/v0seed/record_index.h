@@ -26,9 +26,6 @@ struct RecordSpan {
   bool has_samples = false;  // holds samples at a known rate
 };
 
-// Whether a comes before b on the time scale (both normalised).
-bool earlier(const INT_TIME& a, const INT_TIME& b);
-
 // Splits size bytes of a miniSEED file into its records: SEED 2.x data
 // records with blockette 1000 (any record length from 128 bytes to 1 MiB,
 // either byte order). Returns false, with the reason in *why, when the bytes

@@ -129,4 +129,20 @@ int roundoff(double x);
 // carry the year beyond it stops at the first instant of year INT_MIN or the
 // last microsecond of year INT_MAX.
 
+namespace v0seed {
+
+// Whether a comes before b on the time scale, for normalised times (as every
+// function above returns them): an unnormalised one (usec of a second or
+// more, say) may be ordered wrongly. Needs no leap-second table.
+bool earlier(const INT_TIME& a, const INT_TIME& b);
+
+// The time of sample k of a series whose sample 0 lies at start, at SEED rate
+// factor and multiplier as time_interval2 takes them: start plus k samples'
+// duration, normalised (add_time of time_interval2). With k the number of
+// samples it is the time after the last sample, where the series ends. Loads
+// the table if nobody has.
+INT_TIME sample_time(INT_TIME start, int rate, int rate_mult, int k);
+
+}  // namespace v0seed
+
 #endif  // V0SEED_TIMESCALE_H

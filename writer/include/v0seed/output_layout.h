@@ -24,10 +24,6 @@ struct ChannelPart {
   int doy = 0;
 };
 
-// The time of sample k of a channel that starts at start with the given
-// whole rate: start plus k samples' duration, as the record clock steps it.
-INT_TIME sample_time(INT_TIME start, int samples_per_second, int k);
-
 // Splits n samples starting at start into the parts of each UTC day: a part
 // ends before the first sample at or after the next 00:00:00. A day with an
 // inserted leap second lasts 86,401 s, so samples inside 23:59:60 belong to

@@ -14,6 +14,7 @@ constexpr const char* kMsgDataless = "%s is dataless\n";
 constexpr const char* kMsgNotStageV0 = "Could not process %s COSMOS, not a stage V0 file\n";
 constexpr const char* kMsgNoData = "Could not get data from %s\n";
 constexpr const char* kMsgQuitting = "error handling %s; quitting\n";
+constexpr const char* kMsgGoingOn = "error handling %s; going on\n";
 constexpr const char* kMsgFormatException = "Format Exception Caught with file %s\n";
 constexpr const char* kMsgReadProblem = "Problem attempting to read from file %s\n";
 constexpr const char* kMsgSkipping = "Skipping this file.\n";
@@ -67,15 +68,22 @@ int walk(char* file_name, WalkObserver* observer, const v0_multiplexor::SpareRec
       while (v0_cosmos* entry = vmx->getNext()) {
         if (!entry_has_samples(entry, file_name)) {
           told.entry_passed_over(entry);
-          told.entry_begins(++n);
-          continue;
+        } else if (const int status = act(*vmx, entry); status != 0) {
+          if (!told.keeps_going()) {
+            report_quitting(file_name);
+            told.channel_failed();
+            return status;
+          }
+          report_going_on(file_name);
+          told.channel_failed();
         }
-        const int status = act(*vmx, entry);
-        if (status != 0) {
-          report_quitting(file_name);
-          return status;
-        }
+        if (told.run_ends()) return 1;
         told.entry_begins(++n);
+      }
+      if (vmx->stoppedEarly()) {
+        told.entry_malformed();
+      } else if (n == 1) {
+        told.file_without_entries();
       }
     } catch (const v0_cosmos::format_exception& e) {
       // The rest of this file is not read; the next file follows.
@@ -84,11 +92,11 @@ int walk(char* file_name, WalkObserver* observer, const v0_multiplexor::SpareRec
       v0seed::message("%s", kMsgSkipping);
       told.entry_malformed();
     }
-  } catch (const v0_multiplexor::file_io_exception&) {
+  } catch (const v0_multiplexor::file_io_exception& e) {
     // The exception has written its own line when it was made.
     say(kMsgReadProblem, file_name);
     v0seed::message("%s", kMsgSkipping);
-    told.file_unreadable();
+    told.file_unreadable(e.error());
   }
   return 0;
 }
@@ -97,6 +105,10 @@ int walk(char* file_name, WalkObserver* observer, const v0_multiplexor::SpareRec
 
 void report_quitting(const char* file_name) {
   say(kMsgQuitting, file_name);
+}
+
+void report_going_on(const char* file_name) {
+  say(kMsgGoingOn, file_name);
 }
 
 int walk_file(char* file_name, const EntryAction& action) {

@@ -17,6 +17,9 @@ namespace {
 constexpr const char* kMsgInputReason = "%s: %s\n";
 // An input that was read to its end and held no channel entry.
 constexpr const char* kMsgNoEntry = "%s holds no channel entry\n";
+// The last line about a channel that could not be written, when the run
+// keeps going (in place of "error handling %s; quitting").
+constexpr const char* kMsgGoingOn = "error handling %s; going on\n";
 
 std::string formatted(const char* format, const char* a, const char* b = nullptr) {
   const int n = std::snprintf(nullptr, 0, format, a, b);
@@ -112,6 +115,7 @@ int FileConversion::channel(v0_cosmos* entry, const RecordsAhead* ahead) {
 }
 
 void FileConversion::channel_failed() {
+  if (account_.keep_going) message(kMsgGoingOn, file_name_);
   ++account_.entries;
   entry_failed();
   report_.outcome = Outcome::failed;

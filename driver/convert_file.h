@@ -73,8 +73,9 @@ class FileConversion : public WalkObserver {
   void entry_malformed() override;
   void file_unreadable(int error) override;
   void file_without_entries() override;
-  // After a failed channel and the walk's last line: the failed entry's
-  // summary line.
+  // After a failed channel and the walk's last line ("error handling %s;
+  // quitting"), or in its place when the run keeps going ("error handling
+  // %s; going on"): the failed entry's summary line.
   void channel_failed() override;
   bool keeps_going() const override { return account_.keep_going; }
   bool run_ends() const override { return account_.must_end(); }

@@ -735,13 +735,9 @@ int ParallelRun::run(ChannelWriter& writer, RunAccount& account) {
             written(file, std::move(e.entry), e.samples);
             if (status != 0) {
               // As the walk on one thread ends or goes on (walk_file).
-              if (!conversion.keeps_going()) {
-                report_quitting(file->name.c_str());
-                conversion.channel_failed();
-                return status;
-              }
-              report_going_on(file->name.c_str());
+              if (!conversion.keeps_going()) report_quitting(file->name.c_str());
               conversion.channel_failed();
+              if (!conversion.keeps_going()) return status;
             }
             break;
           }

@@ -14,7 +14,6 @@ constexpr const char* kMsgDataless = "%s is dataless\n";
 constexpr const char* kMsgNotStageV0 = "Could not process %s COSMOS, not a stage V0 file\n";
 constexpr const char* kMsgNoData = "Could not get data from %s\n";
 constexpr const char* kMsgQuitting = "error handling %s; quitting\n";
-constexpr const char* kMsgGoingOn = "error handling %s; going on\n";
 constexpr const char* kMsgFormatException = "Format Exception Caught with file %s\n";
 constexpr const char* kMsgReadProblem = "Problem attempting to read from file %s\n";
 constexpr const char* kMsgSkipping = "Skipping this file.\n";
@@ -69,13 +68,9 @@ int walk(char* file_name, WalkObserver* observer, const v0_multiplexor::SpareRec
         if (!entry_has_samples(entry, file_name)) {
           told.entry_passed_over(entry);
         } else if (const int status = act(*vmx, entry); status != 0) {
-          if (!told.keeps_going()) {
-            report_quitting(file_name);
-            told.channel_failed();
-            return status;
-          }
-          report_going_on(file_name);
+          if (!told.keeps_going()) report_quitting(file_name);
           told.channel_failed();
+          if (!told.keeps_going()) return status;
         }
         if (told.run_ends()) return 1;
         told.entry_begins(++n);
@@ -107,9 +102,6 @@ void report_quitting(const char* file_name) {
   say(kMsgQuitting, file_name);
 }
 
-void report_going_on(const char* file_name) {
-  say(kMsgGoingOn, file_name);
-}
 
 int walk_file(char* file_name, const EntryAction& action) {
   return walk_file(file_name, action, nullptr);

@@ -43,8 +43,9 @@ class WalkObserver {
   // The file was read to its end and held no entry at all (an empty file).
   // Nothing has been said about it.
   virtual void file_without_entries() {}
-  // The action failed for the entry in hand, after the walk's last line
-  // about it ("error handling %s; quitting", or "...; going on").
+  // The action failed for the entry in hand: after the walk's last line
+  // about it ("error handling %s; quitting"), or, for an observer that
+  // keeps going, in its place.
   virtual void channel_failed() {}
   // Whether the walk goes on with the next entry after the action failed
   // (--keep-going) rather than ending.
@@ -63,8 +64,8 @@ class WalkObserver {
 // file that cannot be opened, a malformed entry: both reported); otherwise
 // the action's failure result, after "error handling %s; quitting\n": the
 // caller ends the run. An observer that keeps going hears of a failed action
-// after "error handling %s; going on\n" instead, and the walk goes on; one
-// whose run ends makes the walk return 1 after the entry in hand.
+// instead (and says what it says of it), and the walk goes on; one whose run
+// ends makes the walk return 1 after the entry in hand.
 int walk_file(char* file_name, const EntryAction& action);
 // The same, telling observer (when not null) what becomes of each entry.
 int walk_file(char* file_name, const EntryAction& action, WalkObserver* observer);
@@ -79,8 +80,6 @@ int walk_file(char* file_name, const KeepingAction& action, WalkObserver* observ
 
 // The walk's last line when an action fails: "error handling %s; quitting\n".
 void report_quitting(const char* file_name);
-// The line instead when the run keeps going: "error handling %s; going on\n".
-void report_going_on(const char* file_name);
 
 }  // namespace v0seed
 

@@ -1,9 +1,7 @@
-// The progress line: drawn by a thread of its own from counts the writing
-// thread keeps, under one lock with every message printed above it.
+// The progress line: drawn on the writing thread from the counts it keeps,
+// each message clearing it first.
 #include "progress.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,8 +25,16 @@ constexpr const char* kMsgProgressNoEstimate =
 constexpr char kClearLine[] = "\r\033[K";
 // At most ten redraws a second.
 constexpr auto kRedraw = std::chrono::milliseconds(100);
-// Time given to counting the totals between two redraws.
-constexpr auto kCountSlice = std::chrono::milliseconds(20);
+// Time given to counting the totals at each redraw: the first line comes at
+// once however long the list, and a slow file system costs the run a small
+// share of its time until they are counted.
+constexpr auto kCountSlice = std::chrono::milliseconds(2);
+
+// Writes text to standard error at once.
+void put(const char* text) {
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+}
 
 std::string number(std::uint64_t n) {
   return std::to_string(n);
@@ -110,17 +116,7 @@ Progress::Progress(const char* program, ProgressInputs inputs)
     : program_(program), inputs_(std::move(inputs)), start_(std::chrono::steady_clock::now()) {
   passed_on_ = message_sink(&passed_on_context_);
   set_message_sink(say, this);
-  // The drawing thread takes no signals: those that end the run are handled
-  // on the writing thread, which owns the files being written.
-  sigset_t all, old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &old);
-  try {
-    drawer_ = std::thread([this] { draw_loop(); });
-  } catch (const std::system_error&) {
-    // No thread: no line; the run goes on.
-  }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  draw(start_);
 }
 
 Progress::~Progress() {
@@ -132,32 +128,20 @@ Progress::~Progress() {
 }
 
 void Progress::finish() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (finished_) return;
-    stop_ = true;
-  }
-  wake_.notify_all();
-  if (drawer_.joinable()) drawer_.join();
-  std::lock_guard<std::mutex> lock(mutex_);
+  if (finished_) return;
+  finished_ = true;
   if (shown_) put(kClearLine);
   shown_ = false;
-  finished_ = true;
-}
-
-void Progress::put(const std::string& text) {
-  std::fputs(text.c_str(), stderr);
-  std::fflush(stderr);
 }
 
 void Progress::say(const char* text, void* context) {
   auto* self = static_cast<Progress*>(context);
-  std::lock_guard<std::mutex> lock(self->mutex_);
   if (self->shown_) {
     put(kClearLine);
     self->shown_ = false;
   }
   self->passed_on_(text, self->passed_on_context_);
+  self->tick();
 }
 
 void Progress::file_begins(const char* name) {
@@ -165,100 +149,74 @@ void Progress::file_begins(const char* name) {
 }
 
 void Progress::file_done() {
-  bytes_.fetch_add(current_size_, std::memory_order_relaxed);
+  counts_.bytes += current_size_;
   current_size_ = 0;
-  files_.fetch_add(1, std::memory_order_relaxed);
+  ++counts_.files;
+  tick();
 }
 
 void Progress::entry_written() {
-  written_.fetch_add(1, std::memory_order_relaxed);
+  ++counts_.written;
+  tick();
 }
 
 void Progress::failure() {
-  failed_.fetch_add(1, std::memory_order_relaxed);
+  ++counts_.failed;
+  tick();
 }
 
-void Progress::count_totals() {
-  // A slice at a time, between redraws: a long list on a slow file system
-  // does not hold up the line.
-  const auto until = std::chrono::steady_clock::now() + kCountSlice;
-  std::uint64_t files = files_total_.load(std::memory_order_relaxed);
-  std::uint64_t bytes = bytes_total_.load(std::memory_order_relaxed);
-  bool done = false;
-  if (!inputs_.names.empty()) {
-    while (count_next_ < inputs_.names.size() && std::chrono::steady_clock::now() < until) {
-      bytes += regular_size(inputs_.names[count_next_++].c_str());
-      ++files;
-    }
-    done = count_next_ == inputs_.names.size();
-  } else if (inputs_.list_file != nullptr) {
-    if (!count_list_) {
-      // Only a regular file can be read twice; a pipe's names go to the run.
-      struct stat st {};
-      if (::stat(inputs_.list_file, &st) == 0 && S_ISREG(st.st_mode)) {
-        count_list_.reset(std::fopen(inputs_.list_file, "r"));
-      }
-      if (!count_list_) {
-        inputs_.list_file = nullptr;  // no totals
-        return;
-      }
-    }
-    char* buf = nullptr;
-    std::size_t cap = 0;
-    while (std::chrono::steady_clock::now() < until) {
-      const ssize_t len = ::getline(&buf, &cap, count_list_.get());
-      if (len < 0) {
-        done = true;
-        break;
-      }
-      if (len > 0 && buf[len - 1] == '\n') buf[len - 1] = '\0';
-      bytes += regular_size(buf);
-      ++files;
-    }
-    MallocPtr<char> release(buf);
-    if (done) count_list_.reset();
-  } else {
-    done = true;
-  }
-  files_total_.store(files, std::memory_order_relaxed);
-  bytes_total_.store(bytes, std::memory_order_relaxed);
-  if (done) {
-    inputs_.names.clear();
-    inputs_.list_file = nullptr;
-    totals_known_.store(true, std::memory_order_release);
-  }
+void Progress::tick() {
+  if (finished_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - drawn_at_ >= kRedraw) draw(now);
 }
 
-void Progress::draw_loop() {
-  std::string drawn;
-  std::unique_lock<std::mutex> lock(mutex_);
-  bool counting = true;
-  while (!stop_) {
-    if (counting) {
-      lock.unlock();
-      count_totals();
-      counting = !totals_known_.load(std::memory_order_acquire) &&
-                 (!inputs_.names.empty() || inputs_.list_file != nullptr);
-      lock.lock();
-      if (stop_) break;
+Progress::Totals Progress::count_totals(std::chrono::steady_clock::duration budget) {
+  const auto until = std::chrono::steady_clock::now() + budget;
+  if (inputs_.list_file == nullptr) {
+    while (count_next_ < inputs_.names.size()) {
+      if (std::chrono::steady_clock::now() >= until) return Totals::counting;
+      counts_.bytes_total += regular_size(inputs_.names[count_next_++].c_str());
+      ++counts_.files_total;
     }
-    Counts c;
-    c.files = files_.load(std::memory_order_relaxed);
-    c.bytes = bytes_.load(std::memory_order_relaxed);
-    c.written = written_.load(std::memory_order_relaxed);
-    c.failed = failed_.load(std::memory_order_relaxed);
-    c.totals_known = totals_known_.load(std::memory_order_acquire);
-    c.files_total = files_total_.load(std::memory_order_relaxed);
-    c.bytes_total = bytes_total_.load(std::memory_order_relaxed);
-    c.elapsed_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    const std::string text = line(program_.c_str(), c, terminal_width());
-    if (!shown_ || text != drawn) {
-      put(std::string(kClearLine) + text);
-      drawn = text;
-      shown_ = true;
-    }
-    wake_.wait_for(lock, kRedraw, [this] { return stop_; });
+    return Totals::known;
   }
+  if (!count_list_) {
+    // Only a regular file can be read twice; a pipe's names go to the run.
+    struct stat st {};
+    if (::stat(inputs_.list_file, &st) == 0 && S_ISREG(st.st_mode)) {
+      count_list_.reset(std::fopen(inputs_.list_file, "r"));
+    }
+    if (!count_list_) return Totals::unknown;
+  }
+  char* buf = nullptr;
+  std::size_t cap = 0;
+  Totals totals = Totals::counting;
+  while (std::chrono::steady_clock::now() < until) {
+    const ssize_t len = ::getline(&buf, &cap, count_list_.get());
+    if (len < 0) {
+      totals = std::ferror(count_list_.get()) ? Totals::unknown : Totals::known;
+      break;
+    }
+    if (len > 0 && buf[len - 1] == '\n') buf[len - 1] = '\0';
+    counts_.bytes_total += regular_size(buf);
+    ++counts_.files_total;
+  }
+  MallocPtr<char> release(buf);
+  if (totals != Totals::counting) count_list_.reset();
+  return totals;
+}
+
+void Progress::draw(std::chrono::steady_clock::time_point now) {
+  if (totals_ == Totals::counting) {
+    totals_ = count_totals(kCountSlice);
+    counts_.totals_known = totals_ == Totals::known;
+  }
+  counts_.elapsed_s = std::chrono::duration<double>(now - start_).count();
+  const std::string text = kClearLine + line(program_.c_str(), counts_, terminal_width());
+  put(text.c_str());
+  shown_ = true;
+  drawn_at_ = now;
 }
 
 }  // namespace v0seed

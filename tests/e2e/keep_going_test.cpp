@@ -8,6 +8,8 @@
 // file-size limit cost the channels too large for them, not the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -322,6 +324,49 @@ TEST(KeepGoing, WithoutItEachBadInputDoesWhatItAlwaysDid) {
     EXPECT_EQ(r.err, lines(b.err));
     EXPECT_EQ(fs::exists(cwd.path() / "out/2014/XX/AB12"), b.status == 0)
         << "the good input after it is converted only when the run goes on";
+  }
+}
+
+// A summary line that cannot be written (here past a file-size limit of
+// 4 KiB, which each output file of 512 bytes stays under): without
+// --keep-going the run goes on and ends with status 1, as before; with it,
+// the run ends after the entry whose line failed, since an unattended run is
+// judged by its account.
+TEST(KeepGoing, ASummaryThatCannotBeWrittenEndsTheRunThatKeepsGoing) {
+  constexpr int kEntries = 30;
+  std::string text;
+  for (int i = 1; i <= kEntries; ++i) {
+    EntryLayout e;
+    char line5[96];
+    std::snprintf(line5, sizeof line5, "Statn No: 05-024601 Code:CE-S%03d  CGS   Test Hill Array",
+                  i);
+    e.line5 = line5;
+    text += v0seed_test::join_lines(v0seed_test::entry_lines(e));
+  }
+  for (const bool keep_going : {false, true}) {
+    SCOPED_TRACE(keep_going ? "--keep-going" : "without --keep-going");
+    TempDir cwd;
+    write_file(cwd.path() / "thirty.v0", text);
+    RunOptions o;
+    o.cwd = cwd.path();
+    o.file_size = 4096;
+    std::vector<std::string> args = {"--summary", "run.jsonl", "--output-dir", "out", "thirty.v0"};
+    if (keep_going) args.insert(args.begin(), "--keep-going");
+    const RunResult r = run_v0seed(args, o);
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "run.jsonl: File too large; the run summary is incomplete\n");
+    const std::size_t written = files_below(cwd.path() / "out").size();
+    const std::string summary = read_file(cwd.path() / "run.jsonl");
+    const auto whole_lines =
+        static_cast<std::size_t>(std::count(summary.begin(), summary.end(), '\n'));
+    if (keep_going) {
+      // The entry whose line was cut short is the last converted.
+      EXPECT_EQ(written, whole_lines + 1);
+      EXPECT_LT(written, static_cast<std::size_t>(kEntries));
+    } else {
+      EXPECT_EQ(written, static_cast<std::size_t>(kEntries));
+    }
   }
 }
 

@@ -209,10 +209,21 @@ class ProgressLine : public ::testing::Test {
 };
 
 TEST_F(ProgressLine, OnATerminalTheMessagesStandAboveTheLineWhichIsClearedAtTheEnd) {
-  for (const unsigned cols : {200u, 40u}) {
-    SCOPED_TRACE(std::to_string(cols) + " columns");
+  // The inputs as operands, and in a -F list file (read once more for the
+  // totals).
+  const std::string list = (inputs_.path() / "inputs.list").string();
+  write_file(list, large_ + "\n" + fixture("dataless_then_valid.v0") + "\nmissing.v0\n");
+  const std::vector<std::string> by_list = {"--progress", "--summary", "run.jsonl", "-F", list};
+  const struct {
+    unsigned cols;
+    const std::vector<std::string>& args;
+  } cases[] = {{200, args_}, {40, args_}, {200, by_list}};
+  for (const auto& c : cases) {
+    const unsigned cols = c.cols;
+    SCOPED_TRACE(std::to_string(cols) + " columns, " +
+                 (&c.args == &by_list ? "-F list" : "operands"));
     TempDir cwd;
-    const Seen seen = run_on_terminal(args_, cwd.path(), cols);
+    const Seen seen = run_on_terminal(c.args, cwd.path(), cols);
     EXPECT_EQ(seen.status, plain_.status);
     EXPECT_EQ(screen(seen.bytes), lines_of(plain_.err)) << seen.bytes;
     EXPECT_EQ(without_runs(read_file(cwd.path() / "run.jsonl")), plain_summary_)

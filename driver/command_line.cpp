@@ -38,7 +38,7 @@ Refusal refusal(int optind_before, char** argv) {
   // letter that may stand before it in a group ends the group.
   if (optopt >= 256) return Refusal::long_option;
   if (optopt != 0) return Refusal::letter;
-  if (optind > optind_before && std::strncmp(argv[optind - 1], "--", 2) == 0)
+  if (optind > optind_before && optind > 1 && std::strncmp(argv[optind - 1], "--", 2) == 0)
     return Refusal::long_option;
   return Refusal::none;
 }

@@ -102,7 +102,6 @@ void report_quitting(const char* file_name) {
   say(kMsgQuitting, file_name);
 }
 
-
 int walk_file(char* file_name, const EntryAction& action) {
   return walk_file(file_name, action, nullptr);
 }

@@ -145,7 +145,10 @@ void Progress::say(const char* text, void* context) {
 }
 
 void Progress::file_begins(const char* name) {
-  current_size_ = regular_size(name);
+  // The files come in the list's order: the size counted for the totals is
+  // this file's, unless the count has not come so far.
+  const std::uint64_t n = counts_.files;
+  current_size_ = n < sizes_.size() ? sizes_[n] : regular_size(name);
 }
 
 void Progress::file_done() {
@@ -176,7 +179,8 @@ Progress::Totals Progress::count_totals(std::chrono::steady_clock::duration budg
   if (inputs_.list_file == nullptr) {
     while (count_next_ < inputs_.names.size()) {
       if (std::chrono::steady_clock::now() >= until) return Totals::counting;
-      counts_.bytes_total += regular_size(inputs_.names[count_next_++].c_str());
+      sizes_.push_back(regular_size(inputs_.names[count_next_++].c_str()));
+      counts_.bytes_total += sizes_.back();
       ++counts_.files_total;
     }
     return Totals::known;
@@ -199,7 +203,8 @@ Progress::Totals Progress::count_totals(std::chrono::steady_clock::duration budg
       break;
     }
     if (len > 0 && buf[len - 1] == '\n') buf[len - 1] = '\0';
-    counts_.bytes_total += regular_size(buf);
+    sizes_.push_back(regular_size(buf));
+    counts_.bytes_total += sizes_.back();
     ++counts_.files_total;
   }
   MallocPtr<char> release(buf);

@@ -85,6 +85,7 @@ class Progress {
   // Counting the totals: the next operand, the list file read once more.
   std::size_t count_next_ = 0;
   FilePtr count_list_;
+  std::vector<std::uint64_t> sizes_;  // of the inputs counted, in the list's order
   Totals totals_ = Totals::counting;
 
   bool shown_ = false;  // the line stands on the terminal now

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -107,7 +108,10 @@ bool v0_line_reader::refill() {
   const std::size_t got = std::fread(block_.get() + end_, 1, want, f_);
   end_ += got;
   file_left_ -= got < file_left_ ? got : file_left_;
-  if (got < want) eof_ = true;  // end of stream or read error: nothing more comes
+  if (got < want) {
+    eof_ = true;  // end of stream or read error: nothing more comes
+    if (std::ferror(f_) && read_error_ == 0) read_error_ = errno != 0 ? errno : EIO;
+  }
   // The scan may load bytes past the end; they are defined, and never counted.
   std::memset(block_.get() + end_, 0, kScanWidth);
   return got > 0;
@@ -116,12 +120,14 @@ bool v0_line_reader::refill() {
 bool v0_line_reader::next() {
   if (!block_) {
     if (read_line(copy_, static_cast<int>(V0_MAX_LINE_CHARS + 1), f_) == nullptr) {
+      if (std::ferror(f_) && read_error_ == 0) read_error_ = errno != 0 ? errno : EIO;
       line_ = nullptr;
       len_ = 0;
       return false;
     }
     line_ = copy_;
     len_ = std::strlen(copy_);
+    ++lines_read_;
     return true;
   }
   if (end_ - pos_ < V0_MAX_LINE_CHARS && !eof_) refill();
@@ -147,6 +153,7 @@ bool v0_line_reader::next() {
   }
   pos_ += take;
   line_ = s;
+  ++lines_read_;
   return true;
 }
 

@@ -78,6 +78,13 @@ class v0_line_reader {
   // the reader); 0 for a reader without a block.
   std::size_t bytes_left() const { return end_ - pos_ + file_left_; }
 
+  // Lines next() has handed out so far: a reader that handed out none has
+  // met no entry.
+  std::uint64_t lines_read() const { return lines_read_; }
+  // The errno value of a read that failed (the stream is then in error), 0
+  // while none has.
+  int read_error() const { return read_error_; }
+
  private:
   bool refill();
 
@@ -102,6 +109,8 @@ class v0_line_reader {
   std::size_t end_ = 0;
   std::size_t file_left_ = 0;  // bytes of a regular file not read into the block yet
   bool eof_ = false;
+  std::uint64_t lines_read_ = 0;
+  int read_error_ = 0;
 };
 
 #endif  // V0SEED_V0_LINE_READER_H

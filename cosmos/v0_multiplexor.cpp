@@ -1,6 +1,9 @@
 // The reader of one V0 file: hands out its entries one at a time.
 #include "v0seed/v0_multiplexor.h"
 
+#include <cerrno>
+#include <cstdint>
+
 #include "v0_fields.h"
 #include "v0seed/message.h"
 
@@ -21,15 +24,20 @@ std::unique_ptr<v0_cosmos>& spare_record() {
 
 }  // namespace
 
-v0_multiplexor::file_io_exception::file_io_exception(const char* s) {
+v0_multiplexor::file_io_exception::file_io_exception(const char* s) : error_(errno) {
+  v0seed::message(kMsgFileIo, s ? s : "");
+}
+
+v0_multiplexor::file_io_exception::file_io_exception(const char* s, int error) : error_(error) {
   v0seed::message(kMsgFileIo, s ? s : "");
 }
 
 v0_multiplexor::v0_multiplexor(char* fname) : file_name(fname), v0FileStarted(false) {
   v0 = std::make_unique<v0_cosmos>();
   v0->setFilename(file_name);
+  errno = 0;
   fptr.reset(std::fopen(file_name, "r"));
-  if (!fptr) throw file_io_exception(kMsgReadProblem);
+  if (!fptr) throw file_io_exception(kMsgReadProblem, errno);
   // The line reader reads large blocks of its own: without a stream buffer
   // each block is one read straight into it, not a read into the stream's
   // buffer and a copy (nor a short read to fill that buffer first).
@@ -65,10 +73,14 @@ v0_cosmos* v0_multiplexor::getNext() {
     v0->setFilename(file_name);
     v0->setDataWatch(watch_, watch_context_);
   }
+  const std::uint64_t lines_before = reader->lines_read();
   if (!v0->parse(*reader)) {
     // No further entry. A stream that failed (a directory, an I/O error)
     // must not pass for a file that simply ended.
-    if (std::ferror(fptr.get())) throw file_io_exception(kMsgReadProblem);
+    if (std::ferror(fptr.get())) throw file_io_exception(kMsgReadProblem, reader->read_error());
+    // An entry whose first line was read and that still gave nothing is one
+    // the parser gave up on.
+    stopped_early_ = reader->lines_read() != lines_before;
     return nullptr;
   }
   v0FileStarted = true;

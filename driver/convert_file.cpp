@@ -1,49 +1,128 @@
 // One input file through the V0 reader and the channel writer.
 #include "convert_file.h"
 
+#include <cstring>
+#include <string>
+
 #include "v0seed/channel_writer.h"
+#include "v0seed/message.h"
 #include "walk_file.h"
 
 namespace v0seed {
 
-FileConversion::FileConversion(char* file_name, ChannelWriter& writer, RunSummary* summary)
-    : file_name_(file_name), writer_(writer), summary_(summary) {
-  if (summary_ != nullptr) summary_->begin_file(file_name);
+namespace {
+
+// The system's reason an input could not be opened or read, after the
+// reader's own lines: "INPUT: No such file or directory".
+constexpr const char* kMsgInputReason = "%s: %s\n";
+// An input that was read to its end and held no channel entry.
+constexpr const char* kMsgNoEntry = "%s holds no channel entry\n";
+// The last line about a channel that could not be written, when the run
+// keeps going (in place of "error handling %s; quitting").
+constexpr const char* kMsgGoingOn = "error handling %s; going on\n";
+
+std::string formatted(const char* format, const char* a, const char* b = nullptr) {
+  const int n = std::snprintf(nullptr, 0, format, a, b);
+  std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+  if (n > 0) std::snprintf(&text[0], text.size() + 1, format, a, b);
+  return text;
+}
+
+}  // namespace
+
+bool passed_over_without_samples(v0_cosmos* entry) {
+  return !entry->isDataless() && entry->getStageIndex() == 0;
+}
+
+FileConversion::FileConversion(char* file_name, ChannelWriter& writer, RunAccount& account)
+    : file_name_(file_name), writer_(writer), account_(account) {
+  ++account_.files;
+  if (account_.summary != nullptr) account_.summary->begin_file(file_name);
+  if (account_.progress != nullptr) account_.progress->file_begins(file_name);
+}
+
+FileConversion::~FileConversion() {
+  if (account_.progress != nullptr) account_.progress->file_done();
+}
+
+void FileConversion::account_line(const std::string& text) {
+  if (account_.keep_going) {
+    message("%s", text.c_str());
+  } else if (account_.summary != nullptr) {
+    account_.summary->note(text);
+  }
+}
+
+void FileConversion::file_failed() {
+  if (failed_) return;
+  failed_ = true;
+  ++account_.files_failed;
+}
+
+void FileConversion::entry_failed() {
+  ++account_.entries_failed;
+  file_failed();
+  if (account_.progress != nullptr) account_.progress->failure();
 }
 
 void FileConversion::entry_begins(int n) {
   entry_ = n;
-  if (summary_ != nullptr) summary_->begin_entry(n);
+  if (account_.summary != nullptr) account_.summary->begin_entry(n);
 }
 
 void FileConversion::entry_passed_over(v0_cosmos* entry) {
-  if (summary_ != nullptr) summary_->passed_over(entry_codes(entry));
+  passed_over(entry_codes(entry), passed_over_without_samples(entry));
 }
 
-void FileConversion::passed_over(const StreamCodes& codes) {
-  if (summary_ != nullptr) summary_->passed_over(codes);
+void FileConversion::passed_over(const StreamCodes& codes, bool without_samples) {
+  ++account_.entries;
+  if (without_samples) entry_failed();
+  if (account_.summary != nullptr) account_.summary->passed_over(codes, without_samples);
 }
 
 void FileConversion::entry_malformed() {
-  if (summary_ != nullptr) summary_->malformed();
+  ++account_.entries;
+  entry_failed();
+  if (account_.summary != nullptr) account_.summary->malformed();
 }
 
-void FileConversion::file_unreadable() {
-  if (summary_ != nullptr) summary_->unreadable();
+void FileConversion::file_unreadable(int error) {
+  file_failed();
+  if (account_.progress != nullptr) account_.progress->failure();
+  if (error != 0) account_line(formatted(kMsgInputReason, file_name_, std::strerror(error)));
+  if (account_.summary != nullptr) account_.summary->unreadable();
+}
+
+void FileConversion::file_without_entries() {
+  file_failed();
+  if (account_.progress != nullptr) account_.progress->failure();
+  account_line(formatted(kMsgNoEntry, file_name_));
+  if (account_.summary != nullptr) account_.summary->unreadable();
 }
 
 int FileConversion::channel(v0_cosmos* entry, const RecordsAhead* ahead) {
   const int written = writer_.write(entry, file_name_, entry_, &report_, ahead);
   // Lines held for their outcome that this write settled come first, as
   // their entries came first.
-  settle(writer_, summary_);
-  // A failure's line follows the walk's own message about it (failed()).
-  if (written == 0 && summary_ != nullptr) summary_->channel(report_);
-  return written;
+  settle(writer_, account_.summary);
+  // A failure's line follows the walk's own message about it (channel_failed()).
+  if (written != 0) return written;
+  ++account_.entries;
+  if (report_.outcome == Outcome::failed) {
+    entry_failed();  // refused, and the run goes on in any case
+  } else if (account_.progress != nullptr) {
+    account_.progress->entry_written();
+  }
+  if (account_.summary != nullptr) account_.summary->channel(report_);
+  return 0;
 }
 
-void FileConversion::failed() {
-  if (summary_ != nullptr) summary_->channel(report_);
+void FileConversion::channel_failed() {
+  if (account_.keep_going) message(kMsgGoingOn, file_name_);
+  ++account_.entries;
+  entry_failed();
+  report_.outcome = Outcome::failed;
+  if (account_.summary != nullptr) account_.summary->channel(report_);
 }
 
 void settle(ChannelWriter& writer, RunSummary* summary) {
@@ -62,12 +141,10 @@ int convert_file(char* file_name) {
                    [](v0_cosmos* entry, char* name) { return entry_to_mseed(entry, name); });
 }
 
-int convert_file(char* file_name, v0seed::ChannelWriter& writer, v0seed::RunSummary* summary) {
-  FileConversion conversion(file_name, writer, summary);
-  const int status = walk_file(
+int convert_file(char* file_name, ChannelWriter& writer, RunAccount& account) {
+  FileConversion conversion(file_name, writer, account);
+  return walk_file(
       file_name, [&](v0_cosmos* entry, char*) { return conversion.channel(entry); }, &conversion);
-  if (status != 0) conversion.failed();
-  return status;
 }
 
 }  // namespace v0seed

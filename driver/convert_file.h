@@ -4,6 +4,7 @@
 #ifndef V0SEED_CONVERT_FILE_H
 #define V0SEED_CONVERT_FILE_H
 
+#include "progress.h"
 #include "run_summary.h"
 #include "v0seed/channel_writer.h"
 #include "v0seed/stream_codes.h"
@@ -26,44 +27,91 @@ int convert_entry(v0_cosmos* entry, char* file_name);
 // ends the run.
 int convert_file(char* file_name);
 
-// The same through writer, with a line in summary (when not null) for every
-// entry met.
-int convert_file(char* file_name, v0seed::ChannelWriter& writer, v0seed::RunSummary* summary);
+// What a run keeps of what became of its inputs besides the files: the
+// summary lines, the progress line, and the counts of what failed. One for
+// the run, used on the thread that writes.
+struct RunAccount {
+  RunSummary* summary = nullptr;  // --summary FILE, or null
+  Progress* progress = nullptr;   // --progress on a terminal, or null
+  // --keep-going: a channel that cannot be written costs that channel only.
+  bool keep_going = false;
+
+  // Input files met, and those with a failure: one that could not be read,
+  // held no entry, or has an entry counted in entries_failed.
+  int files = 0;
+  int files_failed = 0;
+  // Entries met (given a number), and those that failed: malformed, without
+  // samples, or a channel not written. Dataless entries and entries of
+  // another stage are passed over, not failed.
+  int entries = 0;
+  int entries_failed = 0;
+
+  // Whether the run, keeping going, can no longer keep its summary and so
+  // must end.
+  bool must_end() const { return keep_going && summary != nullptr && !summary->ok(); }
+};
+
+// The same as convert_file through writer, with account told of every entry
+// met.
+int convert_file(char* file_name, ChannelWriter& writer, RunAccount& account);
 
 // Writes the summary lines (when summary is not null) of the writer's
 // outcomes that became known; every outcome is taken either way.
 void settle(ChannelWriter& writer, RunSummary* summary);
 
 // What converting one file does with what its walk meets, in the walk's
-// order: the channel writer's files and the summary's lines. A walk on the
-// same thread calls it as it goes (convert_file); a walk on another thread
-// records what it met and the writing thread plays it back here later.
+// order: the channel writer's files, the summary's lines and the account's
+// counts. A walk on the same thread calls it as it goes (convert_file); a
+// walk on another thread records what it met and the writing thread plays
+// it back here later.
 class FileConversion : public WalkObserver {
  public:
   // Starts the file's part of the summary.
-  FileConversion(char* file_name, ChannelWriter& writer, RunSummary* summary);
+  FileConversion(char* file_name, ChannelWriter& writer, RunAccount& account);
+  ~FileConversion() override;
+  FileConversion(const FileConversion&) = delete;
+  FileConversion& operator=(const FileConversion&) = delete;
 
   void entry_begins(int n) override;
   void entry_passed_over(v0_cosmos* entry) override;
   void entry_malformed() override;
-  void file_unreadable() override;
-  // An entry passed over, by the codes it carries.
-  void passed_over(const StreamCodes& codes);
+  void file_unreadable(int error) override;
+  void file_without_entries() override;
+  // After a failed channel and the walk's last line ("error handling %s;
+  // quitting"), or in its place when the run keeps going ("error handling
+  // %s; going on"): the failed entry's summary line.
+  void channel_failed() override;
+  bool keeps_going() const override { return account_.keep_going; }
+  bool run_ends() const override { return account_.must_end(); }
+
+  // An entry passed over, by the codes it carries; without_samples: for
+  // want of samples (a failure), not as a dataless entry or one of another
+  // stage.
+  void passed_over(const StreamCodes& codes, bool without_samples);
 
   // Writes the entry (with its records packed ahead, or null): 0, or the
   // writer's failure result after its messages.
   int channel(v0_cosmos* entry, const RecordsAhead* ahead = nullptr);
-  // After a failed channel and the walk's last line: the failed entry's
-  // summary line.
-  void failed();
 
  private:
+  // A line about the input that a run keeping going says, and the summary
+  // keeps in any run: a run without --keep-going says exactly what earlier
+  // versions said.
+  void account_line(const std::string& text);
+  void entry_failed();
+  void file_failed();
+
   char* file_name_;
   ChannelWriter& writer_;
-  RunSummary* summary_;
+  RunAccount& account_;
   int entry_ = 0;
+  bool failed_ = false;  // something of this file failed
   ChannelReport report_;
 };
+
+// Whether an entry passed over lacks samples (a failure), rather than being
+// dataless or of another processing stage.
+bool passed_over_without_samples(v0_cosmos* entry);
 
 }  // namespace v0seed
 

@@ -3,9 +3,12 @@
 // directory or the folder --output-dir names.
 //
 // Exit status 0: every input file was walked to its end or skipped. 1: no
-// arguments, a channel that could not be written, or a -F list file that
-// could not be opened or read. Everything is reported on standard error;
-// nothing is written to standard output.
+// arguments, a usage error, a channel that could not be written, or a -F list
+// file that could not be opened or read. With --keep-going a channel that
+// cannot be written costs that channel only, and the status tells whether
+// anything failed: 0 nothing, 2 an input, entry or channel (counted in a last
+// line), 1 what still ends a run. Everything is reported on standard error;
+// nothing is written to standard output but the --version line.
 #include <getopt.h>
 #include <unistd.h>
 
@@ -16,15 +19,18 @@
 #include <cstring>
 #include <memory>
 
+#include "command_line.h"
 #include "convert_file.h"
 #include "filelist.h"
 #include "parallel_run.h"
+#include "progress.h"
 #include "run_summary.h"
 #include "v0seed/channel_writer.h"
 #include "v0seed/message.h"
 #include "v0seed/mseed.h"
 #include "v0seed/output_file.h"
 #include "v0seed/timescale.h"
+#include "v0seed/version.h"
 
 // The name the program was started under, without its directory part.
 char* progname = nullptr;
@@ -39,14 +45,29 @@ constexpr const char* kMsgBadLayout = "%s: --layout takes flat or sds, not \"%s\
 constexpr const char* kMsgBadJobs = "%s: --jobs takes a whole number from 1 to %d, not \"%s\"\n";
 constexpr const char* kMsgCannotOpen = "Can't open %s for writing\n";
 constexpr const char* kMsgReason = "%s: %s\n";
+// The last line of a run that kept going and met failures.
+constexpr const char* kMsgFailures = "%s: %d of %d input files and %d of %d entries failed\n";
+// --version, on standard output.
+constexpr const char* kMsgVersion = "v0seed %s\n";
 
 // Long options only: every letter keeps its meaning. getopt_long returns
 // these values for them.
-enum LongOption { kOutputDir = 1000, kLayout, kSummary, kJobs };
+enum LongOption {
+  kOutputDir = 1000,
+  kLayout,
+  kSummary,
+  kJobs,
+  kKeepGoing,
+  kProgress,
+  kVersionOption
+};
 const struct option kLongOptions[] = {{"output-dir", required_argument, nullptr, kOutputDir},
                                       {"layout", required_argument, nullptr, kLayout},
                                       {"summary", required_argument, nullptr, kSummary},
                                       {"jobs", required_argument, nullptr, kJobs},
+                                      {"keep-going", no_argument, nullptr, kKeepGoing},
+                                      {"progress", no_argument, nullptr, kProgress},
+                                      {"version", no_argument, nullptr, kVersionOption},
                                       {nullptr, 0, nullptr, 0}};
 
 // N of --jobs N: a whole number from 1 to kMaxJobs, digits only.
@@ -71,6 +92,11 @@ void usage() {
   v0seed::message(" --summary FILE writes one JSON line per channel entry met to FILE\n");
   v0seed::message(
       " --jobs N converts with N threads (default: the processors available; 1: one thread)\n");
+  v0seed::message(
+      " --keep-going goes on after a channel that cannot be written; status 2 when anything "
+      "failed\n");
+  v0seed::message(" --progress shows a progress line when standard error is a terminal\n");
+  v0seed::message(" --version prints the version and exits\n");
 }
 
 int main(int argc, char** argv) {
@@ -80,6 +106,13 @@ int main(int argc, char** argv) {
   if (argc <= 1) {
     usage();
     return 1;
+  }
+
+  // --version reads and prints nothing else: it comes before the leap-second
+  // table is loaded.
+  if (v0seed::asks_for_version(argc, argv, kOptions, kLongOptions, kVersionOption)) {
+    std::printf(kMsgVersion, V0SEED_VERSION_STRING);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
 
   // Error mode 1: the output subsystem reports failures through results. This
@@ -94,15 +127,21 @@ int main(int argc, char** argv) {
 
   // GNU getopt: options may follow operands, which it moves behind the
   // options in their order. A letter outside the option string and -F
-  // without a value get the scanner's own diagnostic, then the usage.
-  // Long options are scanned alike; an unknown one is treated as an unknown
-  // letter.
+  // without a value get the scanner's own diagnostic (named by argv[0]),
+  // then the usage, status 0. A long option that is unknown, lacks its value
+  // or has one it does not take gets the scanner's diagnostic too (named by
+  // the program's name), then the usage, status 1: nothing is converted.
   char* filelist_filename = nullptr;
   v0seed::OutputSettings settings;
   const char* summary_name = nullptr;
   int jobs = 0;  // 0: as many as the processors available
+  bool keep_going = false;
+  bool show_progress = false;
   int c;
-  while ((c = getopt_long(argc, argv, kOptions, kLongOptions, nullptr)) != -1) {
+  int optind_before = optind;
+  opterr = 0;  // the diagnostic is said once the refusal is known (say_refusal)
+  while ((optind_before = optind, optopt = 0,
+          c = getopt_long(argc, argv, kOptions, kLongOptions, nullptr)) != -1) {
     if (c == 'F') {
       filelist_filename = optarg;  // a later -F replaces an earlier one
     } else if (c == kOutputDir) {
@@ -123,18 +162,42 @@ int main(int argc, char** argv) {
         v0seed::message(kMsgBadJobs, progname, v0seed::kMaxJobs, optarg);
         return 1;
       }
-    } else {  // '?', 'H', 'h'
+    } else if (c == kKeepGoing) {
+      keep_going = true;
+    } else if (c == kProgress) {
+      show_progress = true;
+    } else if (const v0seed::Refusal refused =
+                   c == '?' ? v0seed::refusal(optind_before, argv) : v0seed::Refusal::none;
+               refused != v0seed::Refusal::none) {
+      const bool long_option = refused == v0seed::Refusal::long_option;
+      v0seed::say_refusal(argc, argv, long_option ? progname : argv[0], kOptions, kLongOptions);
+      usage();
+      return long_option ? 1 : 0;
+    } else {  // -?, -H, -h
       usage();
       return 0;
     }
   }
 
-  // The summary is made before anything is converted: a run that cannot keep
-  // its account does not start.
+  // The progress line goes first: every message, the summary's kept ones
+  // too, then prints above it.
+  std::unique_ptr<v0seed::Progress> progress;
+  if (show_progress && v0seed::Progress::wanted()) {
+    v0seed::ProgressInputs inputs;
+    if (optind < argc) {
+      inputs.names.assign(argv + optind, argv + argc);
+    } else {
+      inputs.list_file = filelist_filename;
+    }
+    progress = std::make_unique<v0seed::Progress>(progname, std::move(inputs));
+  }
+
+  // The summary is opened before anything is converted: a run that cannot
+  // keep its account does not start.
   std::unique_ptr<v0seed::RunSummary> summary;
   if (summary_name != nullptr) {
     summary = std::make_unique<v0seed::RunSummary>();
-    if (!summary->open(summary_name)) {
+    if (!summary->open(summary_name, v0seed::run_id())) {
       const int error = errno;
       v0seed::message(kMsgCannotOpen, summary_name);
       v0seed::message(kMsgReason, summary_name, std::strerror(error));
@@ -152,14 +215,22 @@ int main(int argc, char** argv) {
   std::unique_ptr<FileList> flist = optind < argc ? std::make_unique<FileList>(optind, argc, argv)
                                                   : std::make_unique<FileList>(filelist_filename);
 
+  v0seed::RunAccount account;
+  account.summary = summary.get();
+  account.progress = progress.get();
+  account.keep_going = keep_going;
   if (jobs == 0) jobs = std::min(v0seed::available_cores(), v0seed::kMaxJobs);
-  if (v0seed::convert_files(*flist, writer, summary.get(), jobs) != 0) {
-    writer.finish();
-    v0seed::settle(writer, summary.get());
-    return 1;
-  }
+  const bool ended_early = v0seed::convert_files(*flist, writer, account, jobs) != 0;
   const bool finished = writer.finish() == 0;
   v0seed::settle(writer, summary.get());
+  if (progress) progress->finish();
+  const bool anything_failed = account.files_failed > 0;
+  if (keep_going && anything_failed) {
+    v0seed::message(kMsgFailures, progname, account.files_failed, account.files,
+                    account.entries_failed, account.entries);
+  }
+  if (ended_early) return 1;
   const bool summary_whole = summary == nullptr || summary->ok();
-  return flist->failed() || !finished || !summary_whole ? 1 : 0;
+  if (flist->failed() || !finished || !summary_whole) return 1;
+  return keep_going && anything_failed ? 2 : 0;
 }

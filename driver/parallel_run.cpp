@@ -143,12 +143,22 @@ TakenName take_name(FileList& list) {
 
 // What a walk met, in its order.
 struct Event {
-  enum class Kind { message, entry_begins, passed_over, malformed, unreadable, channel, error };
+  enum class Kind {
+    message,
+    entry_begins,
+    passed_over,
+    malformed,
+    unreadable,
+    without_entries,
+    channel,
+    error
+  };
   explicit Event(Kind k) : kind(k) {}
   Kind kind;
   std::string text;                     // message
-  int n = 0;                            // entry_begins
+  int n = 0;                            // entry_begins; unreadable: the errno value
   StreamCodes codes;                    // passed_over
+  bool without_samples = false;         // passed_over: for want of samples
   std::unique_ptr<v0_cosmos> entry;     // channel
   std::size_t samples = 0;              // channel: the entry's samples
   std::unique_ptr<RecordsAhead> ahead;  // channel: its records packed so far, or null
@@ -199,7 +209,7 @@ class ParallelRun {
 
   // Starts the readers; false when not even one thread could be made.
   bool start();
-  int run(ChannelWriter& writer, RunSummary* summary);
+  int run(ChannelWriter& writer, RunAccount& account);
 
  private:
   class Reader;
@@ -336,15 +346,22 @@ class ParallelRun::Reader : public WalkObserver {
     leave_coming();
     Event e(Event::Kind::passed_over);
     e.codes = entry_codes(entry);
+    e.without_samples = passed_over_without_samples(entry);
     batch_.push_back(std::move(e));
   }
   void entry_malformed() override {
     leave_coming();
     batch_.emplace_back(Event::Kind::malformed);
   }
-  void file_unreadable() override {
+  void file_unreadable(int error) override {
     leave_coming();
-    batch_.emplace_back(Event::Kind::unreadable);
+    Event e(Event::Kind::unreadable);
+    e.n = error;
+    batch_.push_back(std::move(e));
+  }
+  void file_without_entries() override {
+    leave_coming();
+    batch_.emplace_back(Event::Kind::without_entries);
   }
 
  private:
@@ -651,7 +668,7 @@ void ParallelRun::drop(InputFile* file) {
   }
 }
 
-int ParallelRun::run(ChannelWriter& writer, RunSummary* summary) {
+int ParallelRun::run(ChannelWriter& writer, RunAccount& account) {
   for (;;) {
     InputFile* file = nullptr;
     {
@@ -668,13 +685,14 @@ int ParallelRun::run(ChannelWriter& writer, RunSummary* summary) {
       // reader made of it is dropped, and the file is converted here, now,
       // as a serial run reads it.
       drop(file);
-      const int status = convert_file(&file->name[0], writer, summary);
+      const int status = convert_file(&file->name[0], writer, account);
       if (status != 0) return status;
+      if (account.must_end()) return 1;
       done_with_front();
       continue;
     }
 
-    FileConversion conversion(&file->name[0], writer, summary);
+    FileConversion conversion(&file->name[0], writer, account);
     std::deque<Event> events;
     for (;;) {
       bool walked = false;
@@ -694,13 +712,16 @@ int ParallelRun::run(ChannelWriter& writer, RunSummary* summary) {
             conversion.entry_begins(e.n);
             break;
           case Event::Kind::passed_over:
-            conversion.passed_over(e.codes);
+            conversion.passed_over(e.codes, e.without_samples);
             break;
           case Event::Kind::malformed:
             conversion.entry_malformed();
             break;
           case Event::Kind::unreadable:
-            conversion.file_unreadable();
+            conversion.file_unreadable(e.n);
+            break;
+          case Event::Kind::without_entries:
+            conversion.file_without_entries();
             break;
           case Event::Kind::channel: {
             // Records packed ahead are packed on to the last sample, all
@@ -713,15 +734,17 @@ int ParallelRun::run(ChannelWriter& writer, RunSummary* summary) {
             e.ahead.reset();
             written(file, std::move(e.entry), e.samples);
             if (status != 0) {
-              report_quitting(file->name.c_str());
-              conversion.failed();
-              return status;
+              // As the walk on one thread ends or goes on (walk_file).
+              if (!conversion.keeps_going()) report_quitting(file->name.c_str());
+              conversion.channel_failed();
+              if (!conversion.keeps_going()) return status;
             }
             break;
           }
           case Event::Kind::error:
             std::rethrow_exception(e.error);
         }
+        if (conversion.run_ends()) return 1;
       }
       events.clear();
       if (walked) break;
@@ -730,10 +753,11 @@ int ParallelRun::run(ChannelWriter& writer, RunSummary* summary) {
   }
 }
 
-int convert_serially(FileList& list, ChannelWriter& writer, RunSummary* summary) {
+int convert_serially(FileList& list, ChannelWriter& writer, RunAccount& account) {
   while (char* file_name = list.getNextFile()) {
-    const int status = convert_file(file_name, writer, summary);
+    const int status = convert_file(file_name, writer, account);
     if (status != 0) return status;
+    if (account.must_end()) return 1;
   }
   return 0;
 }
@@ -747,14 +771,15 @@ std::uint64_t threads_from() {
 
 // Converts the taken names here, one after another, up to the list's end
 // when it is among them; 0, else the failing file's status.
-int convert_taken(std::deque<TakenName>& taken, ChannelWriter& writer, RunSummary* summary) {
+int convert_taken(std::deque<TakenName>& taken, ChannelWriter& writer, RunAccount& account) {
   while (!taken.empty()) {
     TakenName t = std::move(taken.front());
     taken.pop_front();
     for (const std::string& text : t.said_before) message("%s", text.c_str());
     if (!t.listed) return 0;
-    const int status = convert_file(&t.name[0], writer, summary);
+    const int status = convert_file(&t.name[0], writer, account);
     if (status != 0) return status;
+    if (account.must_end()) return 1;
   }
   return 0;
 }
@@ -774,8 +799,8 @@ bool whole_number(const char* text, std::uint64_t max, std::uint64_t* value) {
   return true;
 }
 
-int convert_files(FileList& list, ChannelWriter& writer, RunSummary* summary, int jobs) {
-  if (jobs <= 1) return convert_serially(list, writer, summary);
+int convert_files(FileList& list, ChannelWriter& writer, RunAccount& account, int jobs) {
+  if (jobs <= 1) return convert_serially(list, writer, account);
   // Threads pay only for work that outlasts starting them (a thread, its
   // memory, each page faulted in). Names are taken from the list ahead, a
   // few at a time, until their files come to threads_from() bytes: the
@@ -793,13 +818,13 @@ int convert_files(FileList& list, ChannelWriter& writer, RunSummary* summary, in
     }
     if (seen >= from && taken.front().listed) {
       ParallelRun run(list, taken, jobs - 1, writer.takes_records_ahead());
-      if (run.start()) return run.run(writer, summary);
+      if (run.start()) return run.run(writer, account);
     }
     // Below the threshold, or no thread could be made: converted here.
     const bool list_ended = !taken.back().listed;
-    const int status = convert_taken(taken, writer, summary);
+    const int status = convert_taken(taken, writer, account);
     if (status != 0 || list_ended) return status;
-    if (seen >= from) return convert_serially(list, writer, summary);
+    if (seen >= from) return convert_serially(list, writer, account);
   }
 }
 

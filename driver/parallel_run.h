@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
+#include "convert_file.h"
 #include "filelist.h"
-#include "run_summary.h"
 #include "v0seed/channel_writer.h"
 
 namespace v0seed {
@@ -32,8 +32,9 @@ bool whole_number(const char* text, std::uint64_t max, std::uint64_t* value);
 // taken on, entry by entry, while the calling thread writes. Returns 0 when every file was walked
 // to its end or skipped, otherwise the result of the channel that could not be written (after the
 // walk's last line and the summary's line of it): the run ends there, and nothing of a later file
-// has been written.
-int convert_files(FileList& list, ChannelWriter& writer, RunSummary* summary, int jobs);
+// has been written. A run that keeps going (account.keep_going) goes on past such a channel, and
+// ends early only when it can no longer keep its summary (result 1).
+int convert_files(FileList& list, ChannelWriter& writer, RunAccount& account, int jobs);
 
 }  // namespace v0seed
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "filelist.h"
 #include "v0seed/document.h"
 #include "v0seed/message.h"
@@ -62,13 +63,6 @@ void usage() {
   v0seed::message(" --version prints the version and exits\n");
 }
 
-// After getopt_long returned '?' with optopt 0, which it does both for a
-// valid -? and for an unknown or ambiguous long option: true for the long
-// option (see v0stationxml, which scans its options the same way).
-bool unknown_long_option(int optind_before, char** argv) {
-  return optind > optind_before && std::strncmp(argv[optind - 1], "--", 2) == 0;
-}
-
 bool parse_format(const char* text, Format* format) {
   const struct {
     const char* name;
@@ -94,13 +88,24 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // --version reads and prints nothing else, as with the other programs.
+  if (v0seed::asks_for_version(argc, argv, kOptions, kLongOptions, kVersion)) {
+    std::printf(kMsgVersion, V0SEED_VERSION_STRING);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
+
   // No leap-second table: origin times are civil UTC times as the headers
   // write them, and the creation time counts seconds as SOURCE_DATE_EPOCH does.
+  // GNU getopt: options may follow operands. -h, -H and -? ask for the usage;
+  // a letter outside the option string, an unknown or ambiguous long option
+  // or an option without its value is a usage error, after the scanner's own
+  // diagnostic, which begins with the program's name (not argv[0]).
   char* filelist_filename = nullptr;
   const char* output = nullptr;
   Format format = Format::kXml;
   int c;
   int optind_before = optind;
+  opterr = 0;  // the diagnostic is said once the refusal is known (say_refusal)
   // optopt is set only for an error: 0 after a valid -? tells it apart.
   while ((optind_before = optind, optopt = 0,
           c = getopt_long(argc, argv, kOptions, kLongOptions, nullptr)) != -1) {
@@ -114,14 +119,12 @@ int main(int argc, char** argv) {
         usage();
         return 1;
       }
-    } else if (c == kVersion) {
-      std::printf(kMsgVersion, V0SEED_VERSION_STRING);
-      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     } else if (c == 'h' || c == 'H' ||
-               (c == '?' && optopt == 0 && !unknown_long_option(optind_before, argv))) {
+               (c == '?' && v0seed::refusal(optind_before, argv) == v0seed::Refusal::none)) {
       usage();
       return 0;
     } else {
+      v0seed::say_refusal(argc, argv, progname, kOptions, kLongOptions);
       usage();
       return 1;
     }

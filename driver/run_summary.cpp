@@ -2,11 +2,13 @@
 #include "run_summary.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "v0seed/stream_codes.h"
 
@@ -101,9 +103,34 @@ RunSummary::~RunSummary() {
   if (fd_.get() >= 0) set_message_sink(passed_on_, passed_on_context_);
 }
 
-bool RunSummary::open(const std::string& path) {
-  fd_.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666));
+const std::string& run_id() {
+  static const std::string id = [] {
+    // The run's own start and process, never SOURCE_DATE_EPOCH: the member
+    // tells runs apart, which a fixed time would not.
+    const std::time_t now = std::time(nullptr);
+    struct tm utc {};
+    char text[64] = "";
+    if (::gmtime_r(&now, &utc) != nullptr)
+      std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return std::string(text) + "/" + std::to_string(static_cast<long>(::getpid()));
+  }();
+  return id;
+}
+
+bool RunSummary::open(const std::string& path, const std::string& run) {
+  // Never emptied: every line goes to the end, whoever else appends.
+  fd_.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
   if (fd_.get() < 0) return false;
+  // A last line cut short by a run that was killed would swallow the first
+  // line of this one.
+  struct stat st {};
+  char last = '\n';
+  if (::fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    FileDescriptor reader(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (reader.get() >= 0 && ::pread(reader.get(), &last, 1, st.st_size - 1) != 1) last = '\n';
+  }
+  begin_with_newline_ = last != '\n';
+  run_ = json_string(run);
   path_ = path;
   passed_on_ = message_sink(&passed_on_context_);
   set_message_sink(keep, this);
@@ -127,11 +154,15 @@ void RunSummary::begin_entry(int n) {
   messages_.clear();
 }
 
+void RunSummary::note(const std::string& text) {
+  messages_ += text;
+}
+
 std::string RunSummary::line_text(const std::string& fields, std::size_t* fields_at) {
   std::string message = messages_;
   while (!message.empty() && message.back() == '\n') message.pop_back();
   messages_.clear();
-  std::string line = "{\"file\":" + json_string(input_) +
+  std::string line = "{\"run\":" + run_ + ",\"file\":" + json_string(input_) +
                      ",\"entry\":" + (entry_ > 0 ? std::to_string(entry_) : "null");
   if (fields_at != nullptr) *fields_at = line.size();
   return line + fields + ",\"message\":" + (message.empty() ? "null" : json_string(message)) +
@@ -142,8 +173,12 @@ void RunSummary::write_line(const std::string& fields) {
   put(line_text(fields));
 }
 
-void RunSummary::put(const std::string& line) {
+void RunSummary::put(const std::string& text) {
   if (fd_.get() < 0 || !ok_) return;
+  // After a line an earlier run left cut short, this run's first line
+  // starts on a line of its own.
+  const std::string line = begin_with_newline_ ? "\n" + text : text;
+  begin_with_newline_ = false;
   // One write per line where the system allows, so that lines of a killed
   // run are whole.
   const char* p = line.data();
@@ -205,17 +240,18 @@ void RunSummary::settle(const Settled& settled) {
   waiting_.erase(waiting);
 }
 
-void RunSummary::passed_over(const StreamCodes& codes) {
-  const std::string fields =
-      code_fields(codes) +
-      ",\"start\":null,\"end\":null,\"samples\":null,\"sample_rate\":null,\"outcome\":\"skipped\","
-      "\"outputs\":[]";
+void RunSummary::passed_over(const StreamCodes& codes, bool without_samples) {
+  const std::string fields = code_fields(codes) +
+                             ",\"start\":null,\"end\":null,\"samples\":null,\"sample_rate\":null,"
+                             "\"outcome\":\"" +
+                             outcome_name(without_samples ? Outcome::failed : Outcome::skipped) +
+                             "\",\"outputs\":[]";
   write_line(fields);
 }
 
 void RunSummary::malformed() {
   ChannelReport r;
-  r.outcome = Outcome::skipped;
+  r.outcome = Outcome::failed;
   channel(r);
 }
 

@@ -3,9 +3,9 @@
 // text format, or as SAC pole-zero files, on standard output or in a file.
 //
 // Exit status 0: the output was written (entries and files that were
-// skipped are reported on standard error). 1: a usage error, no channel to
-// describe, a -F list file that could not be opened or read, or an output
-// that could not be written.
+// skipped are reported on standard error), or --version. 1: a usage error, no
+// channel to describe, a -F list file that could not be opened or read, or an
+// output that could not be written.
 #include <getopt.h>
 #include <unistd.h>
 
@@ -14,15 +14,13 @@
 #include <memory>
 #include <string>
 
+#include "command_line.h"
 #include "filelist.h"
 #include "v0seed/message.h"
 #include "v0seed/stationxml.h"
 #include "v0seed/timescale.h"
+#include "v0seed/version.h"
 #include "walk_file.h"
-
-#ifndef V0SEED_VERSION
-#define V0SEED_VERSION "unknown"
-#endif
 
 using v0seed::ChannelDescription;
 using v0seed::describe_entry;
@@ -42,13 +40,16 @@ constexpr const char* kMsgNoChannel = "%s: no channel to describe; no document w
 constexpr const char* kMsgListFailed = "%s: the input list is incomplete; no document written\n";
 constexpr const char* kMsgUnknownFormat = "%s: --format %s is not one of xml, text, sacpz\n";
 constexpr const char* kMsgUnknownEpochs = "%s: --epochs %s is not one of recording, open\n";
+// --version, on standard output.
+constexpr const char* kMsgVersion = "v0stationxml %s\n";
 constexpr const char kOptions[] = "?HhF:o:";
 // The long options' values lie outside the characters.
-enum LongOption { kFormat = 256, kSource, kSender, kEpochs };
+enum LongOption { kFormat = 256, kSource, kSender, kEpochs, kVersionOption };
 const option kLongOptions[] = {{"format", required_argument, nullptr, kFormat},
                                {"source", required_argument, nullptr, kSource},
                                {"sender", required_argument, nullptr, kSender},
                                {"epochs", required_argument, nullptr, kEpochs},
+                               {"version", no_argument, nullptr, kVersionOption},
                                {nullptr, 0, nullptr, 0}};
 
 enum class Format { kXml, kText, kSacPz };
@@ -58,7 +59,7 @@ char kDefaultName[] = "v0stationxml";
 const char* progname = kDefaultName;
 
 void usage() {
-  v0seed::message("%s: Version %s\n", progname, V0SEED_VERSION);
+  v0seed::message("%s: Version %s\n", progname, V0SEED_VERSION_STRING);
   v0seed::message("%s: usage [-h] [-o FILE] [-F filelist | V0 file...]\n", progname);
   v0seed::message(" -h displays usage message like this\n");
   v0seed::message(" -o FILE writes the document to FILE instead of standard output\n");
@@ -70,16 +71,7 @@ void usage() {
   v0seed::message(
       " --epochs recording|open ends each channel epoch with its last recording (the default) or "
       "with the next configuration's first\n");
-}
-
-// After getopt_long returned '?' with optopt 0, which it does both for a
-// valid -? and for an unknown or ambiguous long option: true for the long
-// option. A long option is a whole argument, which the scanner has passed
-// (optind moved on, the argument before it begins with "--"); -? is the first
-// letter of its argument ("-?" passed, or "-?..." still being read), since
-// every letter that may stand before it in a group ends the group.
-bool unknown_long_option(int optind_before, char** argv) {
-  return optind > optind_before && std::strncmp(argv[optind - 1], "--", 2) == 0;
+  v0seed::message(" --version prints the version and exits\n");
 }
 
 bool parse_epochs(const char* text, EpochRule* rule) {
@@ -118,6 +110,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // --version reads and prints nothing else: it comes before the leap-second
+  // table is loaded.
+  if (v0seed::asks_for_version(argc, argv, kOptions, kLongOptions, kVersionOption)) {
+    std::printf(kMsgVersion, V0SEED_VERSION_STRING);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
+
   // Error mode 1: the time scale reports failures through results. This also
   // loads the leap-second table (its warnings, if any, come first).
   init_wavepack(1);
@@ -125,7 +124,7 @@ int main(int argc, char** argv) {
   // GNU getopt: options may follow operands. -h, -H and -? ask for the usage;
   // a letter outside the option string, an unknown or ambiguous long option
   // or an option without its value is a usage error, after the scanner's own
-  // diagnostic.
+  // diagnostic, which begins with the program's name (not argv[0]).
   char* filelist_filename = nullptr;
   const char* output = nullptr;
   Format format = Format::kXml;
@@ -133,6 +132,7 @@ int main(int argc, char** argv) {
   DocumentOrigin origin;
   int c;
   int optind_before = optind;
+  opterr = 0;  // the diagnostic is said once the refusal is known (say_refusal)
   // optopt is set only for an error: 0 after a valid -? tells it apart.
   while ((optind_before = optind, optopt = 0,
           c = getopt_long(argc, argv, kOptions, kLongOptions, nullptr)) != -1) {
@@ -157,10 +157,11 @@ int main(int argc, char** argv) {
     } else if (c == kSender) {
       origin.sender = optarg;
     } else if (c == 'h' || c == 'H' ||
-               (c == '?' && optopt == 0 && !unknown_long_option(optind_before, argv))) {
+               (c == '?' && v0seed::refusal(optind_before, argv) == v0seed::Refusal::none)) {
       usage();
       return 0;
     } else {
+      v0seed::say_refusal(argc, argv, progname, kOptions, kLongOptions);
       usage();
       return 1;
     }

@@ -67,15 +67,18 @@ int walk(char* file_name, WalkObserver* observer, const v0_multiplexor::SpareRec
       while (v0_cosmos* entry = vmx->getNext()) {
         if (!entry_has_samples(entry, file_name)) {
           told.entry_passed_over(entry);
-          told.entry_begins(++n);
-          continue;
+        } else if (const int status = act(*vmx, entry); status != 0) {
+          if (!told.keeps_going()) report_quitting(file_name);
+          told.channel_failed();
+          if (!told.keeps_going()) return status;
         }
-        const int status = act(*vmx, entry);
-        if (status != 0) {
-          report_quitting(file_name);
-          return status;
-        }
+        if (told.run_ends()) return 1;
         told.entry_begins(++n);
+      }
+      if (vmx->stoppedEarly()) {
+        told.entry_malformed();
+      } else if (n == 1) {
+        told.file_without_entries();
       }
     } catch (const v0_cosmos::format_exception& e) {
       // The rest of this file is not read; the next file follows.
@@ -84,11 +87,11 @@ int walk(char* file_name, WalkObserver* observer, const v0_multiplexor::SpareRec
       v0seed::message("%s", kMsgSkipping);
       told.entry_malformed();
     }
-  } catch (const v0_multiplexor::file_io_exception&) {
+  } catch (const v0_multiplexor::file_io_exception& e) {
     // The exception has written its own line when it was made.
     say(kMsgReadProblem, file_name);
     v0seed::message("%s", kMsgSkipping);
-    told.file_unreadable();
+    told.file_unreadable(e.error());
   }
   return 0;
 }

@@ -34,10 +34,25 @@ class WalkObserver {
   // its message.
   virtual void entry_passed_over(v0_cosmos* entry) { (void)entry; }
   // The entry could not be read; the rest of the file is skipped. After the
-  // messages.
+  // messages: a malformed entry, or one the reader gave up on
+  // (v0_multiplexor::stoppedEarly).
   virtual void entry_malformed() {}
-  // The file could not be opened, after the messages.
-  virtual void file_unreadable() {}
+  // The file could not be opened or read, after the messages; error is the
+  // system's reason (errno), 0 when unknown.
+  virtual void file_unreadable(int error) { (void)error; }
+  // The file was read to its end and held no entry at all (an empty file).
+  // Nothing has been said about it.
+  virtual void file_without_entries() {}
+  // The action failed for the entry in hand: after the walk's last line
+  // about it ("error handling %s; quitting"), or, for an observer that
+  // keeps going, in its place.
+  virtual void channel_failed() {}
+  // Whether the walk goes on with the next entry after the action failed
+  // (--keep-going) rather than ending.
+  virtual bool keeps_going() const { return false; }
+  // Whether the run must end now, after the entry in hand (a run that keeps
+  // going and can no longer keep its account).
+  virtual bool run_ends() const { return false; }
   // Whether samples_coming is to be called (v0_cosmos::setDataWatch).
   virtual bool watches_samples() const { return false; }
   // The entry's samples begin to come in, on the walking thread.
@@ -48,7 +63,9 @@ class WalkObserver {
 // to the action. Returns 0 when the file was walked to its end or skipped (a
 // file that cannot be opened, a malformed entry: both reported); otherwise
 // the action's failure result, after "error handling %s; quitting\n": the
-// caller ends the run.
+// caller ends the run. An observer that keeps going hears of a failed action
+// instead (and says what it says of it), and the walk goes on; one whose run
+// ends makes the walk return 1 after the entry in hand.
 int walk_file(char* file_name, const EntryAction& action);
 // The same, telling observer (when not null) what becomes of each entry.
 int walk_file(char* file_name, const EntryAction& action, WalkObserver* observer);

@@ -17,8 +17,12 @@
 # a synthetic file whose entries are each larger than what the
 # readers may hold ahead (whole, its first entry cut near its end, and with
 # that entry of another stage), and a run that ends at a channel it cannot write
-# while many files wait behind it. Each run with several jobs must give the
-# --jobs 1 run's exit status, messages, output names and bytes; no run may
+# while many files wait behind it; and, with --keep-going, every fixture, the
+# failing ones and inputs that cannot be read amid the copies (into an SDS
+# tree with --summary), and that run past the channel it cannot write. Each
+# run with several jobs must give the --jobs 1 run's exit status, messages,
+# output names and bytes (a summary's lines without their run member, which
+# names the run); no run may
 # make a ThreadSanitizer report (exit status 66, or the report on standard
 # error). Every run begins with the synthetic file: the reader threads start
 # once the inputs come to 2 MiB, and with it first every file of a set goes
@@ -58,7 +62,7 @@ v0seed=$build/driver/v0seed
 . "$build/fixture_paths.sh"
 
 # The first report ends the run with status 66; the converter's own statuses
-# are 0 and 1.
+# are 0, 1 and 2.
 TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1"
 export TSAN_OPTIONS
 
@@ -399,6 +403,34 @@ new_set unwritable
 } >"$work/sets/unwritable/inputs"
 echo "$blocked" >"$work/sets/unwritable/blocked"
 echo 1 >"$work/sets/unwritable/status"
+new_set keep_going_unwritable 2
+cp "$work/sets/unwritable/inputs" "$work/sets/keep_going_unwritable/inputs"
+echo "$blocked" >"$work/sets/keep_going_unwritable/blocked"
+echo --keep-going >"$work/sets/keep_going_unwritable/options"
+
+# --keep-going: every fixture, the failing ones included, in one run; the
+# failing fixtures, a name that is missing, a folder and an empty file amid
+# the copies, into an SDS tree with a summary; and the run that cannot write
+# a channel, going on past it. Each ends with status 2.
+if [ -s "$work/failing" ]; then
+  new_set keep_going_fixtures 2
+  cp "$work/fixtures" "$work/sets/keep_going_fixtures/inputs"
+  echo --keep-going >"$work/sets/keep_going_fixtures/options"
+
+  new_set keep_going_amid_copies 2
+  : >"$work/empty.v0"
+  many_third=$(($(wc -l <"$work/many") / 3))
+  {
+    head -n "$many_third" "$work/many"
+    cat "$work/failing"
+    echo "$work/missing.v0"
+    echo "$root/tests/fixtures"
+    echo "$work/empty.v0"
+    tail -n +"$((many_third + 1))" "$work/many"
+  } >"$work/sets/keep_going_amid_copies/inputs"
+  printf '%s\n' --keep-going --output-dir tree --layout sds --summary summary.jsonl \
+    >"$work/sets/keep_going_amid_copies/options"
+fi
 
 # One run of a set (WORK/sets/SET) with --jobs N, in DIR/out; the exit
 # status and standard error beside that folder.
@@ -464,7 +496,17 @@ same_run() {
     return 1
   fi
   while IFS= read -r sr_name; do
-    case $sr_name in */) continue ;; esac
+    case $sr_name in
+      */) continue ;;
+      *.jsonl)
+        # A summary: its lines name their run, which differs from run to run.
+        sed 's/^{"run":"[^"]*",/{/' "$1/out/$sr_name" >"$work/summary.want"
+        sed 's/^{"run":"[^"]*",/{/' "$2/out/$sr_name" >"$work/summary.got"
+        cmp "$work/summary.want" "$work/summary.got" >&2 ||
+          { echo "test-threads: $3: $sr_name differs" >&2; sr_bad=1; }
+        continue
+        ;;
+    esac
     cmp "$1/out/$sr_name" "$2/out/$sr_name" >&2 || { echo "test-threads: $3: $sr_name differs" >&2; sr_bad=1; }
   done <"$work/names.want"
   return "$sr_bad"

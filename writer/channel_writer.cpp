@@ -510,7 +510,7 @@ int ChannelWriter::write(v0_cosmos* entry, const char* input_name, int entry_num
   // In an SDS tree the codes name folders: those that cannot are refused
   // before anything else is said, and the run goes on.
   if (sds && !sds_codes_usable(entry_codes(entry), input, entry_number)) {
-    report->outcome = Outcome::skipped;
+    report->outcome = Outcome::failed;
     return 0;
   }
 

@@ -1,6 +1,7 @@
 // The file reader: one entry after another, each in a record of its own.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -33,6 +34,7 @@ TEST(Multiplexor, HandsOutEveryEntryThenNull) {
     EXPECT_EQ(e->getNumSamples(), 3);
   }
   EXPECT_EQ(vmx.getNext(), nullptr);
+  EXPECT_FALSE(vmx.stoppedEarly()) << "the file's true end";
 }
 
 TEST(Multiplexor, AnEmptyFileHasNoEntryAndNoMessage) {
@@ -41,8 +43,33 @@ TEST(Multiplexor, AnEmptyFileHasNoEntryAndNoMessage) {
   {
     v0_multiplexor vmx(&path[0]);
     EXPECT_EQ(vmx.getNext(), nullptr);
+    EXPECT_FALSE(vmx.stoppedEarly());
   }
   EXPECT_EQ(messages.text(), "");
+}
+
+// An entry the parser gives up on after its message (here a data header line
+// without its Format) ends the file as null does at its end; stoppedEarly
+// tells the two apart, for the first entry and for a later one.
+TEST(Multiplexor, AnEntryGivenUpOnIsToldFromTheFilesEnd) {
+  EntryLayout no_format;
+  no_format.data_header = "      12 raw accel. pts, approx 1 secs, units=counts (50)";
+  const std::string bad = join_lines(entry_lines(no_format));
+  for (const int good_before : {0, 1}) {
+    SCOPED_TRACE(std::to_string(good_before) + " good entry before it");
+    std::string path =
+        write_temp_file("given_up.v0", (good_before ? entry_with_channel(1, 10) : "") + bad +
+                                           entry_with_channel(2, 20));
+    v0seed_test::CapturedMessages messages;
+    v0_multiplexor vmx(&path[0]);
+    if (good_before) {
+      ASSERT_NE(vmx.getNext(), nullptr);
+      EXPECT_FALSE(vmx.stoppedEarly());
+    }
+    EXPECT_EQ(vmx.getNext(), nullptr);
+    EXPECT_TRUE(vmx.stoppedEarly());
+    EXPECT_EQ(messages.text(), "Error executing data header regexp: No match\n");
+  }
 }
 
 TEST(Multiplexor, AMalformedSecondEntryThrowsAfterTheFirst) {
@@ -67,8 +94,9 @@ TEST(Multiplexor, AFileThatCannotBeOpenedThrowsWithItsLine) {
   bool thrown = false;
   try {
     v0_multiplexor vmx(&path[0]);
-  } catch (const v0_multiplexor::file_io_exception&) {
+  } catch (const v0_multiplexor::file_io_exception& e) {
     thrown = true;
+    EXPECT_EQ(e.error(), ENOENT) << "the system's reason goes with it";
   }
   EXPECT_TRUE(thrown);
   EXPECT_EQ(messages.text(), "file IO exception: Read problem\n");
@@ -83,8 +111,9 @@ TEST(Multiplexor, AFileWhoseReadFailsThrowsInsteadOfEndingQuietly) {
   bool thrown = false;
   try {
     vmx.getNext();
-  } catch (const v0_multiplexor::file_io_exception&) {
+  } catch (const v0_multiplexor::file_io_exception& e) {
     thrown = true;
+    EXPECT_EQ(e.error(), EISDIR) << "the failed read's reason goes with it";
   }
   EXPECT_TRUE(thrown);
   EXPECT_EQ(messages.text(), "file IO exception: Read problem\n");

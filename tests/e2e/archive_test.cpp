@@ -1116,6 +1116,34 @@ TEST(ArchiveFailures, WhatCannotBeWrittenIntoIsReportedAndLeftAsItWas) {
 }
 
 // ---------------------------------------------------------------------------
+// The run summary's lines as Python's strict JSON reader gives them back
+// (check_summary.py, which also holds their keys, types and run member to
+// the documented forms), one per element.
+
+RunResult check_summary(const fs::path& cwd, const std::string& summary) {
+  RunOptions py;
+  py.cwd = cwd;
+  py.program = V0SEED_PYTHON3;
+  py.argv0 = "python3";
+  py.wrap = false;
+  return run_v0seed({SUMMARY_CHECKER, summary}, py);
+}
+
+// The run member of a line read back, which differs from run to run.
+std::string run_of(const std::string& line) {
+  const std::string head = "{\"run\":\"";
+  if (line.rfind(head, 0) != 0) return "";
+  return line.substr(head.size(), line.find('"', head.size()) - head.size());
+}
+
+// A line read back without its run member.
+std::string without_run(const std::string& line) {
+  const std::string run = run_of(line);
+  if (run.empty()) return line;
+  return "{" + line.substr(std::string("{\"run\":\"\",").size() + run.size());
+}
+
+// ---------------------------------------------------------------------------
 // The run summary read by Python's strict JSON reader, with quotes,
 // backslashes, control characters and bytes that are not UTF-8 in codes and
 // file names.
@@ -1152,12 +1180,7 @@ TEST(ArchiveSummary, HostileTextStaysValidJsonLines) {
       in_dir(cwd.path()));
   EXPECT_EQ(r.status, 0) << r.err;
 
-  RunOptions py;
-  py.cwd = cwd.path();
-  py.program = V0SEED_PYTHON3;
-  py.argv0 = "python3";
-  py.wrap = false;
-  const RunResult parsed = run_v0seed({SUMMARY_CHECKER, "run.jsonl"}, py);
+  const RunResult parsed = check_summary(cwd.path(), "run.jsonl");
   ASSERT_EQ(parsed.status, 0) << parsed.err;
   EXPECT_EQ(parsed.err, "");
 
@@ -1172,7 +1195,7 @@ TEST(ArchiveSummary, HostileTextStaysValidJsonLines) {
           R"("samples":3,"sample_rate":100,"outcome":"written",)"
           R"("outputs":["2014/\u0001\ufffd/q\"\\/HNN.D/\u0001\ufffd.q\"\\..HNN.D.2014.007"],)"
           R"("message":null})",
-      "{" + file + R"(,"entry":2,)" + nulls + R"("outcome":"skipped","outputs":[],)" +
+      "{" + file + R"(,"entry":2,)" + nulls + R"("outcome":"failed","outputs":[],)" +
           R"("message":"in\"put\\\t\u0001\ufffd.v0: entry 2: station code \"..\" cannot name a )"
           R"(folder of the SDS tree; channel not written"})",
       "{" + file +
@@ -1191,16 +1214,17 @@ TEST(ArchiveSummary, HostileTextStaysValidJsonLines) {
           R"("outputs":["2014/XX/GOOD/HNN.D/XX.GOOD..HNN.D.2014.007"],)"
           R"("message":"out/2014/XX/GOOD/HNN.D/XX.GOOD..HNN.D.2014.007: merged 1 new records; )"
           R"(1 earlier records kept, 0 replaced"})",
-      "{" + file + R"(,"entry":6,)" + nulls + R"("outcome":"skipped","outputs":[],)" +
+      "{" + file + R"(,"entry":6,)" + nulls + R"("outcome":"failed","outputs":[],)" +
           R"("message":"Format Exception Caught with file in\"put\\\t\u0001\ufffd.v0\n)"
           R"(End of data marker malformed for channel 5\nSkipping this file."})",
       R"({"file":"missing\ufffd.v0","entry":null,)" + nulls +
-          R"("outcome":"skipped","outputs":[],"message":"file IO exception: Read problem\n)"
-          R"(Problem attempting to read from file missing\ufffd.v0\nSkipping this file."})",
+          R"("outcome":"failed","outputs":[],"message":"file IO exception: Read problem\n)"
+          R"(Problem attempting to read from file missing\ufffd.v0\nSkipping this file.\n)"
+          R"(missing\ufffd.v0: No such file or directory"})",
   };
   std::vector<std::string> got;
   std::istringstream in(parsed.out);
-  for (std::string line; std::getline(in, line);) got.push_back(line);
+  for (std::string line; std::getline(in, line);) got.push_back(without_run(line));
   ASSERT_EQ(got.size(), expected.size()) << parsed.out;
   for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i]) << "line " << i + 1;
 }
@@ -1218,14 +1242,12 @@ TEST(ArchiveSummary, FailedChannelAfterAWrittenOneHasALineOfItsOwn) {
   const RunResult r = run_v0seed({"--summary", "run.jsonl", "in.v0"}, in_dir(cwd.path()));
   EXPECT_EQ(r.status, 1);
 
-  RunOptions py;
-  py.cwd = cwd.path();
-  py.program = V0SEED_PYTHON3;
-  py.argv0 = "python3";
-  py.wrap = false;
-  const RunResult parsed = run_v0seed({SUMMARY_CHECKER, "run.jsonl"}, py);
+  const RunResult parsed = check_summary(cwd.path(), "run.jsonl");
   ASSERT_EQ(parsed.status, 0) << parsed.err;
-  EXPECT_EQ(parsed.out,
+  std::string lines_read;
+  std::istringstream in(parsed.out);
+  for (std::string line; std::getline(in, line);) lines_read += without_run(line) + "\n";
+  EXPECT_EQ(lines_read,
             R"({"file":"in.v0","entry":1,"network":"XX","station":"GOOD","location":"",)"
             R"("channel":"HNN","start":"2014-01-07T04:05:06.500000Z",)"
             R"("end":"2014-01-07T04:05:06.520000Z","samples":3,"sample_rate":100,)"
@@ -1237,6 +1259,75 @@ TEST(ArchiveSummary, FailedChannelAfterAWrittenOneHasALineOfItsOwn) {
             R"('/' and would place the output outside the working directory; channel not )"
             R"(written\nerror handling in.v0; quitting"})"
             "\n");
+}
+
+// Runs given one summary file, one after another (a nightly job, say) or at
+// once (xargs -P): the file is appended to, never emptied, one write per
+// line, so every line of every run is there, whole, with its run's id; a
+// line an earlier run left cut short (killed while writing it) stays as it
+// was and does not swallow the next run's first line.
+TEST(ArchiveSummary, RunsSharingOneSummaryKeepEveryLine) {
+  constexpr int kFilesPerRun = 60;
+  TempDir inputs_dir;
+  // Run r converts stations r01, r02, ... in that order, one entry a file.
+  std::vector<std::vector<std::string>> inputs(2);
+  const std::string runs = "AB";
+  for (int r = 0; r < 2; ++r) {
+    for (int i = 1; i <= kFilesPerRun; ++i) {
+      V0Entry e;
+      e.sta = runs[r] + seq_text(i).substr(4);
+      e.samples = walk(50, i);
+      inputs[r].push_back(write_v0(inputs_dir.path(), e.sta + ".v0", {e}));
+    }
+  }
+  const std::string cut = R"({"run":"2026-01-01T00:00:00Z/1","file":"killed.v0","en)";
+  for (const bool at_once : {false, true}) {
+    SCOPED_TRACE(at_once ? "at once" : "one after another");
+    TempDir cwd;
+    if (!at_once) write_file(cwd.path() / "shared.jsonl", cut);
+    std::vector<RunResult> results(2);
+    const auto run = [&](int r) {
+      results[r] = run_v0seed(
+          args({"--summary", "shared.jsonl", "--output-dir", std::string(1, runs[r])}, inputs[r]),
+          in_dir(cwd.path()));
+    };
+    if (at_once) {
+      std::thread a(run, 0), b(run, 1);
+      a.join();
+      b.join();
+    } else {
+      run(0);
+      run(1);
+    }
+    for (const RunResult& r : results) EXPECT_EQ(r.status, 0) << r.err;
+
+    std::string text = read_file(cwd.path() / "shared.jsonl");
+    if (!at_once) {
+      ASSERT_EQ(text.rfind(cut + "\n", 0), 0u) << "the cut line ends where it was cut";
+      text = text.substr(cut.size() + 1);
+      write_file(cwd.path() / "after_cut.jsonl", text);
+    }
+    const RunResult parsed =
+        check_summary(cwd.path(), at_once ? "shared.jsonl" : "after_cut.jsonl");
+    ASSERT_EQ(parsed.status, 0) << parsed.err;
+    // Each run's lines, in its own order; two ids.
+    std::map<std::string, std::vector<std::string>> stations_by_run;
+    std::istringstream in(parsed.out);
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t at = line.find(R"("station":")") + 11;
+      stations_by_run[run_of(line)].push_back(line.substr(at, line.find('"', at) - at));
+    }
+    ASSERT_EQ(stations_by_run.size(), 2u) << parsed.out;
+    std::set<std::string> firsts;
+    for (const auto& [id, stations] : stations_by_run) {
+      ASSERT_EQ(stations.size(), static_cast<std::size_t>(kFilesPerRun)) << id;
+      const char r = stations.front()[0];
+      firsts.insert(std::string(1, r));
+      for (int i = 1; i <= kFilesPerRun; ++i)
+        EXPECT_EQ(stations[i - 1], r + seq_text(i).substr(4)) << id;
+    }
+    EXPECT_EQ(firsts, (std::set<std::string>{"A", "B"}));
+  }
 }
 
 }  // namespace

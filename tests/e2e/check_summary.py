@@ -4,14 +4,17 @@
 The file must be UTF-8 throughout, and every line one JSON object of
 Python's strict reader (no raw control characters in strings, no NaN, no
 repeated key) with exactly the documented keys in their order and values of
-their types. Each object is printed on one line as compact JSON with every
-character beyond ASCII escaped, so that a test compares it with a text of its
+their types; the run is its start, UTC to the second, and a process id.
+Each object is printed on one line as compact JSON with every character
+beyond ASCII escaped, so that a test compares it with a text of its
 own. Exit status 1, with the reason on standard error, for anything else.
 """
 import json
+import re
 import sys
 
-KEYS = ["file", "entry", "network", "station", "location", "channel", "start", "end",
+RUN = re.compile(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ/[1-9]\d*\Z")
+KEYS = ["run", "file", "entry", "network", "station", "location", "channel", "start", "end",
         "samples", "sample_rate", "outcome", "outputs", "message"]
 OUTCOMES = {"written", "merged", "unchanged", "skipped", "failed"}
 
@@ -53,6 +56,8 @@ def main():
             fail(n, str(e))
         if [k for k, _ in pairs] != KEYS:
             fail(n, "keys %r" % [k for k, _ in pairs])
+        if not isinstance(obj["run"], str) or not RUN.match(obj["run"]):
+            fail(n, "run %r is not START/PID" % obj["run"])
         if not isinstance(obj["file"], str):
             fail(n, "file is not a string")
         if obj["entry"] is not None and (type(obj["entry"]) is not int or obj["entry"] < 1):

@@ -68,6 +68,22 @@ struct Outcome {
 // Prepares a run's working directory before the run.
 using Prepare = std::function<void(const fs::path& cwd)>;
 
+// The summary without the run member of each line, which names the run (its
+// start and process) and so differs from run to run.
+std::string without_runs(const std::string& summary) {
+  std::string out;
+  std::istringstream in(summary);
+  const std::string head = "{\"run\":\"";
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(head, 0) == 0) {
+      const std::size_t end = line.find("\",", head.size());
+      if (end != std::string::npos) line = "{" + line.substr(end + 2);
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
 // Runs v0seed --jobs N --summary FILE args in a working directory of its own
 // (jobs empty: no --jobs, the default). The summary file lies beside the
 // working directory, which holds only what the run wrote. jobs_from: the
@@ -91,7 +107,7 @@ Outcome convert(const std::string& jobs, const std::vector<std::string>& args,
   options.env = {"V0SEED_JOBS_FROM=" + jobs_from};
   Outcome o;
   o.run = run_v0seed(all, options);
-  o.summary = read_file(summary);
+  o.summary = without_runs(read_file(summary));
   o.tree = tree_of(cwd);
   return o;
 }
@@ -858,6 +874,65 @@ TEST(JobsManyFiles, SixtySmallFilesGiveWhatOneThreadGivesEveryTime) {
     SCOPED_TRACE("round " + std::to_string(round) + ", --jobs 2");
     expect_same(one, convert("2", list));
     if (::testing::Test::HasFailure()) break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// --keep-going: channels that cannot be written, and inputs that cannot be
+// read, cost themselves only, whatever --jobs says; the run ends with status
+// 2 and its count of what failed, as on one thread.
+
+TEST(JobsKeepGoing, FailuresCostThemselvesOnlyAsOnOneThread) {
+  const std::string ncc = require_fixture(real_fixture("NCC031-n.711.v0c"));
+  const std::string np = require_fixture(real_fixture("NP1795-n.305.v0c"));
+  const std::string small = fixture("small_two_channels.v0");
+  const std::string example = kExampleDir + "/example.v0";
+  const std::string dup = fixture("duplicate_channel.v0");
+  const std::string overflows = fixture("duplicate_channel_second_overflows.v0");
+  // The second channel of the small fixture, whose name a folder takes.
+  const std::string taken = "STA01.XX.HNE..D.2014.007.0405.ms";
+  v0seed_test::LargeV0Shape shape;
+  shape.entries = 6;  // HNE HNN HNZ HNE HNN HNZ
+  shape.samples = wrapped() ? 4000 : 40000;
+  TempDir inputs;
+  const std::string six = (inputs.path() / "six.v0").string();
+  write_file(six, v0seed_test::make_large_v0(shape));
+  const std::string folder = (inputs.path() / "a-folder").string();
+  fs::create_directory(folder);
+  const std::string empty = (inputs.path() / "empty.v0").string();
+  write_file(empty, "");
+  const std::string cut = (inputs.path() / "cut.v0").string();
+  write_file(cut, v0seed_test::read_fixture(small).substr(0, 3000));
+
+  const struct {
+    std::string name;
+    std::vector<std::string> args;
+    Prepare prepare;
+  } cases[] = {
+      {"every_input_in_one_list", every_input(), nullptr},
+      {"a_failing_fixture_amid_recordings_into_an_sds_tree",
+       {"--layout", "sds", "--output-dir", "out", ncc, overflows, np},
+       nullptr},
+      {"a_name_taken_by_a_folder_before_later_files",
+       {ncc, small, example, np, dup},
+       [&](const fs::path& cwd) { fs::create_directory(cwd / taken); }},
+      {"later_entries_of_a_file_whose_channel_cannot_be_written",
+       {six, example},
+       [](const fs::path& cwd) {
+         fs::create_directory(cwd / "BNCH.XX.HNN.01.D.2014.236.1020.ms");
+       }},
+      {"inputs_that_cannot_be_read_amid_good_ones",
+       {"no-such.v0", ncc, folder, empty, small, cut, example},
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--keep-going"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome one = same_as_one_thread(args, list_jobs(), c.prepare);
+    EXPECT_EQ(one.run.status, 2) << one.run.err;
+    EXPECT_EQ(one.run.err.find("; quitting"), std::string::npos) << one.run.err;
+    EXPECT_NE(one.run.err.rfind("\nv0seed: "), std::string::npos) << "the count of what failed";
   }
 }
 

@@ -6,9 +6,7 @@
 // temporary files (where the file system has no unnamed files; forced here
 // with V0SEED_NO_TMPFILE).
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/inotify.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +25,7 @@
 #include "large_v0.h"
 #include "recordings.h"
 #include "run_v0seed.h"
+#include "small_tmpfs.h"
 
 namespace e2e {
 namespace {
@@ -281,37 +280,6 @@ INSTANTIATE_TEST_SUITE_P(Ways, Interrupted, ::testing::ValuesIn(kill_cases()),
                            return info.param.name;
                          });
 
-// A tmpfs of a few pages mounted on a directory, in a mount namespace of this
-// test process's own when it may make one (so that it goes away with the
-// process and no one else sees it), else in the system's.
-class SmallTmpfs {
- public:
-  SmallTmpfs(const fs::path& dir, const std::string& size) : dir_(dir) {
-    if (::unshare(CLONE_NEWNS) == 0 &&
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      failure_ = std::string("mount --make-rprivate /: ") + std::strerror(errno);
-      return;
-    }
-    const std::string data = "size=" + size;
-    if (::mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, data.c_str()) != 0) {
-      failure_ = std::string("mount -t tmpfs: ") + std::strerror(errno);
-      return;
-    }
-    mounted_ = true;
-  }
-  ~SmallTmpfs() {
-    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-  }
-  SmallTmpfs(const SmallTmpfs&) = delete;
-  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
-  const std::string& failure() const { return failure_; }
-
- private:
-  fs::path dir_;
-  bool mounted_ = false;
-  std::string failure_;
-};
-
 // A run that meets a full file system or its file-size limit writing its
 // first channel (50688 bytes): a file of that name is there from before.
 struct LimitCase {
@@ -337,7 +305,6 @@ TEST_P(OutOfRoom, StatusOneWithTheReasonAndTheEarlierFileUntouched) {
   fs::create_directory(cwd);
   std::unique_ptr<SmallTmpfs> tmpfs;
   if (c.limit == LimitCase::full_file_system) {
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
     tmpfs = std::make_unique<SmallTmpfs>(cwd, "32k");
     if (!tmpfs->failure().empty()) GTEST_SKIP() << "no small tmpfs to fill: " << tmpfs->failure();
   }

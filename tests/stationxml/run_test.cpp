@@ -716,7 +716,8 @@ TEST(CommandLine, UsageErrorsAndFailuresEndWithStatusOneAndNoDocument) {
       " --source TEXT names the document's Source (default v0seed)\n"
       " --sender TEXT names the document's Sender (default none)\n"
       " --epochs recording|open ends each channel epoch with its last recording (the default) or "
-      "with the next configuration's first\n";
+      "with the next configuration's first\n"
+      " --version prints the version and exits\n";
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -796,6 +797,91 @@ TEST(CommandLine, UsageErrorsAndFailuresEndWithStatusOneAndNoDocument) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(e2e::files_in(dir.path()).empty());
+  }
+}
+
+// --version on both programs: the name and version on standard output,
+// status 0, nothing read (no input, not the leap-second table, whose
+// warning would show) unless an option before it ends the scan first. A
+// diagnostic of the scanner names the program, whatever argv[0] holds.
+TEST(CommandLine, VersionAloneAndDiagnosticsNamedByTheProgram) {
+  const std::string version = V0SEED_TEST_VERSION;
+  const std::string missing_table = "Warning: unable to open leap second file: /no/such/table\n";
+  const struct {
+    const char* name;
+    std::string program;  // empty: v0seed
+    std::string argv0;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err_begins;  // standard error; without a version line, before the usage
+  } cases[] = {
+      {"v0seed", "", "v0seed", {"--version"}, 0, "v0seed " + version + "\n", ""},
+      {"v0seed, after operands that are never read",
+       "",
+       "v0seed",
+       {"no_such.v0", "--version", "also_missing.v0"},
+       0,
+       "v0seed " + version + "\n",
+       ""},
+      {"v0seed, before -h", "", "v0seed", {"--version", "-h"}, 0, "v0seed " + version + "\n", ""},
+      {"v0seed, -h first", "", "v0seed", {"-h", "--version"}, 0, "", missing_table},
+      {"v0seed, an unknown option first",
+       "",
+       "/opt/bin/v0seed",
+       {"--bogus", "--version"},
+       1,
+       "",
+       missing_table + "v0seed: unrecognized option '--bogus'\n"},
+      {"v0stationxml",
+       V0STATIONXML_BINARY,
+       "v0stationxml",
+       {"--version"},
+       0,
+       "v0stationxml " + version + "\n",
+       ""},
+      {"v0stationxml, after operands that are never read",
+       V0STATIONXML_BINARY,
+       "v0stationxml",
+       {kExample, "-o", "out.xml", "--version"},
+       0,
+       "v0stationxml " + version + "\n",
+       ""},
+      {"v0stationxml, an unknown option",
+       V0STATIONXML_BINARY,
+       "/opt/bin/v0stationxml",
+       {"--bogus", kExample},
+       1,
+       "",
+       missing_table + "v0stationxml: unrecognized option '--bogus'\n"},
+      {"v0stationxml, an unknown letter",
+       V0STATIONXML_BINARY,
+       "/opt/bin/v0stationxml",
+       {"-x", kExample},
+       1,
+       "",
+       missing_table + "v0stationxml: invalid option -- 'x'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (e2e::wrapped() && c.argv0.find('/') != std::string::npos) continue;
+    TempDir dir;
+    e2e::RunOptions o;
+    o.cwd = dir.path();
+    o.program = c.program;
+    o.argv0 = c.argv0;
+    o.leapseconds = "/no/such/table";
+    const e2e::RunResult run = e2e::run_v0seed(c.args, o);
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    if (!c.out.empty()) {
+      EXPECT_EQ(run.err, c.err_begins);
+    } else {
+      EXPECT_EQ(run.err.rfind(c.err_begins, 0), 0u) << run.err;
+      EXPECT_NE(run.err.find(": usage [-h]"), std::string::npos) << run.err;
+    }
     EXPECT_TRUE(e2e::files_in(dir.path()).empty());
   }
 }

@@ -18,7 +18,15 @@ class v0_multiplexor {
   // "file IO exception: <s>" and a newline through the message sink at once.
   class file_io_exception {
    public:
+    // The system's reason is errno as it stands when the exception is made.
     explicit file_io_exception(const char* s);
+    file_io_exception(const char* s, int error);
+    // The errno value of the failed call (ENOENT, EISDIR, EACCES, ...), 0
+    // when there was none. (Addition: the exception carried nothing.)
+    int error() const { return error_; }
+
+   private:
+    int error_ = 0;
   };
 
   // Opens the file and prepares the first record; throws file_io_exception
@@ -37,6 +45,12 @@ class v0_multiplexor {
   // is a directory, or the device reports an error) it throws
   // file_io_exception ("Read problem") instead of returning null.
   v0_cosmos* getNext();
+
+  // Whether the last getNext returned null because the parser gave up on an
+  // entry it had begun, after its own message (the data header line without
+  // its Format, no memory for the samples): the rest of the file is passed
+  // over. False at the file's true end. (Addition.)
+  bool stoppedEarly() const { return stopped_early_; }
 
   // Hands the entry getNext returned last over to the caller, who may keep
   // it after the reader is gone (its file name is still borrowed). Null when
@@ -63,6 +77,7 @@ class v0_multiplexor {
   v0_cosmos::DataWatch watch_ = nullptr;
   void* watch_context_ = nullptr;
   v0_cosmos* handed_ = nullptr;  // the entry getNext returned last, while in hand
+  bool stopped_early_ = false;
 };
 
 #endif  // V0SEED_V0_MULTIPLEXOR_H

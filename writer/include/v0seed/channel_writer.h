@@ -64,8 +64,9 @@ enum class Outcome {
   written,    // a new file, or a file replaced by the flat layout's first write
   merged,     // new records merged into a file that held records
   unchanged,  // every file it goes to already held exactly these bytes
-  skipped,    // not written, and the run goes on
-  failed,     // not written, and the run ends
+  skipped,    // passed over, no fault: a dataless entry, one of another stage
+  failed,     // not written: refused (the run goes on), or a failure (the run
+              // ends, unless it keeps going)
 };
 const char* outcome_name(Outcome outcome);
 
@@ -158,7 +159,8 @@ class RecordsAhead {
 // merges into what the day file holds, from whatever run or writer. The
 // read-merge-replace of a day file holds an exclusive lock (flock) on its
 // channel folder, so processes writing one tree at once never lose each
-// other's records. Codes that cannot name folders are refused (skipped).
+// other's records. Codes that cannot name folders are refused: result 0,
+// outcome failed, and the run goes on.
 //
 // Every file is written complete-or-nothing (v0seed/output_file.h), and a
 // file whose bytes would not change is left untouched.
@@ -170,7 +172,7 @@ class ChannelWriter {
   ChannelWriter& operator=(const ChannelWriter&) = delete;
 
   // Writes one entry; entry_number (1-based) is named in the SDS refusals.
-  // Returns 0 (written, merged, unchanged or skipped) or entry_to_mseed's
+  // Returns 0 (written, merged, unchanged, or refused) or entry_to_mseed's
   // failure results -1 and 1, each after its messages; *report tells which.
   // Records packed ahead for the entry (or null) are written as they are
   // where the entry goes to one file in the flat layout.

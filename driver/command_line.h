@@ -1,0 +1,37 @@
+// Scanning the command line of both programs with GNU getopt_long: --version
+// found before the run starts, and the scanner's own diagnostic of an option
+// it refuses, with the right program name before it.
+#ifndef V0SEED_COMMAND_LINE_H
+#define V0SEED_COMMAND_LINE_H
+
+#include <getopt.h>
+
+namespace v0seed {
+
+// Whether the long option whose getopt_long value is version comes among the
+// options of argv before -h, -H, -? and before anything the scanner refuses.
+// Scanned on a copy with the scanner's messages off: argv is left as it was,
+// and the next scan starts afresh.
+bool asks_for_version(int argc, char** argv, const char* optstring, const option* longopts,
+                      int version);
+
+// How getopt_long's '?' is to be read, given the optind before the call and
+// optopt set to 0 before it.
+enum class Refusal {
+  none,         // a valid -?
+  letter,       // a letter outside the option string, or one without its value
+  long_option,  // an unknown or ambiguous long option, or one without its value
+                // or with a value it does not take
+};
+Refusal refusal(int optind_before, char** argv);
+
+// Says the scanner's own diagnostic of the option it refused on a scan with
+// its messages off (opterr 0), by scanning argv again from the start with
+// them on, up to that option, and the name the diagnostic begins with in
+// place of argv[0] meanwhile.
+void say_refusal(int argc, char** argv, const char* name, const char* optstring,
+                 const option* longopts);
+
+}  // namespace v0seed
+
+#endif  // V0SEED_COMMAND_LINE_H

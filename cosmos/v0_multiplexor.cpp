@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "v0_fields.h"
+#include "v0_line_reader.h"
 #include "v0seed/message.h"
 
 namespace {
@@ -38,6 +39,17 @@ v0_multiplexor::v0_multiplexor(char* fname) : file_name(fname), v0FileStarted(fa
   errno = 0;
   fptr.reset(std::fopen(file_name, "r"));
   if (!fptr) throw file_io_exception(kMsgReadProblem, errno);
+  start();
+}
+
+v0_multiplexor::v0_multiplexor(char* fname, v0seed::FilePtr stream)
+    : fptr(std::move(stream)), file_name(fname), v0FileStarted(false) {
+  v0 = std::make_unique<v0_cosmos>();
+  v0->setFilename(file_name);
+  start();
+}
+
+void v0_multiplexor::start() {
   // The line reader reads large blocks of its own: without a stream buffer
   // each block is one read straight into it, not a read into the stream's
   // buffer and a copy (nor a short read to fill that buffer first).
@@ -98,4 +110,14 @@ std::unique_ptr<v0_cosmos> v0_multiplexor::takeEntry() {
   if (handed_ == nullptr) return nullptr;
   handed_ = nullptr;
   return std::move(v0);
+}
+
+bool v0_multiplexor::startsLikeEntry(const char* bytes, std::size_t n) {
+  const std::size_t limit = n < V0_MAX_LINE_CHARS ? n : V0_MAX_LINE_CHARS;
+  std::size_t len = 0;
+  while (len < limit && bytes[len] != '\n') {
+    if (bytes[len] == '\0') return false;
+    ++len;
+  }
+  return v0_decimal(v0_rest(bytes, len, NUM_TEXT_LINES_COL)) >= 2;
 }

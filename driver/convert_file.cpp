@@ -142,9 +142,13 @@ int convert_file(char* file_name) {
 }
 
 int convert_file(char* file_name, ChannelWriter& writer, RunAccount& account) {
-  FileConversion conversion(file_name, writer, account);
-  return walk_file(
-      file_name, [&](v0_cosmos* entry, char*) { return conversion.channel(entry); }, &conversion);
+  return for_each_input(file_name, [&](Input& input) {
+    char* name = &input.name[0];
+    FileConversion conversion(name, writer, account);
+    return walk_input(
+        name, input, [&](v0_cosmos* entry, char*) { return conversion.channel(entry); },
+        &conversion);
+  });
 }
 
 }  // namespace v0seed

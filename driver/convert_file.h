@@ -20,7 +20,8 @@ namespace v0seed {
 // failure that the writer has already reported.
 int convert_entry(v0_cosmos* entry, char* file_name);
 
-// Walks every entry of the named V0 file into the working directory.
+// Walks every entry of the named V0 file (of each of its inputs: the
+// members of a zip archive) into the working directory.
 // Returns 0 when the file was walked to its end or skipped (a file that
 // cannot be opened, a malformed entry: both reported); otherwise the channel
 // writer's failure result, after "error handling %s; quitting\n": the caller
@@ -52,7 +53,8 @@ struct RunAccount {
 };
 
 // The same as convert_file through writer, with account told of every entry
-// met.
+// met; each input of the file (a member of an archive) is an input of the
+// account and of the summary.
 int convert_file(char* file_name, ChannelWriter& writer, RunAccount& account);
 
 // Writes the summary lines (when summary is not null) of the writer's

@@ -145,6 +145,7 @@ TakenName take_name(FileList& list) {
 struct Event {
   enum class Kind {
     message,
+    input_begins,
     entry_begins,
     passed_over,
     malformed,
@@ -156,6 +157,7 @@ struct Event {
   explicit Event(Kind k) : kind(k) {}
   Kind kind;
   std::string text;                     // message
+  char* name = nullptr;                 // input_begins: the input's name, kept by its file
   int n = 0;                            // entry_begins; unreadable: the errno value
   StreamCodes codes;                    // passed_over
   bool without_samples = false;         // passed_over: for want of samples
@@ -177,6 +179,10 @@ struct Coming {
 // members below are guarded by the run's mutex.
 struct InputFile : TakenName {
   explicit InputFile(TakenName taken) : TakenName(std::move(taken)) {}
+  // The names of the file's inputs (its members, when it is an archive),
+  // which their entries borrow: written by the reader before the input's
+  // events are handed over, never moved while the file lives.
+  std::deque<std::string> input_names;
   std::deque<Event> events;
   bool walked = false;  // no more events come
   int held = 0;         // channel entries handed over, not yet written
@@ -233,7 +239,7 @@ class ParallelRun {
 
   // A reader's entry whose samples begin to come in: published for the
   // writing thread to pack its records meanwhile; its id, or 0.
-  std::uint64_t publish(InputFile* file, v0_cosmos& entry);
+  std::uint64_t publish(InputFile* file, const char* input_name, v0_cosmos& entry);
   // The published entry is left (passed over, malformed, the file's end):
   // it is taken from the writing thread, which packs no more of it, and
   // once that thread is not reading its samples they may be written over.
@@ -298,20 +304,27 @@ class ParallelRun::Reader : public WalkObserver {
     file_ = run_.next_input();
     if (file_ == nullptr) return false;
     try {
-      walk_file(
-          &file_->name[0],
-          [this](std::unique_ptr<v0_cosmos> entry, char*) {
-            Event e(Event::Kind::channel);
-            e.samples = static_cast<std::size_t>(entry->getNumSamples());
-            // The entry in hand is the published one, if any: it goes with
-            // its records (hand_over).
-            coming_ = 0;
-            e.entry = std::move(entry);
-            batch_.push_back(std::move(e));
-            run_.hand_over(file_, &batch_, false);
-            return run_.ended_ ? 1 : 0;
-          },
-          this, [this] { return run_.spare(); });
+      for_each_input(file_->name.c_str(), [this](Input& input) {
+        file_->input_names.push_back(input.name);
+        name_ = &file_->input_names.back()[0];
+        Event begins(Event::Kind::input_begins);
+        begins.name = name_;
+        batch_.push_back(std::move(begins));
+        return walk_input(
+            name_, input,
+            [this](std::unique_ptr<v0_cosmos> entry, char*) {
+              Event e(Event::Kind::channel);
+              e.samples = static_cast<std::size_t>(entry->getNumSamples());
+              // The entry in hand is the published one, if any: it goes with
+              // its records (hand_over).
+              coming_ = 0;
+              e.entry = std::move(entry);
+              batch_.push_back(std::move(e));
+              run_.hand_over(file_, &batch_, false);
+              return run_.ended_ ? 1 : 0;
+            },
+            this, [this] { return run_.spare(); });
+      });
     } catch (const RunEnded&) {
       leave_coming();
       return false;
@@ -329,7 +342,7 @@ class ParallelRun::Reader : public WalkObserver {
   }
 
   bool watches_samples() const override { return run_.pack_ahead_; }
-  void samples_coming(v0_cosmos& entry) override { coming_ = run_.publish(file_, entry); }
+  void samples_coming(v0_cosmos& entry) override { coming_ = run_.publish(file_, name_, entry); }
 
   void entry_begins(int n) override {
     leave_coming();
@@ -380,6 +393,7 @@ class ParallelRun::Reader : public WalkObserver {
 
   ParallelRun& run_;
   InputFile* file_ = nullptr;
+  char* name_ = nullptr;      // the input being walked
   std::vector<Event> batch_;  // events not yet handed over
   std::uint64_t coming_ = 0;  // the id of the entry in hand when published, or 0
 };
@@ -507,12 +521,12 @@ void ParallelRun::hand_over(InputFile* file, std::vector<Event>* batch, bool wal
   changed(more_, writer_sleeps_);
 }
 
-std::uint64_t ParallelRun::publish(InputFile* file, v0_cosmos& entry) {
+std::uint64_t ParallelRun::publish(InputFile* file, const char* input_name, v0_cosmos& entry) {
   const std::size_t total = static_cast<std::size_t>(entry.getNumSamples());
   if (total < kPackAheadFrom || total > kPackAheadUpTo) return 0;
   std::unique_ptr<RecordsAhead> ahead;
   try {
-    ahead = RecordsAhead::start(&entry, file->name.c_str());
+    ahead = RecordsAhead::start(&entry, input_name);
   } catch (const std::bad_alloc&) {
     // Packed in turn instead.
   }
@@ -692,7 +706,10 @@ int ParallelRun::run(ChannelWriter& writer, RunAccount& account) {
       continue;
     }
 
-    FileConversion conversion(&file->name[0], writer, account);
+    // One conversion for each input of the file (each member of an
+    // archive), made as its first event is played.
+    std::unique_ptr<FileConversion> conversion;
+    const char* input_name = nullptr;
     std::deque<Event> events;
     for (;;) {
       bool walked = false;
@@ -708,20 +725,25 @@ int ParallelRun::run(ChannelWriter& writer, RunAccount& account) {
           case Event::Kind::message:
             message("%s", e.text.c_str());
             break;
+          case Event::Kind::input_begins:
+            conversion.reset();
+            conversion = std::make_unique<FileConversion>(e.name, writer, account);
+            input_name = e.name;
+            break;
           case Event::Kind::entry_begins:
-            conversion.entry_begins(e.n);
+            conversion->entry_begins(e.n);
             break;
           case Event::Kind::passed_over:
-            conversion.passed_over(e.codes, e.without_samples);
+            conversion->passed_over(e.codes, e.without_samples);
             break;
           case Event::Kind::malformed:
-            conversion.entry_malformed();
+            conversion->entry_malformed();
             break;
           case Event::Kind::unreadable:
-            conversion.file_unreadable(e.n);
+            conversion->file_unreadable(e.n);
             break;
           case Event::Kind::without_entries:
-            conversion.file_without_entries();
+            conversion->file_without_entries();
             break;
           case Event::Kind::channel: {
             // Records packed ahead are packed on to the last sample, all
@@ -730,21 +752,21 @@ int ParallelRun::run(ChannelWriter& writer, RunAccount& account) {
             if (e.ahead && (e.ahead->size() == 0 || !e.ahead->advance(e.samples))) {
               e.ahead.reset();
             }
-            const int status = conversion.channel(e.entry.get(), e.ahead.get());
+            const int status = conversion->channel(e.entry.get(), e.ahead.get());
             e.ahead.reset();
             written(file, std::move(e.entry), e.samples);
             if (status != 0) {
               // As the walk on one thread ends or goes on (walk_file).
-              if (!conversion.keeps_going()) report_quitting(file->name.c_str());
-              conversion.channel_failed();
-              if (!conversion.keeps_going()) return status;
+              if (!conversion->keeps_going()) report_quitting(input_name);
+              conversion->channel_failed();
+              if (!conversion->keeps_going()) return status;
             }
             break;
           }
           case Event::Kind::error:
             std::rethrow_exception(e.error);
         }
-        if (conversion.run_ends()) return 1;
+        if (conversion && conversion->run_ends()) return 1;
       }
       events.clear();
       if (walked) break;

@@ -33,6 +33,10 @@ class v0_multiplexor {
   // ("Read problem") when the file cannot be opened. The name is borrowed and
   // must outlive the reader.
   explicit v0_multiplexor(char* fname);
+  // Reads an open stream that nothing has read from yet (a file opened by
+  // the caller, a member of an archive, decompressed data); fname names it
+  // in messages and entries. (Addition.)
+  v0_multiplexor(char* fname, v0seed::FilePtr stream);
   // Closes the file and releases the record in hand.
   ~v0_multiplexor();
   v0_multiplexor(const v0_multiplexor&) = delete;
@@ -66,7 +70,15 @@ class v0_multiplexor {
   // The watch every entry of the file gets (v0_cosmos::setDataWatch).
   void setDataWatch(v0_cosmos::DataWatch watch, void* context);
 
+  // Whether the first n bytes of a stream begin as an entry does: a first
+  // line (up to a newline or 255 characters, without a NUL byte) that gives
+  // at least two text lines, which the parser needs of an entry's first line.
+  // (Addition: tells V0 text from other members of an archive.)
+  static bool startsLikeEntry(const char* bytes, std::size_t n);
+
  private:
+  void start();
+
   std::unique_ptr<v0_cosmos> v0;
   v0seed::FilePtr fptr;
   char* file_name;

@@ -40,15 +40,16 @@ constexpr const char* kMsgFolderSkipped = "%s is a folder; skipped\n";
 constexpr const char* kMsgNotV0Skipped = "%s is not V0 text; skipped\n";
 #endif
 
-enum class Kind { plain, zip, gzip };
+enum class Kind { plain, zip, empty_zip, gzip };
 
 // What the first bytes of a file say it is: a zip archive begins with a
 // member's local header, or with the end of its list when it has no member
 // (or with the marker of a split archive); a gzip stream with its magic.
 Kind kind_of(const unsigned char* b, std::size_t n) {
-  if (n >= 4 && b[0] == 'P' && b[1] == 'K' &&
-      ((b[2] == 3 && b[3] == 4) || (b[2] == 5 && b[3] == 6) || (b[2] == 7 && b[3] == 8))) {
-    return Kind::zip;
+  if (n >= 4 && b[0] == 'P' && b[1] == 'K') {
+    if ((b[2] == 3 && b[3] == 4) || (b[2] == 7 && b[3] == 8)) return Kind::zip;
+    // The end of the list of members, first: no member comes before it.
+    if (b[2] == 5 && b[3] == 6) return Kind::empty_zip;
   }
   if (n >= 2 && b[0] == 0x1f && b[1] == 0x8b) return Kind::gzip;
   return Kind::plain;
@@ -91,8 +92,10 @@ constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
 // checked by zlib at the end of each.
 class GzipReader {
  public:
-  GzipReader(int fd, std::shared_ptr<InputDamage> damage)
-      : fd_(fd), in_(kInputBlock), damage_(std::move(damage)) {
+  // Reads fd from its start, by offset (the descriptor's own position is
+  // left alone); owns it when owned.
+  GzipReader(int fd, bool owned, std::shared_ptr<InputDamage> damage)
+      : fd_(fd), owned_(owned ? fd : -1), in_(kInputBlock), damage_(std::move(damage)) {
     ok_ = inflateInit2(&z_, 15 + 16) == Z_OK;  // a gzip header only
   }
   ~GzipReader() {
@@ -112,9 +115,10 @@ class GzipReader {
       if (z_.avail_in == 0) {
         ssize_t n;
         do {
-          n = ::read(fd_.get(), in_.data(), in_.size());
+          n = ::pread(fd_, in_.data(), in_.size(), offset_);
         } while (n < 0 && errno == EINTR);
         if (n < 0) return fail(std::strerror(errno));
+        offset_ += n;
         if (n == 0) {
           if (in_member_) return fail("cut short");
           done_ = true;
@@ -147,7 +151,9 @@ class GzipReader {
     return -1;
   }
 
-  FileDescriptor fd_;
+  int fd_;
+  FileDescriptor owned_;
+  off_t offset_ = 0;
   z_stream z_{};
   bool ok_ = false;
   std::vector<Bytef> in_;
@@ -156,6 +162,18 @@ class GzipReader {
   bool done_ = false;
   bool failed_ = false;
 };
+
+// Whether the gzip data of fd decompress whole, without error; the damage
+// is noted when they do not.
+bool gzip_whole(int fd, const std::shared_ptr<InputDamage>& damage) {
+  GzipReader check(fd, false, damage);
+  std::vector<char> scratch(kInputBlock);
+  for (;;) {
+    const ssize_t n = check.read(scratch.data(), scratch.size());
+    if (n < 0) return false;
+    if (n == 0) return true;
+  }
+}
 
 struct UnzCloser {
   void operator()(void* archive) const {
@@ -181,18 +199,13 @@ std::string member_error(int rc) {
   }
 }
 
-// The open member of an archive (the archive's current file), its first
-// bytes (read to look at them) given out first. Its end is checked: every
-// byte the archive's list promises, and the check sum over them.
+// The open member of an archive (the archive's current file), read from its
+// start. Its end is checked: every byte the archive's list promises, and the
+// check sum over them.
 class MemberReader {
  public:
-  MemberReader(void* archive, std::string first, std::uint64_t size,
-               std::shared_ptr<InputDamage> damage)
-      : archive_(archive),
-        first_(std::move(first)),
-        size_(size),
-        given_(first_.size()),
-        damage_(std::move(damage)) {}
+  MemberReader(void* archive, std::uint64_t size, std::shared_ptr<InputDamage> damage)
+      : archive_(archive), size_(size), damage_(std::move(damage)) {}
   ~MemberReader() {
     if (open_) unzCloseCurrentFile(archive_);
   }
@@ -201,12 +214,6 @@ class MemberReader {
 
   ssize_t read(char* buf, std::size_t size) {
     if (failed_) return fail(nullptr);
-    if (at_ < first_.size()) {
-      const std::size_t n = std::min(size, first_.size() - at_);
-      std::memcpy(buf, first_.data() + at_, n);
-      at_ += n;
-      return static_cast<ssize_t>(n);
-    }
     if (!open_) return 0;
     errno = 0;
     const int got =
@@ -233,14 +240,43 @@ class MemberReader {
   }
 
   void* archive_;
-  std::string first_;
-  std::size_t at_ = 0;
   std::uint64_t size_;
-  std::uint64_t given_;
+  std::uint64_t given_ = 0;
   std::shared_ptr<InputDamage> damage_;
   bool open_ = true;
   bool failed_ = false;
 };
+
+// Reads the rest of an open member (read: minizip's results) and closes it
+// (close); false after its damage is noted: an error, fewer bytes than the
+// size its archive gives, a check sum that does not match.
+template <typename Read, typename Close>
+bool checked_to_end(InputDamage* damage, std::uint64_t had, std::uint64_t size, const Read& read,
+                    const Close& close) {
+  std::vector<char> scratch(kInputBlock);
+  std::uint64_t total = had;
+  for (;;) {
+    errno = 0;
+    const int got = read(scratch.data(), scratch.size());
+    if (got < 0) {
+      set_damage(damage, kMsgMemberDamaged, member_error(got));
+      close();
+      return false;
+    }
+    if (got == 0) break;
+    total += static_cast<std::uint64_t>(got);
+  }
+  const int rc = close();
+  if (total < size) {
+    set_damage(damage, kMsgMemberDamaged, "cut short");
+    return false;
+  }
+  if (rc != UNZ_OK) {
+    set_damage(damage, kMsgMemberDamaged, member_error(rc));
+    return false;
+  }
+  return true;
+}
 
 // Reads up to n first bytes of the archive's open member; false after its
 // damage is noted.
@@ -296,8 +332,21 @@ bool member_input(void* archive, const unz_file_info64& info, Input* in) {
     message(kMsgNotV0Skipped, in->name.c_str());
     return false;
   }
-  in->stream = stream_over(std::make_unique<MemberReader>(archive, std::move(first),
-                                                          info.uncompressed_size, in->damage));
+  // The check sum covers the whole member: it is checked before any entry
+  // is read, so that no entry of a damaged member is converted.
+  const bool whole = checked_to_end(
+      in->damage.get(), first.size(), info.uncompressed_size,
+      [archive](char* buf, std::size_t n) {
+        return unzReadCurrentFile(archive, buf, static_cast<unsigned>(n));
+      },
+      [archive] { return unzCloseCurrentFile(archive); });
+  if (!whole) return true;
+  if (unzOpenCurrentFile(archive) != UNZ_OK) {
+    set_damage(damage, kMsgMemberDamaged, "its local header is damaged");
+    return true;
+  }
+  in->stream =
+      stream_over(std::make_unique<MemberReader>(archive, info.uncompressed_size, in->damage));
   if (!in->stream) {
     unzCloseCurrentFile(archive);
     set_damage(damage, kMsgMemberDamaged, std::strerror(errno));
@@ -393,15 +442,21 @@ int for_each_input(const char* file_name, const std::function<int(Input&)>& each
   }
 #if V0SEED_HAVE_ARCHIVES
   if (kind == Kind::gzip) {
-    // The reader owns the descriptor from here on, the stream the reader.
-    in.stream = stream_over(std::make_unique<GzipReader>(fd.release(), in.damage));
+    // Decompressed whole first, so that no entry of damaged data is
+    // converted; then the reader owns the descriptor, the stream the reader.
+    if (!gzip_whole(fd.get(), in.damage)) return each(in);
+    in.stream = stream_over(std::make_unique<GzipReader>(fd.release(), true, in.damage));
     if (!in.stream) set_damage(in.damage.get(), kMsgGzipDamaged, std::strerror(errno));
     return each(in);
   }
   fd.reset();
+  if (kind == Kind::empty_zip) {
+    in.holds_nothing = true;
+    return each(in);
+  }
   return each_member(file_name, each);
 #else
-  set_damage(in.damage.get(), kMsgNoArchives, kind == Kind::zip ? "zip" : "gzip");
+  set_damage(in.damage.get(), kMsgNoArchives, kind == Kind::gzip ? "gzip" : "zip");
   return each(in);
 #endif
 }

@@ -39,6 +39,10 @@ v0_multiplexor::v0_multiplexor(char* fname) : file_name(fname), v0FileStarted(fa
   errno = 0;
   fptr.reset(std::fopen(file_name, "r"));
   if (!fptr) throw file_io_exception(kMsgReadProblem, errno);
+  // The line reader reads large blocks of its own: without a stream buffer
+  // each block is one read straight into it, not a read into the stream's
+  // buffer and a copy (nor a short read to fill that buffer first).
+  std::setvbuf(fptr.get(), nullptr, _IONBF, 0);
   start();
 }
 
@@ -50,10 +54,6 @@ v0_multiplexor::v0_multiplexor(char* fname, v0seed::FilePtr stream)
 }
 
 void v0_multiplexor::start() {
-  // The line reader reads large blocks of its own: without a stream buffer
-  // each block is one read straight into it, not a read into the stream's
-  // buffer and a copy (nor a short read to fill that buffer first).
-  std::setvbuf(fptr.get(), nullptr, _IONBF, 0);
   if (std::unique_ptr<v0_cosmos>& spare = spare_record()) {
     v0->_take_samples(*spare);
     spare.reset();

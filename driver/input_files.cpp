@@ -62,7 +62,8 @@ void set_damage(InputDamage* damage, const char* format, std::string detail) {
 }
 
 // A C stream over a reader object: T has `ssize_t read(char*, size_t)`; the
-// stream owns it and destroys it when closed.
+// stream owns it and destroys it when closed. It keeps the C library's own
+// buffer: such a stream without one is read a byte at a time.
 template <typename T>
 FilePtr stream_over(std::unique_ptr<T> reader) {
   cookie_io_functions_t io{};
@@ -437,7 +438,11 @@ int for_each_input(const char* file_name, const std::function<int(Input&)>& each
   const Kind kind = kind_of(magic, n > 0 ? static_cast<std::size_t>(n) : 0);
   if (kind == Kind::plain) {
     in.stream.reset(::fdopen(fd.get(), "r"));
-    if (in.stream) fd.release();
+    if (in.stream) {
+      fd.release();
+      // Read in the line reader's blocks, each one read into it.
+      std::setvbuf(in.stream.get(), nullptr, _IONBF, 0);
+    }
     return each(in);
   }
 #if V0SEED_HAVE_ARCHIVES

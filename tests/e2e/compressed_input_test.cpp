@@ -25,6 +25,15 @@
 
 #include "recordings.h"
 #include "run_v0seed.h"
+#include "v0_test_entry.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define V0SEED_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define V0SEED_UNDER_ASAN 1
+#endif
+#endif
 
 namespace e2e {
 namespace {
@@ -51,10 +60,11 @@ void write_zip(const fs::path& path, const std::vector<Member>& members) {
     if (m.password != nullptr)
       crc = crc32(0, reinterpret_cast<const Bytef*>(m.bytes.data()),
                   static_cast<uInt>(m.bytes.size()));
+    // The large member at the fastest level (it packs small all the same).
+    const int level = m.method == 0 ? 0 : m.repeat > 1 ? 1 : Z_BEST_COMPRESSION;
     ASSERT_EQ(zipOpenNewFileInZip3_64(zf, m.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                      m.method, m.method == 0 ? 0 : Z_BEST_COMPRESSION, 0,
-                                      -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, m.password,
-                                      crc, m.repeat > 1 ? 1 : 0),
+                                      m.method, level, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                      Z_DEFAULT_STRATEGY, m.password, crc, m.repeat > 1 ? 1 : 0),
               ZIP_OK);
     for (std::uint64_t i = 0; i < m.repeat; ++i) {
       if (m.bytes.empty()) break;
@@ -508,21 +518,48 @@ TEST(CompressedInput, JobsTwoLeavesWhatJobsOneLeaves) {
 
 TEST(CompressedInput, AMemberOfTwoHundredMegabytesIsReadInLittleMemory) {
   if (wrapped()) GTEST_SKIP() << "a memory checker's own memory says nothing here";
+#ifdef V0SEED_UNDER_ASAN
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space and cannot run under "
+                  "a limit of 160 MiB";
+#endif
   TempDir tmp;
-  // One entry over and over, then another earthquake's: the second event is
-  // in the document only if the member was read to its end.
-  const std::string entry = read_file(fixture("event_american_canyon.v0"));
-  const std::uint64_t copies = (std::uint64_t{200} << 20) / entry.size();
-  write_zip(tmp.path() / "bomb.zip", {{"bomb.v0", entry, Z_DEFLATED, nullptr, copies},
-                                      {"last.v0", read_file(fixture("dataless_then_valid.v0"))}});
+  {
+    // An entry of 2^20 samples (8.5 MB of text that deflate packs small),
+    // over and over, then another earthquake's: that one is in the document
+    // only if the member was read to its end.
+    v0seed_test::EntryLayout layout;
+    layout.samples.resize(std::size_t{1} << 20);
+    for (std::size_t i = 0; i < layout.samples.size(); ++i) {
+      layout.samples[i] = static_cast<int>(i % 100) - 50;
+    }
+    const std::string entry = v0seed_test::join_lines(v0seed_test::entry_lines(layout));
+    write_file(tmp.path() / "one.v0", entry);
+    const std::uint64_t copies = (std::uint64_t{200} << 20) / entry.size() + 1;
+    write_zip(tmp.path() / "bomb.zip",
+              {{"bomb.v0", entry, Z_DEFLATED, nullptr, copies},
+               {"last.v0", read_file(fixture("event_american_canyon.v0"))}});
+  }
   ASSERT_LT(fs::file_size(tmp.path() / "bomb.zip"), std::uintmax_t{4} << 20);
-  const Left left = run_in(tmp.path(), kQuakeml, {"--format", "text", "../bomb.zip"});
-  ASSERT_EQ(left.run.status, 0) << left.run.err;
-  EXPECT_NE(left.run.out.find("|American Canyon"), std::string::npos) << left.run.out;
-  EXPECT_NE(left.run.out.find("a test event made for the converter's tests"), std::string::npos)
-      << left.run.out;
-  EXPECT_GT(left.run.max_rss_kb, 0);
-  EXPECT_LT(left.run.max_rss_kb, 48 * 1024) << "peak resident set in KiB";
+  // Less address space than the member inflates to: a program that held it
+  // would fail.
+  const auto limited = [&](const std::string& input) {
+    RunOptions o;
+    o.cwd = tmp.path();
+    o.program = kQuakeml;
+    o.address_space = std::uint64_t{160} << 20;
+    o.env = {"SOURCE_DATE_EPOCH=1700000000"};
+    return run_v0seed({"--format", "text", input}, o);
+  };
+  const RunResult one = limited("one.v0");
+  const RunResult bomb = limited("bomb.zip");
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_EQ(bomb.status, 0) << bomb.err;
+  EXPECT_NE(bomb.out.find("|Test Hills"), std::string::npos) << bomb.out;
+  EXPECT_NE(bomb.out.find("|American Canyon"), std::string::npos) << bomb.out;
+  // Near the peak of the one entry read plain: room for the decompressor and
+  // the allocator's slack, far below the member's 200 MB.
+  EXPECT_GT(one.max_rss_kb, 0);
+  EXPECT_LT(bomb.max_rss_kb, one.max_rss_kb + 16 * 1024) << "peak resident sets in KiB";
 }
 
 }  // namespace

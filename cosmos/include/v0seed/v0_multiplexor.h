@@ -35,7 +35,10 @@ class v0_multiplexor {
   explicit v0_multiplexor(char* fname);
   // Reads an open stream that nothing has read from yet (a file opened by
   // the caller, a member of an archive, decompressed data); fname names it
-  // in messages and entries. (Addition.)
+  // in messages and entries. Its buffering is the caller's: a file is best
+  // read unbuffered (_IONBF, each block one read), a stream of the C
+  // library's cookies with a buffer (unbuffered, it reads byte by byte).
+  // (Addition.)
   v0_multiplexor(char* fname, v0seed::FilePtr stream);
   // Closes the file and releases the record in hand.
   ~v0_multiplexor();

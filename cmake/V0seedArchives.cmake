@@ -38,8 +38,10 @@ if(V0SEED_ARCHIVES)
                    "the programs are built without them")
   endif()
 endif()
-# The test suite tests the real thing: it is never built without them.
-if(V0SEED_BUILD_TESTS AND NOT V0SEED_HAVE_ARCHIVES)
-  message(FATAL_ERROR "The tests need zlib and minizip (zlib1g-dev, libminizip-dev: "
-                      "scripts/install-test-deps.sh installs them)")
+# The test suite and the fuzz targets test the real thing: they are never
+# built without them.
+if((V0SEED_BUILD_TESTS OR V0SEED_BUILD_FUZZ) AND NOT V0SEED_HAVE_ARCHIVES)
+  message(FATAL_ERROR "The tests and the fuzz targets need zlib and minizip (zlib1g-dev, "
+                      "libminizip-dev: scripts/install-test-deps.sh and "
+                      "scripts/install-fuzz-deps.sh install them)")
 endif()

@@ -115,9 +115,7 @@ std::unique_ptr<v0_cosmos> v0_multiplexor::takeEntry() {
 bool v0_multiplexor::startsLikeEntry(const char* bytes, std::size_t n) {
   const std::size_t limit = n < V0_MAX_LINE_CHARS ? n : V0_MAX_LINE_CHARS;
   std::size_t len = 0;
-  while (len < limit && bytes[len] != '\n') {
-    if (bytes[len] == '\0') return false;
-    ++len;
-  }
+  // The line's text ends at a newline or a NUL byte, as the line reader's.
+  while (len < limit && bytes[len] != '\n' && bytes[len] != '\0') ++len;
   return v0_decimal(v0_rest(bytes, len, NUM_TEXT_LINES_COL)) >= 2;
 }

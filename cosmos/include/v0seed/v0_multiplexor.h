@@ -74,8 +74,9 @@ class v0_multiplexor {
   void setDataWatch(v0_cosmos::DataWatch watch, void* context);
 
   // Whether the first n bytes of a stream begin as an entry does: a first
-  // line (up to a newline or 255 characters, without a NUL byte) that gives
-  // at least two text lines, which the parser needs of an entry's first line.
+  // line (its text up to a newline, a NUL byte or 255 characters) that gives
+  // at least two text lines, as the parser asks of an entry's first line: a
+  // stream that does not would give no entry.
   // (Addition: tells V0 text from other members of an archive.)
   static bool startsLikeEntry(const char* bytes, std::size_t n);
 

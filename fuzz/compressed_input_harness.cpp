@@ -1,0 +1,116 @@
+// The compressed input target: the bytes as an input file of the walk the
+// three programs share (a zip archive, gzip data or plain V0 text, as their
+// first bytes say), and, by the first byte, the rest wrapped as gzip data or
+// as the one member of a zip archive, whose entries must then be those of
+// the rest read plain.
+#include <unzip.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "scratch_dir.h"
+#include "v0seed/v0_cosmos.h"
+#include "walk_file.h"
+
+namespace {
+
+using v0seed_fuzz::fuzz_check;
+
+// What the walk gave: each entry handed to the action by its channel and
+// samples, and the inputs' names.
+struct Walked {
+  std::vector<std::string> entries;
+  std::vector<std::string> names;
+};
+
+Walked walk(const std::string& path) {
+  Walked w;
+  std::string name = path;
+  v0seed::walk_file(&name[0], [&](v0_cosmos* entry, char* input) {
+    std::string e = std::to_string(entry->getNumSamples());
+    if (entry->getNumSamples() > 0 && entry->getData() != nullptr) {
+      e += " " + std::to_string(entry->getData()[0]) + " " +
+           std::to_string(entry->getData()[entry->getNumSamples() - 1]);
+    }
+    e += " " + std::to_string(entry->getChannelNumber());
+    w.entries.push_back(e);
+    if (w.names.empty() || w.names.back() != input) w.names.emplace_back(input);
+    return 0;
+  });
+  return w;
+}
+
+std::string gzip_of(const std::uint8_t* data, std::size_t size) {
+  z_stream z{};
+  if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return "";
+  std::string out(deflateBound(&z, size), '\0');
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = static_cast<uInt>(size);
+  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  fuzz_check(rc == Z_STREAM_END, "zlib could not compress the input");
+  return out;
+}
+
+bool write_zip(const std::string& path, const std::uint8_t* data, std::size_t size, int method) {
+  zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  if (zf == nullptr) return false;
+  zip_fileinfo info{};
+  bool ok = zipOpenNewFileInZip64(zf, "event/a.v0", &info, nullptr, 0, nullptr, 0, nullptr, method,
+                                  method == 0 ? 0 : 6, 0) == ZIP_OK;
+  ok = ok && zipWriteInFileInZip(zf, data, static_cast<unsigned>(size)) == ZIP_OK;
+  ok = ok && zipCloseFileInZip(zf) == ZIP_OK;
+  return zipClose(zf, nullptr) == ZIP_OK && ok;
+}
+
+bool starts_compressed(const std::uint8_t* b, std::size_t n) {
+  return (n >= 2 && b[0] == 0x1f && b[1] == 0x8b) || (n >= 2 && b[0] == 'P' && b[1] == 'K');
+}
+
+}  // namespace
+
+void fuzz_compressed_input_one(const std::uint8_t* data, std::size_t size) {
+  v0seed_fuzz::ensure_default_table();
+  // The bytes themselves, whatever they are.
+  const std::string path = v0seed_fuzz::write_scratch_file("input", data, size);
+  const Walked raw = walk(path);
+  for (const std::string& name : raw.names) {
+    fuzz_check(name == path || name.compare(0, path.size() + 1, path + ":") == 0,
+               "an input named after neither its file nor a member of it");
+  }
+  // The rest wrapped: the same entries as the rest read plain (unless the
+  // rest is itself compressed data, which is read once only).
+  if (size >= 1 && !starts_compressed(data + 1, size - 1)) {
+    const std::uint8_t* rest = data + 1;
+    const std::size_t n = size - 1;
+    const Walked plain = walk(v0seed_fuzz::write_scratch_file("plain.v0", rest, n));
+    const std::string wrapped = v0seed_fuzz::scratch_dir() + "/wrapped";
+    bool made = true;
+    switch (data[0] % 3) {
+      case 0: {
+        const std::string gz = gzip_of(rest, n);
+        v0seed_fuzz::write_scratch_file("wrapped", reinterpret_cast<const std::uint8_t*>(gz.data()),
+                                        gz.size());
+        break;
+      }
+      case 1:
+        made = write_zip(wrapped, rest, n, Z_DEFLATED);
+        break;
+      default:
+        made = write_zip(wrapped, rest, n, 0);
+        break;
+    }
+    fuzz_check(made, "the wrapped input could not be written");
+    const Walked w = walk(wrapped);
+    fuzz_check(w.entries == plain.entries, "wrapped data give other entries than read plain");
+  }
+  v0seed_fuzz::clean_scratch_dir();
+}

@@ -38,11 +38,16 @@ FileConversion::FileConversion(char* file_name, ChannelWriter& writer, RunAccoun
     : file_name_(file_name), writer_(writer), account_(account) {
   ++account_.files;
   if (account_.summary != nullptr) account_.summary->begin_file(file_name);
-  if (account_.progress != nullptr) account_.progress->file_begins(file_name);
 }
 
-FileConversion::~FileConversion() {
-  if (account_.progress != nullptr) account_.progress->file_done();
+FileConversion::~FileConversion() = default;
+
+ListedFile::ListedFile(const char* file_name, Progress* progress) : progress_(progress) {
+  if (progress_ != nullptr) progress_->file_begins(file_name);
+}
+
+ListedFile::~ListedFile() {
+  if (progress_ != nullptr) progress_->file_done();
 }
 
 void FileConversion::account_line(const std::string& text) {
@@ -142,6 +147,7 @@ int convert_file(char* file_name) {
 }
 
 int convert_file(char* file_name, ChannelWriter& writer, RunAccount& account) {
+  const ListedFile listed(file_name, account.progress);
   return for_each_input(file_name, [&](Input& input) {
     char* name = &input.name[0];
     FileConversion conversion(name, writer, account);

@@ -68,7 +68,8 @@ void settle(ChannelWriter& writer, RunSummary* summary);
 // it back here later.
 class FileConversion : public WalkObserver {
  public:
-  // Starts the file's part of the summary.
+  // Starts the input's part of the summary (the progress line counts the
+  // listed file: ListedFile).
   FileConversion(char* file_name, ChannelWriter& writer, RunAccount& account);
   ~FileConversion() override;
   FileConversion(const FileConversion&) = delete;
@@ -109,6 +110,19 @@ class FileConversion : public WalkObserver {
   int entry_ = 0;
   bool failed_ = false;  // something of this file failed
   ChannelReport report_;
+};
+
+// A file of the list while its inputs (the members of an archive) are
+// converted: the progress line counts it, and its size, when it is done.
+class ListedFile {
+ public:
+  ListedFile(const char* file_name, Progress* progress);
+  ~ListedFile();
+  ListedFile(const ListedFile&) = delete;
+  ListedFile& operator=(const ListedFile&) = delete;
+
+ private:
+  Progress* progress_;
 };
 
 // Whether an entry passed over lacks samples (a failure), rather than being

@@ -708,6 +708,7 @@ int ParallelRun::run(ChannelWriter& writer, RunAccount& account) {
 
     // One conversion for each input of the file (each member of an
     // archive), made as its first event is played.
+    const ListedFile listed(file->name.c_str(), account.progress);
     std::unique_ptr<FileConversion> conversion;
     const char* input_name = nullptr;
     std::deque<Event> events;

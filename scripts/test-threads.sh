@@ -14,6 +14,7 @@
 # others), a few dozen copies of the small fixtures and the generated
 # recordings under names of their own (flat, several times over; from a -F
 # list; with a failing fixture amid them; into an SDS tree with --summary),
+# the copies as members of zip archives and the recordings as gzip files,
 # a synthetic file whose entries are each larger than what the
 # readers may hold ahead (whole, its first entry cut near its end, and with
 # that entry of another stage), and a run that ends at a channel it cannot write
@@ -249,6 +250,31 @@ while [ "$i" -le "$repeats" ]; do
   cp "$work/many" "$work/sets/many_small_$i/inputs"
   i=$((i + 1))
 done
+
+# The copies as members of two zip archives (deflated and stored, with a
+# folder and a member that is not V0 text among them) and the generated
+# recordings as gzip files: an archive's members are read in turn by one
+# reader, several archives at once.
+mkdir "$work/archives"
+python3 - "$work/many" "$work/archives" "$rec1" "$rec2" <<'PY'
+import gzip, sys, zipfile
+names = open(sys.argv[1]).read().split()
+out = sys.argv[2]
+half = len(names) // 2
+for i, (part, method) in enumerate([(names[:half], zipfile.ZIP_DEFLATED),
+                                     (names[half:], zipfile.ZIP_STORED)], 1):
+    with zipfile.ZipFile(f"{out}/copies{i}.zip", "w", method) as z:
+        z.writestr("docs/", b"")
+        z.writestr("docs/readme.txt", b"strong-motion records\n")
+        for n in part:
+            z.write(n, "event/" + n.rsplit("/", 1)[-1])
+for i, rec in enumerate(sys.argv[3:5], 1):
+    with open(rec, "rb") as f, gzip.open(f"{out}/rec{i}.v0.gz", "wb") as g:
+        g.write(f.read())
+PY
+new_set archives
+printf '%s\n' "$work/archives/copies1.zip" "$work/archives/rec1.v0.gz" \
+  "$work/archives/copies2.zip" "$work/archives/rec2.v0.gz" >"$work/sets/archives/inputs"
 
 new_set many_small_from_list
 cp "$work/many" "$work/sets/many_small_from_list/inputs"

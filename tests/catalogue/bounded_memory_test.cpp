@@ -11,14 +11,7 @@
 #include "catalogue.h"
 #include "recordings.h"
 #include "third_party_skip.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define V0SEED_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define V0SEED_UNDER_ASAN 1
-#endif
-#endif
+#include "under_asan.h"
 
 namespace catalogue {
 namespace {

@@ -25,15 +25,8 @@
 
 #include "recordings.h"
 #include "run_v0seed.h"
+#include "under_asan.h"
 #include "v0_test_entry.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define V0SEED_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define V0SEED_UNDER_ASAN 1
-#endif
-#endif
 
 namespace e2e {
 namespace {

@@ -87,6 +87,42 @@ constexpr std::size_t kInputBlock = std::size_t{1} << 16;
 constexpr std::size_t kFirstBytes = 256;
 // At most this many bytes are asked of zlib or minizip at once.
 constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
+// Decompressed data of up to this many bytes (16 MiB; a V0 file is mostly a
+// few) are kept from the pass that checks them and read from memory; larger
+// ones are decompressed again as they are read, so memory stays bounded.
+constexpr std::size_t kHeldWhole = std::size_t{16} << 20;
+
+// The bytes of the checking pass, while they fit in kHeldWhole.
+struct Held {
+  std::string bytes;
+  bool fits = true;
+
+  void add(const char* p, std::size_t n) {
+    if (!fits) return;
+    if (bytes.size() + n > kHeldWhole) {
+      fits = false;
+      std::string().swap(bytes);
+      return;
+    }
+    bytes.append(p, n);
+  }
+};
+
+// Data held whole, read from memory.
+class HeldReader {
+ public:
+  explicit HeldReader(std::string bytes) : bytes_(std::move(bytes)) {}
+  ssize_t read(char* buf, std::size_t size) {
+    const std::size_t n = std::min(size, bytes_.size() - at_);
+    if (n > 0) std::memcpy(buf, bytes_.data() + at_, n);
+    at_ += n;
+    return static_cast<ssize_t>(n);
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t at_ = 0;
+};
 
 // A gzip file decompressed, member after member (concatenated gzip streams
 // read as one, as gzip -d does); the trailer's check sum and length are
@@ -164,15 +200,16 @@ class GzipReader {
   bool failed_ = false;
 };
 
-// Whether the gzip data of fd decompress whole, without error; the damage
-// is noted when they do not.
-bool gzip_whole(int fd, const std::shared_ptr<InputDamage>& damage) {
+// Whether the gzip data of fd decompress whole, without error, into held;
+// the damage is noted when they do not.
+bool gzip_whole(int fd, const std::shared_ptr<InputDamage>& damage, Held* held) {
   GzipReader check(fd, false, damage);
   std::vector<char> scratch(kInputBlock);
   for (;;) {
     const ssize_t n = check.read(scratch.data(), scratch.size());
     if (n < 0) return false;
     if (n == 0) return true;
+    held->add(scratch.data(), static_cast<std::size_t>(n));
   }
 }
 
@@ -248,14 +285,16 @@ class MemberReader {
   bool failed_ = false;
 };
 
-// Reads the rest of an open member (read: minizip's results) and closes it
-// (close); false after its damage is noted: an error, fewer bytes than the
-// size its archive gives, a check sum that does not match.
+// Reads the rest of an open member (read: minizip's results) into held,
+// which holds its first bytes, and closes it (close); false after its damage
+// is noted: an error, fewer bytes than the size its archive gives, a check
+// sum that does not match.
 template <typename Read, typename Close>
-bool checked_to_end(InputDamage* damage, std::uint64_t had, std::uint64_t size, const Read& read,
+bool checked_to_end(InputDamage* damage, Held* held, std::uint64_t size, const Read& read,
                     const Close& close) {
   std::vector<char> scratch(kInputBlock);
-  std::uint64_t total = had;
+  std::uint64_t total = held->bytes.size();
+  if (size <= kHeldWhole) held->bytes.reserve(static_cast<std::size_t>(size));
   for (;;) {
     errno = 0;
     const int got = read(scratch.data(), scratch.size());
@@ -266,6 +305,7 @@ bool checked_to_end(InputDamage* damage, std::uint64_t had, std::uint64_t size, 
     }
     if (got == 0) break;
     total += static_cast<std::uint64_t>(got);
+    held->add(scratch.data(), static_cast<std::size_t>(got));
   }
   const int rc = close();
   if (total < size) {
@@ -335,13 +375,20 @@ bool member_input(void* archive, const unz_file_info64& info, Input* in) {
   }
   // The check sum covers the whole member: it is checked before any entry
   // is read, so that no entry of a damaged member is converted.
+  Held held;
+  held.bytes = std::move(first);
   const bool whole = checked_to_end(
-      in->damage.get(), first.size(), info.uncompressed_size,
+      in->damage.get(), &held, info.uncompressed_size,
       [archive](char* buf, std::size_t n) {
         return unzReadCurrentFile(archive, buf, static_cast<unsigned>(n));
       },
       [archive] { return unzCloseCurrentFile(archive); });
   if (!whole) return true;
+  if (held.fits) {
+    in->stream = stream_over(std::make_unique<HeldReader>(std::move(held.bytes)));
+    if (!in->stream) set_damage(damage, kMsgMemberDamaged, std::strerror(errno));
+    return true;
+  }
   if (unzOpenCurrentFile(archive) != UNZ_OK) {
     set_damage(damage, kMsgMemberDamaged, "its local header is damaged");
     return true;
@@ -449,8 +496,13 @@ int for_each_input(const char* file_name, const std::function<int(Input&)>& each
   if (kind == Kind::gzip) {
     // Decompressed whole first, so that no entry of damaged data is
     // converted; then the reader owns the descriptor, the stream the reader.
-    if (!gzip_whole(fd.get(), in.damage)) return each(in);
-    in.stream = stream_over(std::make_unique<GzipReader>(fd.release(), true, in.damage));
+    Held held;
+    if (!gzip_whole(fd.get(), in.damage, &held)) return each(in);
+    if (held.fits) {
+      in.stream = stream_over(std::make_unique<HeldReader>(std::move(held.bytes)));
+    } else {
+      in.stream = stream_over(std::make_unique<GzipReader>(fd.release(), true, in.damage));
+    }
     if (!in.stream) set_damage(in.damage.get(), kMsgGzipDamaged, std::strerror(errno));
     return each(in);
   }

@@ -531,8 +531,20 @@ TEST(CompressedInput, AMemberOfTwoHundredMegabytesIsReadInLittleMemory) {
     write_zip(tmp.path() / "bomb.zip",
               {{"bomb.v0", entry, Z_DEFLATED, nullptr, copies},
                {"last.v0", read_file(fixture("event_american_canyon.v0"))}});
+    // The same as gzip data, the other earthquake's entry last.
+    gzFile gz = gzopen((tmp.path() / "bomb.v0.gz").c_str(), "wb1");
+    ASSERT_NE(gz, nullptr);
+    for (std::uint64_t i = 0; i < copies; ++i) {
+      ASSERT_EQ(gzwrite(gz, entry.data(), static_cast<unsigned>(entry.size())),
+                static_cast<int>(entry.size()));
+    }
+    const std::string last = read_file(fixture("event_american_canyon.v0"));
+    ASSERT_EQ(gzwrite(gz, last.data(), static_cast<unsigned>(last.size())),
+              static_cast<int>(last.size()));
+    ASSERT_EQ(gzclose(gz), Z_OK);
   }
   ASSERT_LT(fs::file_size(tmp.path() / "bomb.zip"), std::uintmax_t{4} << 20);
+  ASSERT_LT(fs::file_size(tmp.path() / "bomb.v0.gz"), std::uintmax_t{4} << 20);
   // Less address space than the member inflates to: a program that held it
   // would fail.
   const auto limited = [&](const std::string& input) {
@@ -544,15 +556,19 @@ TEST(CompressedInput, AMemberOfTwoHundredMegabytesIsReadInLittleMemory) {
     return run_v0seed({"--format", "text", input}, o);
   };
   const RunResult one = limited("one.v0");
-  const RunResult bomb = limited("bomb.zip");
   ASSERT_EQ(one.status, 0) << one.err;
-  ASSERT_EQ(bomb.status, 0) << bomb.err;
-  EXPECT_NE(bomb.out.find("|Test Hills"), std::string::npos) << bomb.out;
-  EXPECT_NE(bomb.out.find("|American Canyon"), std::string::npos) << bomb.out;
-  // Near the peak of the one entry read plain: room for the decompressor and
-  // the allocator's slack, far below the member's 200 MB.
   EXPECT_GT(one.max_rss_kb, 0);
-  EXPECT_LT(bomb.max_rss_kb, one.max_rss_kb + 16 * 1024) << "peak resident sets in KiB";
+  for (const char* input : {"bomb.zip", "bomb.v0.gz"}) {
+    SCOPED_TRACE(input);
+    const RunResult bomb = limited(input);
+    ASSERT_EQ(bomb.status, 0) << bomb.err;
+    EXPECT_NE(bomb.out.find("|Test Hills"), std::string::npos) << bomb.out;
+    EXPECT_NE(bomb.out.find("|American Canyon"), std::string::npos) << bomb.out;
+    // Near the peak of the one entry read plain: room for the decompressor,
+    // the data held while they fit (16 MiB) and the allocator's slack, far
+    // below the 200 MB of the data.
+    EXPECT_LT(bomb.max_rss_kb, one.max_rss_kb + 48 * 1024) << "peak resident sets in KiB";
+  }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 
 #include "recordings.h"
 #include "run_v0seed.h"
+#include "third_party_skip.h"
 #include "under_asan.h"
 #include "v0_test_entry.h"
 
@@ -181,13 +182,15 @@ std::string renamed(std::string text,
   return std::regex_replace(text, std::regex("\\{\"run\":\"[^\"]*\","), "{");
 }
 
-std::vector<std::pair<std::string, std::string>> inputs() {
+// Small fixtures and the recordings of real size and shape (the real ones
+// when real, which the caller has made sure of).
+std::vector<std::pair<std::string, std::string>> inputs(bool real = false) {
   std::vector<std::pair<std::string, std::string>> in;  // name, bytes
   for (const char* f : {"event_american_canyon.v0", "dataless_then_valid.v0",
                         "small_two_channels.v0", "second_entry_malformed.v0"}) {
     in.emplace_back(f, read_file(fixture(f)));
   }
-  for (const auto& r : recordings(false)) in.emplace_back(r.file, read_file(r.path()));
+  for (const auto& r : recordings(real)) in.emplace_back(r.file, read_file(r.path()));
   return in;
 }
 
@@ -198,14 +201,18 @@ struct ProgramCase {
   std::string label;
   std::string program;  // empty: v0seed
   std::vector<std::string> options;
+  bool real = false;  // the real recordings in place of the generated ones
 };
 
 class SameOutputs : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(SameOutputs, ZipAndGzipGiveThePlainFilesOutputs) {
   const ProgramCase& c = GetParam();
+  if (c.real) {
+    for (const auto& r : recordings(true)) V0SEED_NEED_RECORDING(r);
+  }
   TempDir tmp;
-  const auto in = inputs();
+  const auto in = inputs(c.real);
   std::vector<std::string> plain_args = c.options, gz_args = c.options, zip_args = c.options;
   std::vector<Member> members;
   std::vector<std::pair<std::string, std::string>> zip_names, gz_names;
@@ -248,7 +255,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramCase{"stationxml", kStationxml, {}},
                       ProgramCase{"station_text", kStationxml, {"--format", "text"}},
                       ProgramCase{"quakeml", kQuakeml, {}},
-                      ProgramCase{"event_text", kQuakeml, {"--format", "text"}}),
+                      ProgramCase{"event_text", kQuakeml, {"--format", "text"}},
+                      ProgramCase{"v0seed_real", "", {"--keep-going"}, true},
+                      ProgramCase{"stationxml_real", kStationxml, {}, true},
+                      ProgramCase{"quakeml_real", kQuakeml, {}, true}),
     [](const auto& info) { return info.param.label; });
 
 // ---------------------------------------------------------------------------

@@ -19,12 +19,10 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
 
 #include "flat_ledger.h"
-#include "v0seed/large_block.h"
 #include "v0seed/message.h"
 #include "v0seed/mseed.h"
 #include "v0seed/output_file.h"
@@ -154,84 +152,6 @@ DATA_HDR part_header(const DATA_HDR& channel, const INT_TIME& start, bool sds) {
 
 }  // namespace
 
-struct RecordsAhead::State {
-  explicit State(const DATA_HDR& header, const int* samples, std::size_t total)
-      : hdr(header), batches(&hdr, nullptr, static_cast<int>(total), samples) {}
-  DATA_HDR hdr;
-  RecordBatches batches;
-};
-
-std::unique_ptr<RecordsAhead> RecordsAhead::start(v0_cosmos* entry, const char* input_name) {
-  const int* samples = entry->getData();
-  const int n = entry->getNumSamples();
-  if (samples == nullptr || n <= 0) return nullptr;
-  const std::size_t total = static_cast<std::size_t>(n);
-  // Whatever is said here is said again, in its place, when the entry is
-  // written.
-  HeldMessages quiet;
-  StreamCodes name;
-  if (!stream_codes(entry, input_name != nullptr ? input_name : kUnnamedInput, &name)) {
-    return nullptr;
-  }
-  DataHdrPtr hdr = record_header(name);
-  if (!hdr) return nullptr;
-  auto ahead = std::make_unique<RecordsAhead>(Key());
-  ahead->samples_ = samples;
-  ahead->total_ = total;
-  ahead->state_ = std::make_unique<State>(part_header(*hdr, name.start, false), samples, total);
-  if (ahead->state_->batches.status() != 0) return nullptr;
-  return ahead;
-}
-
-RecordsAhead::RecordsAhead(Key) {}
-RecordsAhead::~RecordsAhead() = default;
-
-bool RecordsAhead::room_for(std::size_t n) {
-  if (capacity_ - size_ >= n) return true;
-  // Room at first for records of 100 samples each (a Steim2 record holds at
-  // least 103 unless it is a channel's last), grown should that not do.
-  const std::size_t want = std::max(
-      {size_ + n, 2 * capacity_, (total_ / 100 + 2) * static_cast<std::size_t>(kRecordLength)});
-  std::size_t got = 0;
-  MallocPtr<char> block(static_cast<char*>(large_block_alloc(want, &got)));
-  if (!block) return false;
-  if (size_ > 0) std::memcpy(block.get(), bytes_.get(), size_);
-  bytes_ = std::move(block);
-  capacity_ = got;
-  return true;
-}
-
-bool RecordsAhead::advance(std::size_t n) {
-  if (failed_ || complete_) return !failed_;
-  given_ = n;
-  RecordBatches& batches = state_->batches;
-  batches.limit(n);
-  int made = 0;
-  try {
-    HeldMessages quiet;
-    while ((made = batches.next()) > 0) {
-      const std::size_t bytes =
-          static_cast<std::size_t>(made) * static_cast<std::size_t>(batches.record_length());
-      if (!room_for(bytes)) {
-        made = -1;
-        break;
-      }
-      std::memcpy(bytes_.get() + size_, batches.records(), bytes);
-      size_ += bytes;
-    }
-  } catch (const std::bad_alloc&) {
-    made = -1;  // a message could not be held: a batch may be lost
-  }
-  if (made < 0) {
-    failed_ = true;
-    bytes_.reset();
-    size_ = capacity_ = 0;
-    return false;
-  }
-  complete_ = batches.finished();
-  return true;
-}
-
 const char* outcome_name(Outcome outcome) {
   switch (outcome) {
     case Outcome::written:
@@ -256,21 +176,11 @@ struct ChannelWriter::Part {
   const DATA_HDR* proto = nullptr;
   const int* samples = nullptr;
   int count = 0;
-  // The part's records packed ahead (ready_size bytes), or null: packed here.
-  const char* ready = nullptr;
-  std::size_t ready_size = 0;
   MergeChannel channel;
 
   // Hands the part's records to sink a batch at a time: 0, 1 when the sink
   // stopped, or the encoder's negative code after its messages.
-  int records(const BatchSink& sink) const {
-    if (ready == nullptr) return pack_batches(*proto, samples, count, sink);
-    for (std::size_t at = 0; at < ready_size; at += RecordBatches::kBatchBytes) {
-      const std::size_t bytes = std::min<std::size_t>(RecordBatches::kBatchBytes, ready_size - at);
-      if (!sink(ready + at, bytes)) return 1;
-    }
-    return 0;
-  }
+  int records(const BatchSink& sink) const { return pack_batches(*proto, samples, count, sink); }
 };
 
 ChannelWriter::ChannelWriter(OutputSettings settings)
@@ -502,7 +412,7 @@ std::vector<Settled> ChannelWriter::take_settled() {
 }
 
 int ChannelWriter::write(v0_cosmos* entry, const char* input_name, int entry_number,
-                         ChannelReport* report, const RecordsAhead* ahead) {
+                         ChannelReport* report) {
   const char* input = input_name != nullptr ? input_name : kUnnamedInput;
   *report = ChannelReport{};
   const bool sds = settings_.layout == Layout::sds;
@@ -563,12 +473,6 @@ int ChannelWriter::write(v0_cosmos* entry, const char* input_name, int entry_num
     part.proto = &proto;
     part.samples = data + p.first;
     part.count = p.count;
-    // Records packed ahead are those of the whole channel in one file.
-    if (ahead != nullptr && !sds && parts.size() == 1 &&
-        ahead->ready_for(part.samples, static_cast<std::size_t>(part.count))) {
-      part.ready = ahead->bytes();
-      part.ready_size = ahead->size();
-    }
     part.channel = channel;
     if (sds) {
       part.merge = true;

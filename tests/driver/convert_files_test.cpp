@@ -74,6 +74,7 @@ class ConvertFilesTest : public ::testing::Test {
     return ran;
   }
 
+  // f from .. f to; none when to is 0.
   static std::vector<std::string> numbered(int from, int to) {
     std::vector<std::string> out;
     for (int i = from; i <= to; ++i) out.push_back("f" + std::to_string(i));
@@ -84,63 +85,61 @@ class ConvertFilesTest : public ::testing::Test {
   std::vector<std::string> names_;
 };
 
-TEST_F(ConvertFilesTest, OneJobConvertsEveryFileHere) {
-  make_files({10, 1000, 10});
-  const Ran ran = run(1, 0, 5);
-  EXPECT_FALSE(ran.threaded);
-  EXPECT_EQ(ran.here, numbered(1, 3));
-  EXPECT_EQ(ran.status, 0);
+// Files f1..fN of the sizes given (each at least 16 bytes, the text that is
+// no recording), converted with jobs and the threshold from, the threaded
+// run returning threaded.
+struct StartCase {
+  const char* name;
+  std::vector<std::size_t> sizes;
+  int jobs;
+  std::uint64_t from;
+  std::optional<int> threaded;
+  // What comes of it: the files converted here, whether the threaded run
+  // was asked and with which names (f from..to, none when 0), and the result.
+  int here_to;
+  bool asked;
+  int taken_from, taken_to;
+  int status;
+};
+
+std::vector<std::size_t> sizes(int small, std::size_t large_at, int after) {
+  std::vector<std::size_t> out(static_cast<std::size_t>(small), 10);
+  out.push_back(large_at);
+  out.insert(out.end(), static_cast<std::size_t>(after), 10);
+  return out;
 }
 
-TEST_F(ConvertFilesTest, InputsBelowTheThresholdStartNoThread) {
-  make_files({100, 100, 100});
-  const Ran ran = run(4, 301, 5);
-  EXPECT_FALSE(ran.threaded);
-  EXPECT_EQ(ran.here, numbered(1, 3));
-  EXPECT_EQ(ran.status, 0);
+class ConvertFilesStart : public ConvertFilesTest,
+                          public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(ConvertFilesStart, ConvertsHereUntilTheThresholdThenStartsThreads) {
+  const StartCase& c = GetParam();
+  make_files(c.sizes);
+  const Ran ran = run(c.jobs, c.from, c.threaded);
+  EXPECT_EQ(ran.here, numbered(1, c.here_to));
+  EXPECT_EQ(ran.threaded, c.asked);
+  EXPECT_EQ(ran.taken, numbered(c.taken_from, c.taken_to));
+  EXPECT_EQ(ran.readers, c.asked ? c.jobs - 1 : 0);
+  EXPECT_EQ(ran.status, c.status);
 }
 
-TEST_F(ConvertFilesTest, ThreadsStartWithTheFirstNameOnceTheThresholdIsReached) {
-  make_files({100, 100, 100, 100});
-  const Ran ran = run(3, 300, 7);
-  EXPECT_TRUE(ran.threaded);
-  EXPECT_EQ(ran.readers, 2);
-  EXPECT_EQ(ran.taken, numbered(1, 3)) << "taken until their files come to 300 bytes";
-  EXPECT_TRUE(ran.here.empty());
-  EXPECT_EQ(ran.status, 7) << "the threaded run's result";
-}
-
-TEST_F(ConvertFilesTest, ManySmallFilesAreConvertedHereUntilTheThresholdIsReached) {
-  // Names are taken sixteen at a time while the threshold is not reached.
-  std::vector<std::size_t> sizes(20, 10);
-  sizes.push_back(1000);
-  sizes.push_back(10);
-  make_files(sizes);
-  const Ran ran = run(2, 1000, 0);
-  EXPECT_EQ(ran.here, numbered(1, 16));
-  EXPECT_TRUE(ran.threaded);
-  EXPECT_EQ(ran.taken, numbered(17, 21));
-  EXPECT_EQ(ran.readers, 1);
-}
-
-TEST_F(ConvertFilesTest, WithoutThreadsEveryFileIsConvertedHereInOrder) {
-  std::vector<std::size_t> sizes(3, 10);
-  sizes.push_back(1000);
-  for (int i = 0; i < 20; ++i) sizes.push_back(10);
-  make_files(sizes);
-  const Ran ran = run(2, 1000, std::nullopt);
-  EXPECT_TRUE(ran.threaded);
-  EXPECT_EQ(ran.taken, numbered(1, 4));
-  EXPECT_EQ(ran.here, numbered(1, 24));
-  EXPECT_EQ(ran.status, 0);
-}
-
-TEST_F(ConvertFilesTest, AZeroThresholdStartsThreadsWithTheFirstFile) {
-  make_files({0, 10});
-  const Ran ran = run(2, 0, 0);
-  EXPECT_TRUE(ran.threaded);
-  EXPECT_EQ(ran.taken, numbered(1, 1));
-  EXPECT_TRUE(ran.here.empty());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvertFilesStart,
+    ::testing::Values(
+        // --jobs 1 is the plain loop, whatever the inputs.
+        StartCase{"one_job", {10, 1000, 10}, 1, 0, 5, 3, false, 1, 0, 0},
+        // The inputs never come to the threshold: no thread.
+        StartCase{"below_the_threshold", {100, 100, 100}, 4, 301, 5, 3, false, 1, 0, 0},
+        // Reached at the third name: the threads start with the first, and
+        // the threaded run's result is the run's.
+        StartCase{"reached_at_the_third", {100, 100, 100, 100}, 3, 300, 7, 0, true, 1, 3, 7},
+        // Names are taken sixteen at a time while the threshold is not
+        // reached; those are converted here meanwhile.
+        StartCase{"many_small_first", sizes(20, 1000, 1), 2, 1000, 0, 16, true, 17, 21, 0},
+        // No thread could be made: every file here, in order.
+        StartCase{"no_thread", sizes(3, 1000, 20), 2, 1000, std::nullopt, 24, true, 1, 4, 0},
+        // A threshold of 0: the threads start with the first file.
+        StartCase{"from_zero", {0, 10}, 2, 0, 0, 0, true, 1, 1, 0}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "file_events.h"
@@ -85,6 +87,20 @@ std::vector<FileEvent> channel(std::size_t samples) {
   return batch;
 }
 
+// Lists the files a and b, a the front.
+std::pair<InputFile*, InputFile*> list_a_and_b(HandOffQueue& queue) {
+  std::deque<TakenName> list = {named("a"), named("b")};
+  InputFile* a = queue.list_next(names(&list));
+  InputFile* b = queue.list_next(names(&list));
+  return {a, b};
+}
+
+// Hands one channel entry of the file over, as its reader does.
+void give_channel(HandOffQueue& queue, InputFile* file, std::size_t samples, bool walked = false) {
+  std::vector<FileEvent> batch = channel(samples);
+  queue.hand_over(file, &batch, walked);
+}
+
 std::vector<FileEvent> said(const std::vector<std::string>& texts) {
   std::vector<FileEvent> batch;
   for (const std::string& t : texts) batch.emplace_back(file_event::Said{t});
@@ -118,27 +134,25 @@ class HandOffQueueTest : public ::testing::TestWithParam<bool> {
 
 TEST_P(HandOffQueueTest, ALaterFileWaitsForRoomUntilAnEntryIsWritten) {
   HandOffQueue queue(limits(1, 1000, 100, 4), spin());
-  std::deque<TakenName> list = {named("a"), named("b")};
-  InputFile* a = queue.list_next(names(&list));
-  InputFile* b = queue.list_next(names(&list));
+  InputFile* a = nullptr;
+  InputFile* b = nullptr;
+  std::tie(a, b) = list_a_and_b(queue);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(queue.front(), a);
 
   std::vector<FileEvent> batch = channel(10);
   queue.hand_over(b, &batch, false);
-  EXPECT_TRUE(batch.empty());
+  EXPECT_TRUE(batch.empty()) << "the events are the queue's now";
   bool room = false;
   OnThread reader([&] { room = queue.wait_for_room(b); });
   EXPECT_TRUE(reader.waiting()) << "b holds the one entry allowed ahead";
 
   // The front file is not held back by b's entry: it may hold two.
   EXPECT_TRUE(queue.wait_for_room(a));
-  batch = channel(10);
-  queue.hand_over(a, &batch, false);
+  give_channel(queue, a, 10);
   EXPECT_TRUE(queue.wait_for_room(a));
-  batch = channel(10);
-  queue.hand_over(a, &batch, false);
+  give_channel(queue, a, 10);
   bool front_room = false;
   OnThread front([&] { front_room = queue.wait_for_room(a); });
   EXPECT_TRUE(front.waiting()) << "the front file holds two entries";
@@ -166,19 +180,15 @@ TEST_P(HandOffQueueTest, ALaterFileWaitsForRoomUntilAnEntryIsWritten) {
 
 TEST_P(HandOffQueueTest, SamplesHeldAheadAreBoundedToo) {
   HandOffQueue queue(limits(16, 100, 100, 4), spin());
-  std::deque<TakenName> list = {named("a"), named("b")};
-  InputFile* a = queue.list_next(names(&list));
-  InputFile* b = queue.list_next(names(&list));
-  std::vector<FileEvent> batch = channel(99);
-  queue.hand_over(b, &batch, false);
+  // b comes after the front file: it gets no room of its own.
+  InputFile* const b = list_a_and_b(queue).second;
+  give_channel(queue, b, 99);
   EXPECT_TRUE(queue.wait_for_room(b)) << "99 samples of 100";
-  batch = channel(1);
-  queue.hand_over(b, &batch, false);
+  give_channel(queue, b, 1);
   OnThread reader([&] { queue.wait_for_room(b); });
   EXPECT_TRUE(reader.waiting()) << "100 samples held ahead";
   queue.written(b, std::make_unique<v0_cosmos>(), 1);
   reader.join();
-  (void)a;
 }
 
 TEST_P(HandOffQueueTest, QueuedEventsHoldTheReaderUntilTaken) {
@@ -240,8 +250,7 @@ TEST_P(HandOffQueueTest, TheWritingThreadWakesForEventsAndFiles) {
   // The rest of the file comes in batches; taken in the order given.
   batch = said({"second"});
   queue.hand_over(front, &batch, false);
-  batch = channel(7);
-  queue.hand_over(front, &batch, true);
+  give_channel(queue, front, 7, true);
   EXPECT_TRUE(queue.take_events(front, &events));
   EXPECT_EQ(described(events), (std::vector<std::string>{"said:second", "channel:7"}));
 }
@@ -270,8 +279,7 @@ TEST_P(HandOffQueueTest, TheRunsEndWakesEveryWaitingReader) {
   std::deque<TakenName> list = {named("a"), named("b"), named("c")};
   queue.list_next(names(&list));
   InputFile* b = queue.list_next(names(&list));
-  std::vector<FileEvent> batch = channel(1);
-  queue.hand_over(b, &batch, false);
+  give_channel(queue, b, 1);
   bool room = true;
   InputFile* listed = b;
   OnThread for_room([&] { room = queue.wait_for_room(b); });
@@ -290,19 +298,16 @@ TEST_P(HandOffQueueTest, TheRunsEndWakesEveryWaitingReader) {
 
 TEST_P(HandOffQueueTest, ADroppedFileIsWaitedForAndItsEntriesGiveRoomBack) {
   HandOffQueue queue(limits(1, 1000, 100, 4), spin());
-  std::deque<TakenName> list = {named("a"), named("b")};
-  InputFile* a = queue.list_next(names(&list));
-  InputFile* b = queue.list_next(names(&list));
-  std::vector<FileEvent> batch = channel(5);
-  queue.hand_over(a, &batch, false);
-  batch = channel(5);
-  queue.hand_over(b, &batch, false);
+  InputFile* a = nullptr;
+  InputFile* b = nullptr;
+  std::tie(a, b) = list_a_and_b(queue);
+  give_channel(queue, a, 5);
+  give_channel(queue, b, 5);
   OnThread later([&] { queue.wait_for_room(b); });
   EXPECT_TRUE(later.waiting());
   OnThread writer([&] { queue.drop(a); });
   EXPECT_TRUE(writer.waiting()) << "a's reader is not done with it";
-  batch = channel(5);
-  queue.hand_over(a, &batch, true);
+  give_channel(queue, a, 5, true);
   writer.join();
   EXPECT_TRUE(later.waiting()) << "b's own entry still held";
   EXPECT_NE(queue.spare(), nullptr);

@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -55,7 +56,9 @@ void keep_counts(const v0seed::RunAccount& account, Converted* c) {
   c->entries_failed = account.entries_failed;
 }
 
-Converted on_one_thread(std::string input, const fs::path& out, bool keep_going) {
+// Converts through a writer into out: how converts, gives the result.
+Converted converted(const fs::path& out, bool keep_going,
+                    const std::function<int(v0seed::ChannelWriter&, v0seed::RunAccount&)>& how) {
   v0seed::OutputSettings settings;
   settings.folder = out.string();
   v0seed::ChannelWriter writer(settings);
@@ -64,12 +67,19 @@ Converted on_one_thread(std::string input, const fs::path& out, bool keep_going)
   Converted c;
   {
     v0seed_test::CapturedMessages messages;
-    c.status = v0seed::convert_file(&input[0], writer, account);
+    c.status = how(writer, account);
     c.messages = messages.text();
   }
   keep_counts(account, &c);
   c.files = files_in(out);
   return c;
+}
+
+Converted on_one_thread(std::string input, const fs::path& out, bool keep_going) {
+  return converted(out, keep_going,
+                   [&](v0seed::ChannelWriter& writer, v0seed::RunAccount& account) {
+                     return v0seed::convert_file(&input[0], writer, account);
+                   });
 }
 
 Converted walked_and_played(const std::string& input, const fs::path& out, bool keep_going) {
@@ -88,35 +98,23 @@ Converted walked_and_played(const std::string& input, const fs::path& out, bool 
     EXPECT_TRUE(reader.walk_next(take));
     EXPECT_FALSE(reader.walk_next(take)) << "the list's end";
   }
-  v0seed::OutputSettings settings;
-  settings.folder = out.string();
-  v0seed::ChannelWriter writer(settings);
-  v0seed::RunAccount account;
-  account.keep_going = keep_going;
-  Converted c;
-  {
-    v0seed_test::CapturedMessages messages;
-    v0seed::InputFile* file = queue.front();
-    v0seed::FileConversion conversion(&file->name[0], writer, account);
-    std::deque<v0seed::FileEvent> events;
-    int returned = 0;
-    const v0seed::ChannelDone done = [&](v0seed::file_event::Channel&& channel) {
-      ++returned;
-      queue.written(file, std::move(channel.entry), channel.samples);
-    };
-    for (;;) {
-      const bool walked = queue.take_events(file, &events);
-      if (std::optional<int> ends = v0seed::play(events, conversion, file->name.c_str(), done)) {
-        c.status = *ends;
-        break;
-      }
-      if (walked) break;
-    }
-    c.messages = messages.text();
-  }
-  keep_counts(account, &c);
-  c.files = files_in(out);
-  return c;
+  return converted(out, keep_going,
+                   [&](v0seed::ChannelWriter& writer, v0seed::RunAccount& account) {
+                     v0seed::InputFile* file = queue.front();
+                     v0seed::FileConversion conversion(&file->name[0], writer, account);
+                     std::deque<v0seed::FileEvent> events;
+                     const v0seed::ChannelDone done = [&](v0seed::file_event::Channel&& channel) {
+                       queue.written(file, std::move(channel.entry), channel.samples);
+                     };
+                     for (;;) {
+                       const bool walked = queue.take_events(file, &events);
+                       if (std::optional<int> ends =
+                               v0seed::play(events, conversion, file->name.c_str(), done)) {
+                         return *ends;
+                       }
+                       if (walked) return 0;
+                     }
+                   });
 }
 
 struct Case {

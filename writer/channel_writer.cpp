@@ -1,9 +1,9 @@
-// The channel writer: names the output files after the entry's stream codes
-// and start time, fills a record header, has the encoder pack the samples
-// into 512-byte Steim2 records a batch at a time, and writes them through
-// output files that take their final names only when complete. A file that
-// already holds records is merged into rather than replaced, where the
-// layout asks for it, and a file that would not change is not rewritten.
+// The channel writer: has the layout (entry_layout.h) plan the files of an
+// entry, the encoder pack each file's samples into 512-byte Steim2 records a
+// batch at a time, and writes them through output files that take their
+// final names only when complete. A file that already holds records is
+// merged into or replaced, as the layout asks, and a file that would not
+// change is not rewritten.
 #include "v0seed/channel_writer.h"
 
 #include <fcntl.h>
@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +125,14 @@ MergeChannel merge_channel(const StreamCodes& name, int npts) {
   channel.from = name.start;
   channel.to = sample_time(name.start, name.samples_per_second, 1, npts);
   return channel;
+}
+
+// What the summary tells of a channel of npts samples.
+void describe(const StreamCodes& name, int npts, ChannelReport* report) {
+  report->named = true;
+  report->codes = name;
+  report->samples = npts;
+  report->last = sample_time(name.start, name.samples_per_second, 1, npts > 0 ? npts - 1 : 0);
 }
 
 }  // namespace
@@ -498,11 +505,7 @@ int ChannelWriter::write(v0_cosmos* entry, const char* input_name, int entry_num
 
   const int npts = entry->getNumSamples();
   const int* data = entry->getData();
-  report->named = true;
-  report->codes = name;
-  report->samples = npts;
-  report->last = sample_time(name.start, name.samples_per_second, 1, npts > 0 ? npts - 1 : 0);
-
+  describe(name, npts, report);
   DataHdrPtr hdr = record_header(name);
   if (!hdr) {
     message("%s", kMsgNoHeader);
@@ -517,11 +520,8 @@ int ChannelWriter::write(v0_cosmos* entry, const char* input_name, int entry_num
     part.plan = &plan;
     part.samples = data + plan.first;
     part.channel = &channel;
-    if (ahead != nullptr && layout_->takes_records_ahead() && plans.size() == 1 &&
-        ahead->ready_for(part.samples, static_cast<std::size_t>(plan.count))) {
-      part.ready = ahead->bytes();
-      part.ready_size = ahead->size();
-    }
+    // Records packed ahead are those of the whole channel in one file.
+    if (plans.size() == 1) take_ahead(ahead, &part);
     Outcome outcome = Outcome::failed;
     bool waits = false;
     const int status = write_part(part, &outcome, &waits);
@@ -534,6 +534,14 @@ int ChannelWriter::write(v0_cosmos* entry, const char* input_name, int entry_num
   }
   report->outcome = overall;
   return 0;
+}
+
+void ChannelWriter::take_ahead(const RecordsAhead* ahead, Part* part) const {
+  if (ahead == nullptr || !layout_->takes_records_ahead() ||
+      !ahead->ready_for(part->samples, static_cast<std::size_t>(part->plan->count)))
+    return;
+  part->ready = ahead->bytes();
+  part->ready_size = ahead->size();
 }
 
 bool ChannelWriter::takes_records_ahead() const {

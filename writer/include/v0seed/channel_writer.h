@@ -200,6 +200,8 @@ class ChannelWriter {
  private:
   struct Part;
   struct Merge;
+  // The records packed ahead, for the part, if they are its records.
+  void take_ahead(const RecordsAhead* ahead, Part* part) const;
   // One file of an entry: 0, or -1 or 1 after the messages.
   int write_part(const Part& part, Outcome* outcome, bool* waits);
   // The steps of write_part.

@@ -158,9 +158,7 @@ bool v0_line_reader::next() {
 }
 
 std::size_t v0_line_reader::eight_column_lines(std::size_t fields, std::size_t count,
-                                               std::int32_t* out,
-                                               std::atomic<std::size_t>* converted,
-                                               std::size_t before) {
+                                               std::int32_t* out) {
   if (!block_) return 0;
   line_ = nullptr;
   len_ = 0;
@@ -207,7 +205,6 @@ std::size_t v0_line_reader::eight_column_lines(std::size_t fields, std::size_t c
       ++done;
     }
     pos_ += used;
-    if (converted != nullptr) converted->store(before + done * fields, std::memory_order_release);
     // Done, a line of another shape, or the end of the stream: the rest is
     // for next().
     if (done == count || avail - used >= chars + 1 || eof_) return done;

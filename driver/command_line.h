@@ -1,10 +1,13 @@
-// Scanning the command line of both programs with GNU getopt_long: --version
+// Scanning the command line of the programs with GNU getopt_long: --version
 // found before the run starts, and the scanner's own diagnostic of an option
-// it refuses, with the right program name before it.
+// it refuses, with the right program name before it; the numbers options and
+// the environment give (--jobs N), and the processors a run may use.
 #ifndef V0SEED_COMMAND_LINE_H
 #define V0SEED_COMMAND_LINE_H
 
 #include <getopt.h>
+
+#include <cstdint>
 
 namespace v0seed {
 
@@ -31,6 +34,19 @@ Refusal refusal(int optind_before, char** argv);
 // place of argv[0] meanwhile.
 void say_refusal(int argc, char** argv, const char* name, const char* optstring,
                  const option* longopts);
+
+// A whole number written in decimal digits only, at most max: --jobs N and
+// V0SEED_JOBS_FROM. False for anything else (empty, a sign, a blank, more).
+bool whole_number(const char* text, std::uint64_t max, std::uint64_t* value);
+
+// The most jobs --jobs accepts.
+constexpr int kMaxJobs = 256;
+
+// N of --jobs N: a whole number from 1 to kMaxJobs, digits only.
+bool parse_jobs(const char* text, int* jobs);
+
+// The processors this process may run on (its CPU affinity), at least 1.
+int available_cores();
 
 }  // namespace v0seed
 

@@ -100,8 +100,8 @@ void FileConversion::file_without_entries() {
   if (account_.summary != nullptr) account_.summary->unreadable();
 }
 
-int FileConversion::channel(v0_cosmos* entry, const RecordsAhead* ahead) {
-  const int written = writer_.write(entry, file_name_, entry_, &report_, ahead);
+int FileConversion::channel(v0_cosmos* entry) {
+  const int written = writer_.write(entry, file_name_, entry_, &report_);
   // Lines held for their outcome that this write settled come first, as
   // their entries came first.
   settle(writer_, account_.summary);

@@ -89,9 +89,8 @@ class FileConversion : public WalkObserver {
   // stage.
   void passed_over(const StreamCodes& codes, bool without_samples);
 
-  // Writes the entry (with its records packed ahead, or null): 0, or the
-  // writer's failure result after its messages.
-  int channel(v0_cosmos* entry, const RecordsAhead* ahead = nullptr);
+  // Writes the entry: 0, or the writer's failure result after its messages.
+  int channel(v0_cosmos* entry);
 
  private:
   // A line about the input that a run keeping going says, and the summary

@@ -14,15 +14,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "command_line.h"
 #include "convert_file.h"
+#include "convert_files.h"
 #include "filelist.h"
-#include "parallel_run.h"
 #include "progress.h"
 #include "run_summary.h"
 #include "v0seed/channel_writer.h"
@@ -69,14 +68,6 @@ const struct option kLongOptions[] = {{"output-dir", required_argument, nullptr,
                                       {"progress", no_argument, nullptr, kProgress},
                                       {"version", no_argument, nullptr, kVersionOption},
                                       {nullptr, 0, nullptr, 0}};
-
-// N of --jobs N: a whole number from 1 to kMaxJobs, digits only.
-bool parse_jobs(const char* text, int* jobs) {
-  std::uint64_t n = 0;
-  if (!v0seed::whole_number(text, v0seed::kMaxJobs, &n) || n < 1) return false;
-  *jobs = static_cast<int>(n);
-  return true;
-}
 
 }  // namespace
 
@@ -158,7 +149,7 @@ int main(int argc, char** argv) {
     } else if (c == kSummary) {
       summary_name = optarg;
     } else if (c == kJobs) {
-      if (!parse_jobs(optarg, &jobs)) {
+      if (!v0seed::parse_jobs(optarg, &jobs)) {
         v0seed::message(kMsgBadJobs, progname, v0seed::kMaxJobs, optarg);
         return 1;
       }

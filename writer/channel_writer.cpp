@@ -18,13 +18,11 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
 
 #include "entry_layout.h"
 #include "flat_ledger.h"
-#include "v0seed/large_block.h"
 #include "v0seed/message.h"
 #include "v0seed/mseed.h"
 #include "v0seed/output_file.h"
@@ -137,84 +135,6 @@ void describe(const StreamCodes& name, int npts, ChannelReport* report) {
 
 }  // namespace
 
-struct RecordsAhead::State {
-  explicit State(const DATA_HDR& header, const int* samples, std::size_t total)
-      : hdr(header), batches(&hdr, nullptr, static_cast<int>(total), samples) {}
-  DATA_HDR hdr;
-  RecordBatches batches;
-};
-
-std::unique_ptr<RecordsAhead> RecordsAhead::start(v0_cosmos* entry, const char* input_name) {
-  const int* samples = entry->getData();
-  const int n = entry->getNumSamples();
-  if (samples == nullptr || n <= 0) return nullptr;
-  const std::size_t total = static_cast<std::size_t>(n);
-  // Whatever is said here is said again, in its place, when the entry is
-  // written.
-  HeldMessages quiet;
-  StreamCodes name;
-  if (!stream_codes(entry, input_name != nullptr ? input_name : kUnnamedInput, &name)) {
-    return nullptr;
-  }
-  DataHdrPtr hdr = record_header(name);
-  if (!hdr) return nullptr;
-  auto ahead = std::make_unique<RecordsAhead>(Key());
-  ahead->samples_ = samples;
-  ahead->total_ = total;
-  ahead->state_ = std::make_unique<State>(part_header(*hdr, name.start), samples, total);
-  if (ahead->state_->batches.status() != 0) return nullptr;
-  return ahead;
-}
-
-RecordsAhead::RecordsAhead(Key) {}
-RecordsAhead::~RecordsAhead() = default;
-
-bool RecordsAhead::room_for(std::size_t n) {
-  if (capacity_ - size_ >= n) return true;
-  // Room at first for records of 100 samples each (a Steim2 record holds at
-  // least 103 unless it is a channel's last), grown should that not do.
-  const std::size_t want = std::max(
-      {size_ + n, 2 * capacity_, (total_ / 100 + 2) * static_cast<std::size_t>(kRecordLength)});
-  std::size_t got = 0;
-  MallocPtr<char> block(static_cast<char*>(large_block_alloc(want, &got)));
-  if (!block) return false;
-  if (size_ > 0) std::memcpy(block.get(), bytes_.get(), size_);
-  bytes_ = std::move(block);
-  capacity_ = got;
-  return true;
-}
-
-bool RecordsAhead::advance(std::size_t n) {
-  if (failed_ || complete_) return !failed_;
-  given_ = n;
-  RecordBatches& batches = state_->batches;
-  batches.limit(n);
-  int made = 0;
-  try {
-    HeldMessages quiet;
-    while ((made = batches.next()) > 0) {
-      const std::size_t bytes =
-          static_cast<std::size_t>(made) * static_cast<std::size_t>(batches.record_length());
-      if (!room_for(bytes)) {
-        made = -1;
-        break;
-      }
-      std::memcpy(bytes_.get() + size_, batches.records(), bytes);
-      size_ += bytes;
-    }
-  } catch (const std::bad_alloc&) {
-    made = -1;  // a message could not be held: a batch may be lost
-  }
-  if (made < 0) {
-    failed_ = true;
-    bytes_.reset();
-    size_ = capacity_ = 0;
-    return false;
-  }
-  complete_ = batches.finished();
-  return true;
-}
-
 const char* outcome_name(Outcome outcome) {
   switch (outcome) {
     case Outcome::written:
@@ -236,21 +156,13 @@ struct ChannelWriter::Part {
   const PartPlan* plan = nullptr;
   const int* samples = nullptr;
   const MergeChannel* channel = nullptr;
-  // The part's records packed ahead (ready_size bytes), or null: packed here.
-  const char* ready = nullptr;
-  std::size_t ready_size = 0;
 
   const std::string& path() const { return plan->path; }
 
   // Hands the part's records to sink a batch at a time: 0, 1 when the sink
   // stopped, or the encoder's negative code after its messages.
   int records(const BatchSink& sink) const {
-    if (ready == nullptr) return pack_batches(plan->header, samples, plan->count, sink);
-    for (std::size_t at = 0; at < ready_size; at += RecordBatches::kBatchBytes) {
-      const std::size_t bytes = std::min<std::size_t>(RecordBatches::kBatchBytes, ready_size - at);
-      if (!sink(ready + at, bytes)) return 1;
-    }
-    return 0;
+    return pack_batches(plan->header, samples, plan->count, sink);
   }
 };
 
@@ -489,7 +401,7 @@ std::vector<Settled> ChannelWriter::take_settled() {
 }
 
 int ChannelWriter::write(v0_cosmos* entry, const char* input_name, int entry_number,
-                         ChannelReport* report, const RecordsAhead* ahead) {
+                         ChannelReport* report) {
   const char* input = input_name != nullptr ? input_name : kUnnamedInput;
   *report = ChannelReport{};
   // A refusal of the layout's lets the run go on.
@@ -520,8 +432,6 @@ int ChannelWriter::write(v0_cosmos* entry, const char* input_name, int entry_num
     part.plan = &plan;
     part.samples = data + plan.first;
     part.channel = &channel;
-    // Records packed ahead are those of the whole channel in one file.
-    if (plans.size() == 1) take_ahead(ahead, &part);
     Outcome outcome = Outcome::failed;
     bool waits = false;
     const int status = write_part(part, &outcome, &waits);
@@ -534,18 +444,6 @@ int ChannelWriter::write(v0_cosmos* entry, const char* input_name, int entry_num
   }
   report->outcome = overall;
   return 0;
-}
-
-void ChannelWriter::take_ahead(const RecordsAhead* ahead, Part* part) const {
-  if (ahead == nullptr || !layout_->takes_records_ahead() ||
-      !ahead->ready_for(part->samples, static_cast<std::size_t>(part->plan->count)))
-    return;
-  part->ready = ahead->bytes();
-  part->ready_size = ahead->size();
-}
-
-bool ChannelWriter::takes_records_ahead() const {
-  return layout_->takes_records_ahead();
 }
 
 }  // namespace v0seed

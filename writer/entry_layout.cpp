@@ -47,8 +47,6 @@ class FlatLayout final : public EntryLayout {
 
   void written(const PartPlan& part) override { written_.insert(part.path); }
 
-  bool takes_records_ahead() const override { return true; }
-
  private:
   std::string folder_;
   EarlierRecords first_write_;
@@ -96,8 +94,6 @@ class SdsLayout final : public EntryLayout {
   }
 
   void written(const PartPlan&) override {}
-
-  bool takes_records_ahead() const override { return false; }
 
  private:
   std::string folder_;

@@ -62,9 +62,6 @@ class EntryLayout {
                                      int npts) const = 0;
   // The part was written (or found as it would have been written).
   virtual void written(const PartPlan& part) = 0;
-  // Whether an entry's records packed in one go from its first sample with
-  // part_header (RecordsAhead) are those of the one file it goes to.
-  virtual bool takes_records_ahead() const = 0;
 };
 
 }  // namespace v0seed

@@ -527,16 +527,15 @@ TEST(JobsLarge, SyntheticFileGivesWhatOneThreadGives) {
   }
 }
 
-// Entries long enough to have their records packed while a reader converts
-// their samples: one cut near its end (malformed, though the file seemed to
-// hold all its samples) and one of another stage (passed over once its
-// samples are read), each the first entry of the run, while the writing
-// thread has nothing else to do but pack its records, or the second;
-// channels met again (merged); and each again into a folder that holds the
-// outputs already. A reader that leaves an entry whose records are being
-// packed must not wait for samples that never come: the run would hang
-// (and the harness end it).
-TEST(JobsLarge, EntriesPackedWhileReadGiveWhatOneThreadGives) {
+// Long entries that a reader leaves after most of their samples: one cut
+// near its end (malformed, though the file seemed to hold all its samples)
+// and one of another stage (passed over once its samples are read), each
+// the first entry of the run, while the writing thread has nothing else to
+// do but wait for it, or the second; channels met again (merged); and each
+// again into a folder that holds the outputs already. The writing thread
+// must not wait for an entry that never comes: the run would hang (and the
+// harness end it).
+TEST(JobsLarge, LongEntriesLeftMidwayGiveWhatOneThreadGives) {
   v0seed_test::LargeV0Shape shape;
   shape.samples = 70000;
   const std::string text = v0seed_test::make_large_v0(shape);

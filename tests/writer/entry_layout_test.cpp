@@ -53,7 +53,6 @@ TEST_F(EntryLayoutTest, FlatPlansOneFileThatItsFirstWriteOfTheRunReplaces) {
     SCOPED_TRACE(at_finish ? "replaced at finish" : "replaced at once");
     const EarlierRecords first = at_finish ? EarlierRecords::waiting : EarlierRecords::replaced;
     const std::unique_ptr<EntryLayout> flat = layout(v0seed::Layout::flat, at_finish);
-    EXPECT_TRUE(flat->takes_records_ahead());
 
     const std::vector<PartPlan> plans = flat->plan(name_, *channel_, 300);
     ASSERT_EQ(plans.size(), 1u);
@@ -76,7 +75,6 @@ TEST_F(EntryLayoutTest, FlatPlansOneFileThatItsFirstWriteOfTheRunReplaces) {
 
 TEST_F(EntryLayoutTest, SdsPlansADayFileForEachUtcDayMergedUnderItsChannelFolder) {
   const std::unique_ptr<EntryLayout> sds = layout(v0seed::Layout::sds, true);
-  EXPECT_FALSE(sds->takes_records_ahead());
 
   // One second of the channel before midnight, two after it.
   const std::vector<PartPlan> plans = sds->plan(name_, *channel_, 300);

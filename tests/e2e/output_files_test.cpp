@@ -178,6 +178,16 @@ Files tree_of(const fs::path& root) {
   return files;
 }
 
+// The name a hidden temporary file (FOLDER/.NAME.XXXXXX) is made for,
+// FOLDER/NAME; empty for any other name.
+std::string final_name_of_temporary(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string base = path.substr(folder.size());
+  if (base.size() < 9 || base[0] != '.' || base[base.size() - 7] != '.') return {};
+  return folder + base.substr(1, base.size() - 8);
+}
+
 // A run that merges into an SDS tree and is ended by a signal leaves each day
 // file as it was or as an uninterrupted run makes it, whole, and nothing
 // else: the read-merge-replace of a day file is complete or not done at all.
@@ -230,7 +240,22 @@ TEST(InterruptedMerge, DayFilesAreTheEarlierOrTheLaterWhole) {
         EXPECT_EQ(r.signal, sig);
         ++ended_by_it;
       }
-      const Files left = tree_of(cwd.path() / "tree");
+      Files left = tree_of(cwd.path() / "tree");
+      // SIGKILL in the instant between linking the merged file under its
+      // temporary name and renaming it over the day file leaves it there,
+      // complete; the day file is then the earlier one.
+      if (sig == SIGKILL) {
+        for (auto it = left.begin(); it != left.end();) {
+          const std::string kept = final_name_of_temporary(it->first);
+          const auto will = later.find(kept);
+          if (kept.empty() || will == later.end()) {
+            ++it;
+            continue;
+          }
+          EXPECT_EQ(it->second, will->second) << it->first << " is not the merged " << kept;
+          it = left.erase(it);
+        }
+      }
       EXPECT_EQ(left.size(), earlier.size()) << "a file that no run writes, or one gone";
       for (const auto& [name, bytes] : left) {
         const auto was = earlier.find(name);
@@ -293,6 +318,16 @@ void PrintTo(const LimitCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+// The v0seed a run with this environment takes: one that loads shared
+// libraries when a library is to be preloaded (a statically linked program
+// never loads it, so the build makes a dynamically linked one for these
+// runs), else the built v0seed.
+std::string program_for(const std::vector<std::string>& env) {
+  for (const std::string& e : env)
+    if (e.rfind("LD_PRELOAD=", 0) == 0) return V0SEED_PRELOADABLE_BINARY;
+  return {};
+}
+
 class OutOfRoom : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(OutOfRoom, StatusOneWithTheReasonAndTheEarlierFileUntouched) {
@@ -313,6 +348,7 @@ TEST_P(OutOfRoom, StatusOneWithTheReasonAndTheEarlierFileUntouched) {
   RunOptions options;
   options.cwd = cwd;
   options.env = c.env;
+  options.program = program_for(c.env);
   if (c.limit == LimitCase::file_size_limit) options.file_size = 16384;
   const RunResult r = run_v0seed({input}, options);
 
@@ -468,6 +504,7 @@ TEST_P(FolderNames, AreOnlyTheOnesOfTheWayTaken) {
   RunOptions options;
   options.cwd = cwd.path();
   options.env = c.env;
+  options.program = program_for(c.env);
   options.file_size = c.file_size;
   const RunResult r = run_v0seed({c.input}, options);
   ASSERT_TRUE(r.exited);

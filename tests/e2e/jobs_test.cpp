@@ -918,8 +918,9 @@ TEST(JobsManyFiles, SixtySmallFilesGiveWhatOneThreadGivesEveryTime) {
 // 2 and its count of what failed, as on one thread.
 
 TEST(JobsKeepGoing, FailuresCostThemselvesOnlyAsOnOneThread) {
-  const std::string ncc = require_fixture(real_fixture("NCC031-n.711.v0c"));
-  const std::string np = require_fixture(real_fixture("NP1795-n.305.v0c"));
+  // Recordings of real size and shape amid the failures.
+  const std::string several = require_fixture(v0seed_test::several_entries(false).path());
+  const std::string negatives = require_fixture(v0seed_test::full_width_negatives(false).path());
   const std::string small = fixture("small_two_channels.v0");
   const std::string example = kExampleDir + "/example.v0";
   const std::string dup = fixture("duplicate_channel.v0");
@@ -946,10 +947,10 @@ TEST(JobsKeepGoing, FailuresCostThemselvesOnlyAsOnOneThread) {
   } cases[] = {
       {"every_input_in_one_list", every_input(), nullptr},
       {"a_failing_fixture_amid_recordings_into_an_sds_tree",
-       {"--layout", "sds", "--output-dir", "out", ncc, overflows, np},
+       {"--layout", "sds", "--output-dir", "out", several, overflows, negatives},
        nullptr},
       {"a_name_taken_by_a_folder_before_later_files",
-       {ncc, small, example, np, dup},
+       {several, small, example, negatives, dup},
        [&](const fs::path& cwd) { fs::create_directory(cwd / taken); }},
       {"later_entries_of_a_file_whose_channel_cannot_be_written",
        {six, example},
@@ -957,7 +958,7 @@ TEST(JobsKeepGoing, FailuresCostThemselvesOnlyAsOnOneThread) {
          fs::create_directory(cwd / "BNCH.XX.HNN.01.D.2014.236.1020.ms");
        }},
       {"inputs_that_cannot_be_read_amid_good_ones",
-       {"no-such.v0", ncc, folder, empty, small, cut, example},
+       {"no-such.v0", several, folder, empty, small, cut, example},
        nullptr},
   };
   for (const auto& c : cases) {

@@ -178,19 +178,21 @@ Files tree_of(const fs::path& root) {
   return files;
 }
 
-// The name a hidden temporary file (FOLDER/.NAME.XXXXXX) is made for,
-// FOLDER/NAME; empty for any other name.
-std::string final_name_of_temporary(const std::string& path) {
+// The file whose hidden temporary name path is (folder/.NAME.XXXXXX ->
+// folder/NAME), or "" when it is no such name.
+std::string temporary_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string base = path.substr(folder.size());
-  if (base.size() < 9 || base[0] != '.' || base[base.size() - 7] != '.') return {};
-  return folder + base.substr(1, base.size() - 8);
+  const std::string name = path.substr(folder.size());
+  if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') return "";
+  return folder + name.substr(1, name.size() - 8);
 }
 
 // A run that merges into an SDS tree and is ended by a signal leaves each day
 // file as it was or as an uninterrupted run makes it, whole, and nothing
-// else: the read-merge-replace of a day file is complete or not done at all.
+// else (but for the documented instant in which SIGKILL leaves the merged
+// file under its temporary name): the read-merge-replace of a day file is
+// complete or not done at all.
 // The later recording has the earlier one's channels and times, so each day
 // file is read, merged and replaced.
 TEST(InterruptedMerge, DayFilesAreTheEarlierOrTheLaterWhole) {
@@ -241,18 +243,22 @@ TEST(InterruptedMerge, DayFilesAreTheEarlierOrTheLaterWhole) {
         ++ended_by_it;
       }
       Files left = tree_of(cwd.path() / "tree");
-      // SIGKILL in the instant between linking the merged file under its
-      // temporary name and renaming it over the day file leaves it there,
-      // complete; the day file is then the earlier one.
       if (sig == SIGKILL) {
+        // The one thing SIGKILL may leave: killed between linking the merged
+        // day file under its hidden temporary name and renaming it over the
+        // earlier one, the complete merged file under that name, the earlier
+        // one still in place.
         for (auto it = left.begin(); it != left.end();) {
-          const std::string kept = final_name_of_temporary(it->first);
-          const auto will = later.find(kept);
-          if (kept.empty() || will == later.end()) {
+          const std::string day = temporary_of(it->first);
+          const auto will = later.find(day);
+          if (day.empty() || will == later.end()) {
             ++it;
             continue;
           }
-          EXPECT_EQ(it->second, will->second) << it->first << " is not the merged " << kept;
+          EXPECT_TRUE(it->second == will->second) << it->first << " is not the merged day file";
+          const auto kept = left.find(day);
+          EXPECT_TRUE(kept != left.end() && kept->second == earlier.at(day))
+              << day << " is not the earlier day file beside its replacement";
           it = left.erase(it);
         }
       }

@@ -3,6 +3,8 @@
 #ifndef V0SEED_CHANNEL_WRITER_H
 #define V0SEED_CHANNEL_WRITER_H
 
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,7 +46,10 @@ int entry_to_mseed(v0_cosmos* entry, const char* file_name);
 
 namespace v0seed {
 
+class EntryLayout;
 class FlatLedger;
+class WaitingRecords;
+struct PartPlan;
 
 // Where a run writes.
 struct OutputSettings {
@@ -179,7 +184,7 @@ class ChannelWriter {
   int write(v0_cosmos* entry, const char* input_name, int entry_number, ChannelReport* report,
             const RecordsAhead* ahead = nullptr);
   // Whether write() takes records packed ahead (the flat layout).
-  bool takes_records_ahead() const { return settings_.layout == Layout::flat; }
+  bool takes_records_ahead() const;
 
   // Ends the run's writing (replace_at_finish): drops from the flat files
   // the records of earlier runs that no write of this run claimed. Returns 0,
@@ -194,14 +199,26 @@ class ChannelWriter {
 
  private:
   struct Part;
+  struct Merge;
+  // The records packed ahead, for the part, if they are its records.
+  void take_ahead(const RecordsAhead* ahead, Part* part) const;
+  // One file of an entry: 0, or -1 or 1 after the messages.
   int write_part(const Part& part, Outcome* outcome, bool* waits);
-  int stream_to_file(const Part& part);
+  // The steps of write_part.
   bool folder_ready(const std::string& path);
+  bool take_lock(const PartPlan& plan, FileDescriptor* lock);
+  int merge_with_file(const Part& part, int fd, off_t size, Merge* merge);
+  int replace_or_wait(const Part& part, const Merge& merge, Outcome* outcome, bool* waits);
+  int replace_merged(const Part& part, const Merge& merge, Outcome* outcome);
+  // A file at finish(): without the records that still wait.
+  int drop_waiting(const std::string& path, WaitingRecords& waiting, Outcome* outcome);
+  int stream_to_file(const Part& part);
   int replace_whole(const std::string& path, const std::vector<unsigned char>& bytes);
   int write_file(const std::string& path, const std::function<int(OutputFile&, bool*)>& fill);
 
   OutputSettings settings_;
-  std::unordered_set<std::string> written_;  // flat names written in this run
+  // The files of an entry and what becomes of the records they hold.
+  std::unique_ptr<EntryLayout> layout_;
   std::unordered_set<std::string> folders_;  // folders known to exist
   // Flat files whose first write of the run left them as they were: the
   // records of earlier runs that finish() drops unless claimed meanwhile.

@@ -37,8 +37,9 @@ constexpr std::size_t V0_MAX_LINE_CHARS = 255;
 class v0_line_reader {
  public:
   explicit v0_line_reader(std::FILE* f);
-  // The block reader converts data lines (eight_column_lines) with the build
-  // of the field conversion for isa (v0seed::isa_available(isa)).
+  // The block reader scans its lines and converts data lines
+  // (eight_column_lines) with the build of the field conversion for isa
+  // (v0seed::isa_available(isa)).
   v0_line_reader(std::FILE* f, std::size_t block_size, v0seed::Isa isa = v0seed::active_isa());
   ~v0_line_reader();
   v0_line_reader(const v0_line_reader&) = delete;

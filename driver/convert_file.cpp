@@ -136,11 +136,6 @@ int convert_entry(v0_cosmos* entry, char* file_name) {
   return entry_to_mseed(entry, file_name);
 }
 
-int convert_file(char* file_name) {
-  return walk_file(file_name,
-                   [](v0_cosmos* entry, char* name) { return entry_to_mseed(entry, name); });
-}
-
 int convert_file(char* file_name, ChannelWriter& writer, RunAccount& account) {
   FileConversion conversion(file_name, writer, account);
   return walk_file(

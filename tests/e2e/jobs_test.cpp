@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "address_sanitizer.h"
 #include "large_v0.h"
 #include "recordings.h"
 #include "run_v0seed.h"
@@ -88,9 +89,12 @@ std::string without_runs(const std::string& summary) {
 // (jobs empty: no --jobs, the default). The summary file lies beside the
 // working directory, which holds only what the run wrote. jobs_from: the
 // input bytes from which reader threads start (V0SEED_JOBS_FROM); by default
-// from the first file on, however small the inputs.
+// from the first file on, however small the inputs. address_space: the
+// run's RLIMIT_AS in bytes (0: unlimited); a limited run goes through no
+// wrapper, whose own needs the limit does not allow for.
 Outcome convert(const std::string& jobs, const std::vector<std::string>& args,
-                const Prepare& prepare = nullptr, const std::string& jobs_from = "0") {
+                const Prepare& prepare = nullptr, const std::string& jobs_from = "0",
+                unsigned long long address_space = 0) {
   TempDir root;
   const fs::path cwd = root.path() / "work";
   fs::create_directory(cwd);
@@ -103,7 +107,8 @@ Outcome convert(const std::string& jobs, const std::vector<std::string>& args,
   all.insert(all.end(), args.begin(), args.end());
   RunOptions options;
   options.cwd = cwd;
-  options.wrap = jobs != "1";
+  options.wrap = jobs != "1" && address_space == 0;
+  options.address_space = address_space;
   options.env = {"V0SEED_JOBS_FROM=" + jobs_from};
   Outcome o;
   o.run = run_v0seed(all, options);
@@ -719,6 +724,36 @@ TEST(JobsList, UnreadableNamesSayTheirMessagesInTurn) {
   const Outcome unread = same_as_one_thread({"-F", folder}, list_jobs());
   EXPECT_EQ(unread.run.status, 1);
   EXPECT_EQ(unread.run.err, "Error reading list file " + folder + ": Is a directory\n");
+}
+
+// A list that fails after its first names (here a line longer than the
+// memory the run may take) says so after the messages of the files before
+// it, as on one thread: the reader threads take the names, and what the list
+// says while a name is taken comes out in that name's turn.
+TEST(JobsList, AListThatFailsAfterItsFirstNamesSaysSoInTurn) {
+  if (v0seed_test::kUnderAddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space and cannot run under "
+                    "a 256 MB limit";
+  const std::string dataless = fixture("dataless_then_valid.v0");
+  const std::string example = kExampleDir + "/example.v0";
+  const std::string malformed = fixture("second_entry_malformed.v0");
+  TempDir inputs;
+  const std::string list = (inputs.path() / "names.list").string();
+  write_file(list, lines({dataless, example, malformed}));
+  // Then a line of a gigabyte of zero bytes, a hole in the file, which no
+  // run under 256 MB can hold.
+  fs::resize_file(list, 1ull << 30);
+  constexpr unsigned long long kAddressSpace = 256ull << 20;
+
+  const Outcome one = convert("1", {"-F", list}, nullptr, "0", kAddressSpace);
+  EXPECT_EQ(one.run.status, 1);
+  EXPECT_EQ(one.run.err,
+            dataless + " is dataless\n" +
+                lines({"Format Exception Caught with file " + malformed,
+                       "End of data marker malformed for channel 5", "Skipping this file.",
+                       "Error reading list file " + list + ": Cannot allocate memory"}));
+  SCOPED_TRACE(jobs_trace("2"));
+  expect_same(one, convert("2", {"-F", list}, nullptr, "0", kAddressSpace));
 }
 
 // ---------------------------------------------------------------------------

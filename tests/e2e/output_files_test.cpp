@@ -324,6 +324,16 @@ void PrintTo(const LimitCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+// The v0seed a run with this environment takes: one that loads shared
+// libraries when a library is to be preloaded (a statically linked program
+// never loads it, so the build makes a dynamically linked one for these
+// runs), else the built v0seed.
+std::string program_for(const std::vector<std::string>& env) {
+  for (const std::string& e : env)
+    if (e.rfind("LD_PRELOAD=", 0) == 0) return V0SEED_PRELOADABLE_BINARY;
+  return {};
+}
+
 class OutOfRoom : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(OutOfRoom, StatusOneWithTheReasonAndTheEarlierFileUntouched) {
@@ -344,6 +354,7 @@ TEST_P(OutOfRoom, StatusOneWithTheReasonAndTheEarlierFileUntouched) {
   RunOptions options;
   options.cwd = cwd;
   options.env = c.env;
+  options.program = program_for(c.env);
   if (c.limit == LimitCase::file_size_limit) options.file_size = 16384;
   const RunResult r = run_v0seed({input}, options);
 
@@ -499,6 +510,7 @@ TEST_P(FolderNames, AreOnlyTheOnesOfTheWayTaken) {
   RunOptions options;
   options.cwd = cwd.path();
   options.env = c.env;
+  options.program = program_for(c.env);
   options.file_size = c.file_size;
   const RunResult r = run_v0seed({c.input}, options);
   ASSERT_TRUE(r.exited);

@@ -1,4 +1,5 @@
-// getopt_long around the programs' option scans, and the numbers they take.
+// getopt_long around the programs' option scans, their usage message and the
+// numbers they take.
 #include "command_line.h"
 
 #include <sched.h>
@@ -6,7 +7,21 @@
 #include <cstring>
 #include <vector>
 
+#include "v0seed/message.h"
+
 namespace v0seed {
+
+const char* const kUsageOutput =
+    " -o FILE writes the document to FILE instead of standard output\n";
+
+void say_usage(const char* progname, const char* version, const char* synopsis,
+               std::initializer_list<const char*> option_lines) {
+  message("%s: Version %s\n", progname, version);
+  message("%s: %s\n", progname, synopsis);
+  message(" -h displays usage message like this\n");
+  for (const char* line : option_lines) message("%s", line);
+  message(" --version prints the version and exits\n");
+}
 
 bool asks_for_version(int argc, char** argv, const char* optstring, const option* longopts,
                       int version) {

@@ -8,8 +8,17 @@
 #include <getopt.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace v0seed {
+
+// The usage message of a program, a message per line: its version, its
+// synopsis ("usage [-h] ..."), the line of -h, the lines of its own options
+// (each whole, newline included), and the line of --version.
+void say_usage(const char* progname, const char* version, const char* synopsis,
+               std::initializer_list<const char*> option_lines);
+// The usage line of -o FILE, which the programs that write one document share.
+extern const char* const kUsageOutput;
 
 // Whether the long option whose getopt_long value is version comes among the
 // options of argv before -h, -H, -? and before anything the scanner refuses.

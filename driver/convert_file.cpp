@@ -6,15 +6,13 @@
 
 #include "v0seed/channel_writer.h"
 #include "v0seed/message.h"
+#include "v0seed/output_file.h"
 #include "walk_file.h"
 
 namespace v0seed {
 
 namespace {
 
-// The system's reason an input could not be opened or read, after the
-// reader's own lines: "INPUT: No such file or directory".
-constexpr const char* kMsgInputReason = "%s: %s\n";
 // An input that was read to its end and held no channel entry.
 constexpr const char* kMsgNoEntry = "%s holds no channel entry\n";
 // The last line about a channel that could not be written, when the run
@@ -89,7 +87,8 @@ void FileConversion::entry_malformed() {
 void FileConversion::file_unreadable(int error) {
   file_failed();
   if (account_.progress != nullptr) account_.progress->failure();
-  if (error != 0) account_line(formatted(kMsgInputReason, file_name_, std::strerror(error)));
+  // After the reader's own lines: "INPUT: No such file or directory".
+  if (error != 0) account_line(formatted(kMsgReason, file_name_, std::strerror(error)));
   if (account_.summary != nullptr) account_.summary->unreadable();
 }
 

@@ -32,14 +32,11 @@
 
 namespace {
 
-constexpr const char* kMsgCannotOpen = "Can't open %s for writing\n";
+using v0seed::kMsgCannotOpen;
 constexpr const char* kMsgNoHeader = "Unable to alloc DATA_HDR\n";
 constexpr const char* kMsgPackError = "Error packing data into miniSEED\n";
 constexpr const char* kMsgWriteError = "Error writing MiniSEED data.\n";
-// The line after kMsgCannotOpen and kMsgWriteError: the output name (or the folder
-// that could not be made) and the system's reason, such as "No space left on
-// device" or "File too large".
-constexpr const char* kMsgReason = "%s: %s\n";
+using v0seed::kMsgReason;  // also after kMsgWriteError
 constexpr const char* kUnnamedInput = "(unnamed input)";
 constexpr const char* kMsgMerged =
     "%s: merged %d new records; %d earlier records kept, %d replaced\n";

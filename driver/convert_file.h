@@ -20,14 +20,6 @@ namespace v0seed {
 // failure that the writer has already reported.
 int convert_entry(v0_cosmos* entry, char* file_name);
 
-// Walks every entry of the named V0 file (of each of its inputs: the
-// members of a zip archive) into the working directory.
-// Returns 0 when the file was walked to its end or skipped (a file that
-// cannot be opened, a malformed entry: both reported); otherwise the channel
-// writer's failure result, after "error handling %s; quitting\n": the caller
-// ends the run.
-int convert_file(char* file_name);
-
 // What a run keeps of what became of its inputs besides the files: the
 // summary lines, the progress line, and the counts of what failed. One for
 // the run, used on the thread that writes.
@@ -52,9 +44,13 @@ struct RunAccount {
   bool must_end() const { return keep_going && summary != nullptr && !summary->ok(); }
 };
 
-// The same as convert_file through writer, with account told of every entry
-// met; each input of the file (a member of an archive) is an input of the
-// account and of the summary.
+// Walks every entry of the named V0 file (of each of its inputs: the
+// members of a zip archive) into writer, with account told of every entry
+// met; each input is an input of the account and of the summary. Returns 0
+// when the file was walked to its end or skipped (a file that cannot be
+// opened, a malformed entry: both reported); otherwise the channel writer's
+// failure result, after "error handling %s; quitting\n": the caller ends the
+// run.
 int convert_file(char* file_name, ChannelWriter& writer, RunAccount& account);
 
 // Writes the summary lines (when summary is not null) of the writer's
@@ -92,9 +88,8 @@ class FileConversion : public WalkObserver {
   // stage.
   void passed_over(const StreamCodes& codes, bool without_samples);
 
-  // Writes the entry (with its records packed ahead, or null): 0, or the
-  // writer's failure result after its messages.
-  int channel(v0_cosmos* entry, const RecordsAhead* ahead = nullptr);
+  // Writes the entry: 0, or the writer's failure result after its messages.
+  int channel(v0_cosmos* entry);
 
  private:
   // A line about the input that a run keeping going says, and the summary

@@ -70,13 +70,6 @@ int walk(char* file_name, Input& input, WalkObserver* observer,
     vmx = input.stream ? std::make_unique<v0_multiplexor>(file_name, std::move(input.stream))
                        : std::make_unique<v0_multiplexor>(file_name);
     if (spares) vmx->setSpareRecords(spares);
-    if (told.watches_samples()) {
-      vmx->setDataWatch(
-          [](v0_cosmos& entry, void* context) {
-            static_cast<WalkObserver*>(context)->samples_coming(entry);
-          },
-          &told);
-    }
     try {
       int n = 1;
       told.entry_begins(n);

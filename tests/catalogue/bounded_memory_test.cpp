@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "address_sanitizer.h"
 #include "catalogue.h"
 #include "recordings.h"
 #include "third_party_skip.h"
-#include "under_asan.h"
 
 namespace catalogue {
 namespace {
@@ -23,10 +23,9 @@ constexpr unsigned long long kAddressSpace = 512ull << 20;
 constexpr long kAllowanceKb = 16 * 1024;
 
 void skip_under_asan() {
-#ifdef V0SEED_UNDER_ASAN
-  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space and cannot run under "
-                  "a 512 MB limit";
-#endif
+  if (v0seed_test::kUnderAddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space and cannot run under "
+                    "a 512 MB limit";
 }
 
 e2e::RunOptions limited() {

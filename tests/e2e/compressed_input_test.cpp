@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "address_sanitizer.h"
 #include "recordings.h"
 #include "run_v0seed.h"
 #include "third_party_skip.h"
-#include "under_asan.h"
 #include "v0_test_entry.h"
 
 namespace e2e {
@@ -521,10 +521,10 @@ TEST(CompressedInput, JobsTwoLeavesWhatJobsOneLeaves) {
 
 TEST(CompressedInput, AMemberOfTwoHundredMegabytesIsReadInLittleMemory) {
   if (wrapped()) GTEST_SKIP() << "a memory checker's own memory says nothing here";
-#ifdef V0SEED_UNDER_ASAN
-  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space and cannot run under "
-                  "a limit of 160 MiB";
-#endif
+  if (v0seed_test::kUnderAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space and cannot run under "
+                    "a limit of 160 MiB";
+  }
   TempDir tmp;
   {
     // An entry of 2^20 samples (8.5 MB of text that deflate packs small),

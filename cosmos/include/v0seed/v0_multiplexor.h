@@ -70,9 +70,6 @@ class v0_multiplexor {
   using SpareRecords = std::function<std::unique_ptr<v0_cosmos>()>;
   void setSpareRecords(SpareRecords spares) { spares_ = std::move(spares); }
 
-  // The watch every entry of the file gets (v0_cosmos::setDataWatch).
-  void setDataWatch(v0_cosmos::DataWatch watch, void* context);
-
   // Whether the first n bytes of a stream begin as an entry does: a first
   // line (its text up to a newline, a NUL byte or 255 characters) that gives
   // at least two text lines, as the parser asks of an entry's first line: a
@@ -90,8 +87,6 @@ class v0_multiplexor {
   // Reads the file's lines in large blocks across all of its entries.
   std::unique_ptr<v0_line_reader> reader;
   SpareRecords spares_;
-  v0_cosmos::DataWatch watch_ = nullptr;
-  void* watch_context_ = nullptr;
   v0_cosmos* handed_ = nullptr;  // the entry getNext returned last, while in hand
   bool stopped_early_ = false;
 };

@@ -140,15 +140,17 @@ int convert_entry(v0_cosmos* entry, char* file_name) {
   return entry_to_mseed(entry, file_name);
 }
 
+int convert_input(Input& input, ChannelWriter& writer, RunAccount& account) {
+  char* name = &input.name[0];
+  FileConversion conversion(name, writer, account);
+  return walk_input(
+      name, input, [&](v0_cosmos* entry, char*) { return conversion.channel(entry); }, &conversion);
+}
+
 int convert_file(char* file_name, ChannelWriter& writer, RunAccount& account) {
   const ListedFile listed(file_name, account.progress);
-  return for_each_input(file_name, [&](Input& input) {
-    char* name = &input.name[0];
-    FileConversion conversion(name, writer, account);
-    return walk_input(
-        name, input, [&](v0_cosmos* entry, char*) { return conversion.channel(entry); },
-        &conversion);
-  });
+  return for_each_input(file_name,
+                        [&](Input& input) { return convert_input(input, writer, account); });
 }
 
 }  // namespace v0seed

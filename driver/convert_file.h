@@ -53,6 +53,10 @@ struct RunAccount {
 // run.
 int convert_file(char* file_name, ChannelWriter& writer, RunAccount& account);
 
+// One input of a file (for_each_input) walked into writer as convert_file
+// walks each.
+int convert_input(Input& input, ChannelWriter& writer, RunAccount& account);
+
 // Writes the summary lines (when summary is not null) of the writer's
 // outcomes that became known; every outcome is taken either way.
 void settle(ChannelWriter& writer, RunSummary* summary);

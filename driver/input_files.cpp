@@ -402,50 +402,82 @@ bool member_input(void* archive, const unz_file_info64& info, Input* in) {
   return true;
 }
 
+// The current member's information and name (a NUL byte ends it); false
+// when the list cannot be read there.
+bool current_member(void* archive, unz_file_info64* info, std::string* name) {
+  if (unzGetCurrentFileInfo64(archive, info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+    return false;
+  }
+  name->assign(info->size_filename, '\0');
+  if (unzGetCurrentFileInfo64(archive, info, &(*name)[0], info->size_filename, nullptr, 0, nullptr,
+                              0) != UNZ_OK) {
+    return false;
+  }
+  name->resize(std::strlen(name->c_str()));
+  return true;
+}
+
+// The archive as an input whose list of members cannot be read (on).
+Input damaged_list(const char* file_name, const char* detail) {
+  Input in;
+  in.name = file_name;
+  set_damage(in.damage.get(), kMsgZipDamaged, detail);
+  return in;
+}
+
+constexpr const char* kListMissing = "its list of members is missing or damaged";
+constexpr const char* kListDamaged = "its list of members is damaged";
+
+// The archive's current member to each, unless it is passed over; *handed
+// tells whether it was.
+int hand_member(void* archive, const char* file_name, const std::function<int(Input&)>& each,
+                bool* handed) {
+  *handed = false;
+  unz_file_info64 info{};
+  std::string member;
+  if (!current_member(archive, &info, &member)) {
+    Input in = damaged_list(file_name, kListDamaged);
+    *handed = true;
+    return each(in);
+  }
+  Input in;
+  in.name = std::string(file_name) + ":" + member;
+  if (!member_input(archive, info, &in)) return 0;
+  *handed = true;
+  const int status = each(in);
+  in.stream.reset();  // the member is closed before the archive moves on
+  return status;
+}
+
 int each_member(const char* file_name, const std::function<int(Input&)>& each) {
-  const std::string archive_name = file_name;
-  int handed = 0;
-  auto hand = [&](Input& in) {
-    ++handed;
-    const int status = each(in);
-    in.stream.reset();  // the member is closed before the archive moves on
-    return status;
-  };
   UnzPtr archive(unzOpen64(file_name));
   if (!archive) {
-    Input in;
-    in.name = archive_name;
-    set_damage(in.damage.get(), kMsgZipDamaged, "its list of members is missing or damaged");
-    return hand(in);
+    Input in = damaged_list(file_name, kListMissing);
+    return each(in);
   }
+  bool any = false;
   int rc = unzGoToFirstFile(archive.get());
   while (rc == UNZ_OK) {
     unz_file_info64 info{};
-    rc = unzGetCurrentFileInfo64(archive.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0);
-    if (rc != UNZ_OK) break;
-    std::string member(info.size_filename, '\0');
-    rc = unzGetCurrentFileInfo64(archive.get(), &info, &member[0], info.size_filename, nullptr, 0,
-                                 nullptr, 0);
-    if (rc != UNZ_OK) break;
-    member.resize(std::strlen(member.c_str()));  // a NUL byte ends the name
-    Input in;
-    in.name = archive_name + ":" + member;
-    if (member_input(archive.get(), info, &in)) {
-      if (const int status = hand(in); status != 0) return status;
+    std::string member;
+    if (!current_member(archive.get(), &info, &member)) break;
+    bool handed = false;
+    if (const int status = hand_member(archive.get(), file_name, each, &handed); status != 0) {
+      return status;
     }
+    any = any || handed;
     rc = unzGoToNextFile(archive.get());
   }
   if (rc != UNZ_END_OF_LIST_OF_FILE) {
-    Input in;
-    in.name = archive_name;
-    set_damage(in.damage.get(), kMsgZipDamaged, "its list of members is damaged");
-    if (const int status = hand(in); status != 0) return status;
+    Input in = damaged_list(file_name, kListDamaged);
+    if (const int status = each(in); status != 0) return status;
+    any = true;
   }
-  if (handed == 0) {
+  if (!any) {
     Input in;
-    in.name = archive_name;
+    in.name = file_name;
     in.holds_nothing = true;
-    return hand(in);
+    return each(in);
   }
   return 0;
 }
@@ -465,6 +497,99 @@ bool reads_compressed_inputs() {
 void say_damage(const Input& input) {
   if (input.damage->format == nullptr) return;
   message(input.damage->format, input.name.c_str(), input.damage->detail.c_str());
+}
+
+#if V0SEED_HAVE_ARCHIVES
+struct ArchiveMembers::List {
+  UnzPtr archive;
+  bool started = false;
+  bool ended = false;
+};
+#else
+struct ArchiveMembers::List {};
+#endif
+
+ArchiveMembers::ArchiveMembers() = default;
+ArchiveMembers::~ArchiveMembers() = default;
+
+bool ArchiveMembers::open(const char* file_name) {
+  list_.reset();
+#if V0SEED_HAVE_ARCHIVES
+  FileDescriptor fd(::open(file_name, O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return false;
+  struct stat st {};
+  unsigned char magic[4] = {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::pread(fd.get(), magic, sizeof magic, 0) != static_cast<ssize_t>(sizeof magic) ||
+      kind_of(magic, sizeof magic) != Kind::zip) {
+    return false;
+  }
+  fd.reset();
+  auto list = std::make_unique<List>();
+  list->archive.reset(unzOpen64(file_name));
+  if (!list->archive) return false;
+  list_ = std::move(list);
+  return true;
+#else
+  (void)file_name;
+  return false;
+#endif
+}
+
+ArchiveMembers::Next ArchiveMembers::next(MemberPlace* place) {
+#if V0SEED_HAVE_ARCHIVES
+  if (!list_ || list_->ended) return Next::end;
+  void* archive = list_->archive.get();
+  const int rc = list_->started ? unzGoToNextFile(archive) : unzGoToFirstFile(archive);
+  list_->started = true;
+  unz_file_info64 info{};
+  std::string member;
+  unz64_file_pos pos{};
+  if (rc == UNZ_OK && current_member(archive, &info, &member) &&
+      unzGetFilePos64(archive, &pos) == UNZ_OK) {
+    place->directory_offset = pos.pos_in_zip_directory;
+    place->index = pos.num_of_file;
+    return Next::member;
+  }
+  list_->ended = true;
+  return rc == UNZ_END_OF_LIST_OF_FILE ? Next::end : Next::damaged;
+#else
+  (void)place;
+  return Next::end;
+#endif
+}
+
+int for_member(const char* file_name, const MemberPlace& place,
+               const std::function<int(Input&)>& each) {
+#if V0SEED_HAVE_ARCHIVES
+  UnzPtr archive(unzOpen64(file_name));
+  unz64_file_pos pos{};
+  pos.pos_in_zip_directory = place.directory_offset;
+  pos.num_of_file = place.index;
+  if (!archive || unzGoToFilePos64(archive.get(), &pos) != UNZ_OK) {
+    // Changed since it was listed.
+    Input in = damaged_list(file_name, kListDamaged);
+    return each(in);
+  }
+  bool handed = false;
+  return hand_member(archive.get(), file_name, each, &handed);
+#else
+  (void)file_name;
+  (void)place;
+  (void)each;
+  return 0;
+#endif
+}
+
+int for_damaged_list(const char* file_name, const std::function<int(Input&)>& each) {
+#if V0SEED_HAVE_ARCHIVES
+  Input in = damaged_list(file_name, kListDamaged);
+  return each(in);
+#else
+  (void)file_name;
+  (void)each;
+  return 0;
+#endif
 }
 
 int for_each_input(const char* file_name, const std::function<int(Input&)>& each) {

@@ -4,6 +4,7 @@
 #ifndef V0SEED_INPUT_FILES_H
 #define V0SEED_INPUT_FILES_H
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,6 +48,45 @@ int for_each_input(const char* file_name, const std::function<int(Input&)>& each
 
 // Writes the input's damage, when it has one, through the message sink.
 void say_damage(const Input& input);
+
+// A member of a zip archive by its place in the archive's list of members.
+struct MemberPlace {
+  std::uint64_t directory_offset = 0;
+  std::uint64_t index = 0;
+};
+
+// The members of a zip archive, listed one after another in the order
+// for_each_input walks them, for a run on several threads that hands each
+// member to a reader of its own (for_member).
+class ArchiveMembers {
+ public:
+  ArchiveMembers();
+  ~ArchiveMembers();
+  ArchiveMembers(const ArchiveMembers&) = delete;
+  ArchiveMembers& operator=(const ArchiveMembers&) = delete;
+
+  // Opens the named file's list of members: false unless the file is a zip
+  // archive with members whose list can be read (for_each_input then reads
+  // it whole, and says what it says of it).
+  bool open(const char* file_name);
+  // The next member's place (member), the list's damage where it cannot be
+  // read on (damaged: the list ends there), or the list's end.
+  enum class Next { member, damaged, end };
+  Next next(MemberPlace* place);
+
+ private:
+  struct List;
+  std::unique_ptr<List> list_;
+};
+
+// What for_each_input does for one member of the named archive: hands it to
+// each (a member of V0 text, or one that cannot be read, with its reason;
+// the result is each's), or passes it over with its message (0).
+int for_member(const char* file_name, const MemberPlace& place,
+               const std::function<int(Input&)>& each);
+// What for_each_input does where the archive's list of members cannot be
+// read on: the archive as an input with that damage, to each.
+int for_damaged_list(const char* file_name, const std::function<int(Input&)>& each);
 
 // Whether this build reads zip and gzip inputs.
 bool reads_compressed_inputs();

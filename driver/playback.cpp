@@ -26,6 +26,7 @@ struct Player {
     played.conversion.reset();
     played.conversion = std::make_unique<FileConversion>(e.name, played.writer, played.account);
     played.input_name = e.name;
+    ++played.inputs;
     return std::nullopt;
   }
   std::optional<int> operator()(file_event::EntryBegins& e) const {

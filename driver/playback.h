@@ -26,6 +26,7 @@ struct PlayedFile {
   RunAccount& account;
   std::unique_ptr<FileConversion> conversion;  // of the input in hand
   const char* input_name = nullptr;
+  int inputs = 0;  // inputs begun
 };
 
 // Plays the events in order through the conversion of each input of the

@@ -490,7 +490,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedInput, ::testing::ValuesIn(damages()),
 // ---------------------------------------------------------------------------
 // --jobs 2 as --jobs 1.
 
-TEST(CompressedInput, JobsTwoLeavesWhatJobsOneLeaves) {
+TEST(CompressedInput, SeveralJobsLeaveWhatJobsOneLeaves) {
   TempDir tmp;
   std::vector<Member> members = {{"docs/", ""}, {"docs/readme.txt", "read me\n"}};
   for (const auto& [name, bytes] : inputs()) members.push_back({name, bytes});
@@ -501,19 +501,36 @@ TEST(CompressedInput, JobsTwoLeavesWhatJobsOneLeaves) {
   const MemberPlace p = place_of(zip, recordings(false).front().file);
   for (std::size_t i = p.size / 2; i < p.size / 2 + 32; ++i) zip[p.data + i] ^= 0x33;
   write_file(tmp.path() / "damaged.zip", zip);
-  const std::vector<std::string> in = {"--keep-going", "../../event.zip", "../../one.v0.gz",
-                                       "../../damaged.zip", "../../event.zip"};
-  std::vector<std::string> one = in, two = in;
+  // A list of members that cannot be read past its fourth entry.
+  zip = read_file(tmp.path() / "event.zip");
+  zip[place_of(zip, members[4].name).central] = 'X';
+  write_file(tmp.path() / "damaged_list.zip", zip);
+  // Members that are all passed over: the archive holds nothing.
+  write_zip(tmp.path() / "notes.zip", {{"notes/", ""}, {"notes/a.txt", "a\n"}});
+  const std::vector<std::string> in = {
+      "--keep-going",      "../../event.zip",        "../../one.v0.gz", "../../notes.zip",
+      "../../damaged.zip", "../../damaged_list.zip", "../../event.zip"};
+  std::vector<std::string> one = in;
   one.insert(one.begin(), {"--jobs", "1"});
-  two.insert(two.begin(), {"--jobs", "2"});
   const Left a = run_in(tmp.path() / "one", "", one);
-  const Left b = run_in(tmp.path() / "two", "", two);
   EXPECT_EQ(a.run.status, 2);
-  EXPECT_EQ(b.run.status, a.run.status);
-  EXPECT_EQ(b.run.err, a.run.err);
-  EXPECT_EQ(b.files, a.files);
-  EXPECT_EQ(renamed(b.summary, {}), renamed(a.summary, {}));
   EXPECT_FALSE(a.files.empty()) << a.run.err;
+  for (const char* needle : {"../../notes.zip holds no channel entry",
+                             "../../damaged_list.zip: damaged zip archive: its list of members is "
+                             "damaged"}) {
+    EXPECT_NE(a.run.err.find(needle), std::string::npos) << a.run.err;
+  }
+  // The members of one archive are walked by several readers at once.
+  for (const char* jobs : {"2", "4"}) {
+    SCOPED_TRACE(jobs);
+    std::vector<std::string> several = in;
+    several.insert(several.begin(), {"--jobs", jobs});
+    const Left b = run_in(tmp.path() / (std::string("jobs") + jobs), "", several);
+    EXPECT_EQ(b.run.status, a.run.status);
+    EXPECT_EQ(b.run.err, a.run.err);
+    EXPECT_EQ(b.files, a.files);
+    EXPECT_EQ(renamed(b.summary, {}), renamed(a.summary, {}));
+  }
 }
 
 // ---------------------------------------------------------------------------

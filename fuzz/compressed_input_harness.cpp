@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "harness.h"
+#include "input_files.h"
 #include "scratch_dir.h"
 #include "v0seed/v0_cosmos.h"
 #include "walk_file.h"
@@ -28,20 +30,56 @@ struct Walked {
   std::vector<std::string> names;
 };
 
-Walked walk(const std::string& path) {
+using Each = std::function<int(v0seed::Input&)>;
+
+// Every input that drive hands to its argument, walked; each input's name
+// is kept, with what it is when it is not read (unreadable, holding nothing).
+Walked walk_inputs(const std::function<void(const Each&)>& drive) {
   Walked w;
-  std::string name = path;
-  v0seed::walk_file(&name[0], [&](v0_cosmos* entry, char* input) {
-    std::string e = std::to_string(entry->getNumSamples());
-    if (entry->getNumSamples() > 0 && entry->getData() != nullptr) {
-      e += " " + std::to_string(entry->getData()[0]) + " " +
-           std::to_string(entry->getData()[entry->getNumSamples() - 1]);
-    }
-    e += " " + std::to_string(entry->getChannelNumber());
-    w.entries.push_back(e);
-    if (w.names.empty() || w.names.back() != input) w.names.emplace_back(input);
-    return 0;
+  drive([&](v0seed::Input& input) {
+    std::string kept = input.name;
+    if (input.unreadable()) kept += " (unreadable)";
+    if (input.holds_nothing) kept += " (holds nothing)";
+    w.names.push_back(kept);
+    return v0seed::walk_input(
+        &input.name[0], input,
+        [&](v0_cosmos* entry, char*) {
+          std::string e = std::to_string(entry->getNumSamples());
+          if (entry->getNumSamples() > 0 && entry->getData() != nullptr) {
+            e += " " + std::to_string(entry->getData()[0]) + " " +
+                 std::to_string(entry->getData()[entry->getNumSamples() - 1]);
+          }
+          e += " " + std::to_string(entry->getChannelNumber());
+          w.entries.push_back(e);
+          return 0;
+        },
+        nullptr);
   });
+  return w;
+}
+
+Walked walk(const std::string& path) {
+  return walk_inputs([&](const Each& each) { v0seed::for_each_input(path.c_str(), each); });
+}
+
+// The same file as a run on several threads takes a zip archive: member by
+// member, each opened alone, the list's damage, and the archive's end.
+Walked walk_in_parts(const std::string& path) {
+  v0seed::ArchiveMembers members;
+  if (!members.open(path.c_str())) return walk(path);
+  Walked w = walk_inputs([&](const Each& each) {
+    v0seed::MemberPlace place;
+    for (;;) {
+      const v0seed::ArchiveMembers::Next next = members.next(&place);
+      if (next == v0seed::ArchiveMembers::Next::end) break;
+      if (next == v0seed::ArchiveMembers::Next::damaged) {
+        v0seed::for_damaged_list(path.c_str(), each);
+        break;
+      }
+      v0seed::for_member(path.c_str(), place, each);
+    }
+  });
+  if (w.names.empty()) w.names.push_back(path + " (holds nothing)");
   return w;
 }
 
@@ -83,9 +121,14 @@ void fuzz_compressed_input_one(const std::uint8_t* data, std::size_t size) {
   const std::string path = v0seed_fuzz::write_scratch_file("input", data, size);
   const Walked raw = walk(path);
   for (const std::string& name : raw.names) {
-    fuzz_check(name == path || name.compare(0, path.size() + 1, path + ":") == 0,
-               "an input named after neither its file nor a member of it");
+    fuzz_check(
+        name.compare(0, path.size(), path) == 0 &&
+            (name.size() == path.size() || name[path.size()] == ':' || name[path.size()] == ' '),
+        "an input named after neither its file nor a member of it");
   }
+  const Walked parts = walk_in_parts(path);
+  fuzz_check(parts.names == raw.names && parts.entries == raw.entries,
+             "an archive taken in parts gives other inputs than walked whole");
   // The rest wrapped: the same entries as the rest read plain (unless the
   // rest is itself compressed data, which is read once only).
   if (size >= 1 && !starts_compressed(data + 1, size - 1)) {

@@ -8,6 +8,15 @@
 // with a failing file in the middle, the large synthetic file, -F lists
 // naming files that cannot be read, and many small files at once.
 //
+// The scenarios a line of inputs and options can say are rows of
+// jobs_scenarios.txt beside this file, which scripts/test-threads.sh runs
+// under ThreadSanitizer too (JobsScenarios below); a scenario goes there,
+// once. The tests written out here need what a row cannot say: each input
+// alone, the outputs of each input alone checked in a list, files of an
+// earlier run, synthetic files of other shapes or cut at chosen bytes,
+// exact messages, an address-space limit, many thresholds, the refused
+// --jobs arguments.
+//
 // The run on one thread is the reference here, not the run under test: under
 // V0SEED_E2E_WRAPPER (valgrind) only the runs on several threads go through
 // the wrapper, and fewer of them.

@@ -230,7 +230,27 @@ TEST(InterruptedMerge, DayFilesAreTheEarlierOrTheLaterWhole) {
         EXPECT_EQ(r.signal, sig);
         ++ended_by_it;
       }
-      const Files left = tree_of(cwd.path() / "tree");
+      Files left = tree_of(cwd.path() / "tree");
+      // SIGKILL in the instant between the link of the merged file to its
+      // temporary name and the rename over the day file (no process can
+      // hold it back) leaves the merged file whole under that name
+      // (.NAME.XXXXXX beside NAME), with the day file as it was.
+      if (sig == SIGKILL) {
+        for (auto it = left.begin(); it != left.end();) {
+          const fs::path path(it->first);
+          const std::string leaf = path.filename().string();
+          const std::string day =
+              leaf.size() > 8 && leaf[0] == '.' && leaf[leaf.size() - 7] == '.'
+                  ? (path.parent_path() / leaf.substr(1, leaf.size() - 8)).string()
+                  : std::string();
+          if (!day.empty() && later.count(day) != 0 && it->second == later.at(day) &&
+              left.count(day) != 0 && left.at(day) == earlier.at(day)) {
+            it = left.erase(it);
+          } else {
+            ++it;
+          }
+        }
+      }
       EXPECT_EQ(left.size(), earlier.size()) << "a file that no run writes, or one gone";
       for (const auto& [name, bytes] : left) {
         const auto was = earlier.find(name);

@@ -1,15 +1,16 @@
 # Thin wrapper over CMake. `make run` builds the three programs, v0seed,
 # v0stationxml and v0quakeml (a C++17 compiler, CMake and make are all they need), and
 # converts the bundled example into out/; `make test` installs what the tests
-# need, builds with the tests (-DV0SEED_BUILD_TESTS=ON) and runs every test.
+# need, builds with the tests (-DV0SEED_BUILD_TESTS=ON) and runs every test;
+# `make check` runs all but the slow ones.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 LEAPSECONDS ?= /usr/share/zoneinfo/leapseconds
 export LEAPSECONDS
 
-.PHONY: all build converter programs fixtures build-tests run test deps test-deps clean test-sanitize \
-	test-valgrind fuzz-smoke test-cross test-threads bench
+.PHONY: all build converter programs fixtures build-tests run check test deps test-deps clean \
+	test-sanitize test-valgrind fuzz-smoke test-cross test-threads bench
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
 # the first report ends the test that made it.
@@ -66,6 +67,12 @@ deps:
 test-deps:
 	./scripts/apt-ensure.sh $$(./scripts/install-test-deps.sh --list) \
 	  $$(./scripts/install-fuzz-deps.sh --list) $$(./scripts/install-cross-deps.sh --list)
+
+# The quick loop while changing the code: the build with the tests, then
+# every test but those labelled slow (the lone clone, the installed tree and
+# the man pages), which make test runs.
+check: build-tests
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE slow
 
 test: test-deps
 	$(MAKE) build-tests

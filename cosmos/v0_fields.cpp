@@ -33,7 +33,7 @@ struct FourPlain {
 
 }  // namespace
 
-const V0FieldsBuild kV0FieldsPortable = PlainBuild<FourPlain, NoTwo>::kBuild;
+const V0FieldsBuild kV0FieldsPortable = PlainBuild<FourPlain, NoTwo, ScanPlain>::kBuild;
 
 namespace {
 

@@ -74,8 +74,10 @@ __attribute__((target("avx2"), flatten)) bool four_one_field_lines_avx2(const ch
 
 }  // namespace
 
-const V0FieldsBuild kV0FieldsAvx2 = {split_decimal_avx2, rule_lines_avx2,
-                                     four_one_field_lines_avx2};
+// The line scan is the SSE2 build's: lines are short, and its 16-byte loads
+// are what the reader's block leaves room for past its end.
+const V0FieldsBuild kV0FieldsAvx2 = {split_decimal_avx2, rule_lines_avx2, four_one_field_lines_avx2,
+                                     ScanSse2::newline_or_nul};
 
 }  // namespace detail
 }  // namespace v0seed

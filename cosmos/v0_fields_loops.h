@@ -2,7 +2,8 @@
 // converts four eight-column fields (Four) and the one that converts two (Two),
 // and compiled by each instruction set's build with its own steps: portable
 // (v0_fields.cpp), SSE2 (v0_fields_sse2.cpp) and AVX2 (v0_fields_avx2.cpp).
-// Private to the V0 reader.
+// Each build also carries the line reader's scan for a line's end. Private to
+// the V0 reader.
 #ifndef V0SEED_COSMOS_V0_FIELDS_LOOPS_H
 #define V0SEED_COSMOS_V0_FIELDS_LOOPS_H
 
@@ -37,6 +38,10 @@ struct V0FieldsBuild {
   // 4 * stride bytes readable; false, with nothing written, when one of them
   // is of another shape or its field breaks the rule of the four-field step.
   bool (*four_one_field_lines)(const char* p, std::size_t stride, std::int32_t* out);
+  // The line reader's scan: the offset of the first newline or NUL byte among
+  // the n characters at s, n if there is none. May load up to 15 bytes past
+  // s + n (they must be readable), which are never counted.
+  std::size_t (*newline_or_nul)(const char* s, std::size_t n);
 };
 
 extern const V0FieldsBuild kV0FieldsPortable;  // v0_fields.cpp
@@ -50,6 +55,16 @@ extern const V0FieldsBuild kV0FieldsAvx2;  // v0_fields_avx2.cpp
 const V0FieldsBuild& v0_fields_build(Isa isa);
 // The build of active_isa(), chosen once.
 const V0FieldsBuild& active_v0_fields_build();
+
+// The line scan of the portable build, a byte at a time.
+struct ScanPlain {
+  static std::size_t newline_or_nul(const char* s, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (s[i] == '\n' || s[i] == '\0') return i;
+    }
+    return n;
+  }
+};
 
 // A build without a two-field step.
 struct NoTwo {
@@ -172,11 +187,11 @@ __attribute__((always_inline)) inline bool four_eight_column_lines(const char* p
   return Four::convert(fields, out);
 }
 
-// The build made of the steps Four and Two, for the instruction sets whose
-// code the compiler emits from ordinary functions: the portable and the SSE2
-// builds. (The AVX2 build writes its own functions, each with the target
-// attribute.)
-template <typename Four, typename Two>
+// The build made of the steps Four and Two and the line scan Scan, for the
+// instruction sets whose code the compiler emits from ordinary functions: the
+// portable and the SSE2 builds. (The AVX2 build writes its own functions,
+// each with the target attribute.)
+template <typename Four, typename Two, typename Scan>
 struct PlainBuild {
   static void split(const char* line, std::size_t len, std::size_t w, std::size_t count,
                     std::int32_t* out) {
@@ -189,7 +204,7 @@ struct PlainBuild {
   static bool four(const char* p, std::size_t stride, std::int32_t* out) {
     return four_eight_column_lines<Four>(p, stride, out);
   }
-  static constexpr V0FieldsBuild kBuild = {split, rule, four};
+  static constexpr V0FieldsBuild kBuild = {split, rule, four, Scan::newline_or_nul};
 };
 
 }  // namespace detail

@@ -8,7 +8,7 @@
 namespace v0seed {
 namespace detail {
 
-const V0FieldsBuild kV0FieldsSse2 = PlainBuild<FourSse2, TwoSse2>::kBuild;
+const V0FieldsBuild kV0FieldsSse2 = PlainBuild<FourSse2, TwoSse2, ScanSse2>::kBuild;
 
 }  // namespace detail
 }  // namespace v0seed

@@ -1,6 +1,7 @@
 // Eight-column fields with SSE2, which every x86-64 processor has: four
-// fields (32 columns) and two fields (16 columns) at a time. Private to the
-// builds of the field conversion for SSE2 and AVX2.
+// fields (32 columns) and two fields (16 columns) at a time, and the line
+// reader's scan for a newline or a NUL byte. Private to the builds of the
+// field conversion for SSE2 and AVX2.
 #ifndef V0SEED_COSMOS_V0_FIELDS_SSE2_H
 #define V0SEED_COSMOS_V0_FIELDS_SSE2_H
 
@@ -10,6 +11,7 @@
 
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace v0seed {
@@ -89,6 +91,22 @@ inline bool sixteen_columns(const char* p, std::int32_t* out) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), values);
   return true;
 }
+
+// The line scan (see V0FieldsBuild::newline_or_nul), sixteen bytes at a time.
+struct ScanSse2 {
+  static std::size_t newline_or_nul(const char* s, std::size_t n) {
+    const __m128i newline = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    for (std::size_t off = 0; off < n; off += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + off));
+      unsigned hits = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, newline), _mm_cmpeq_epi8(x, zero))));
+      if (n - off < 16) hits &= (1u << (n - off)) - 1u;
+      if (hits != 0) return off + static_cast<std::size_t>(__builtin_ctz(hits));
+    }
+    return n;
+  }
+};
 
 // The four- and two-field steps of the builds (see v0_fields_loops.h).
 struct FourSse2 {

@@ -9,10 +9,6 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "v0_fields.h"
 #include "v0_fields_loops.h"
 #include "v0_numbers.h"
@@ -30,30 +26,6 @@ char* read_line(char* buf, int size, std::FILE* f) {
   return fgets_unlocked(buf, size, f);
 #else
   return std::fgets(buf, size, f);
-#endif
-}
-
-// Offset of the first newline or NUL byte among the n characters at s, n if
-// there is none. Up to 15 bytes past s + n are loaded but never counted.
-// SSE2 is part of every x86-64 processor: the scan uses it whatever build of
-// the field conversion runs.
-inline std::size_t newline_or_nul(const char* s, std::size_t n) {
-#if defined(__SSE2__)
-  const __m128i newline = _mm_set1_epi8('\n');
-  const __m128i zero = _mm_setzero_si128();
-  for (std::size_t off = 0; off < n; off += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + off));
-    unsigned hits = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, newline), _mm_cmpeq_epi8(x, zero))));
-    if (n - off < 16) hits &= (1u << (n - off)) - 1u;
-    if (hits != 0) return off + static_cast<std::size_t>(__builtin_ctz(hits));
-  }
-  return n;
-#else
-  for (std::size_t i = 0; i < n; ++i) {
-    if (s[i] == '\n' || s[i] == '\0') return i;
-  }
-  return n;
 #endif
 }
 
@@ -138,7 +110,7 @@ bool v0_line_reader::next() {
   }
   const char* s = block_.get() + pos_;
   const std::size_t avail = end_ - pos_ < V0_MAX_LINE_CHARS ? end_ - pos_ : V0_MAX_LINE_CHARS;
-  const std::size_t k = newline_or_nul(s, avail);
+  const std::size_t k = build_->newline_or_nul(s, avail);
   std::size_t take;
   if (k == avail) {
     take = len_ = avail;  // no newline within reach: a piece of a long line
@@ -158,9 +130,7 @@ bool v0_line_reader::next() {
 }
 
 std::size_t v0_line_reader::eight_column_lines(std::size_t fields, std::size_t count,
-                                               std::int32_t* out,
-                                               std::atomic<std::size_t>* converted,
-                                               std::size_t before) {
+                                               std::int32_t* out) {
   if (!block_) return 0;
   line_ = nullptr;
   len_ = 0;
@@ -200,14 +170,13 @@ std::size_t v0_line_reader::eight_column_lines(std::size_t fields, std::size_t c
       } else {
         // A field off the rule: a NUL byte would end the line's text before
         // its last fields.
-        if (newline_or_nul(p, chars) != chars) break;
+        if (build_->newline_or_nul(p, chars) != chars) break;
         build_->split_decimal(p, n, 8, fields, out + done * fields);
       }
       used += n;
       ++done;
     }
     pos_ += used;
-    if (converted != nullptr) converted->store(before + done * fields, std::memory_order_release);
     // Done, a line of another shape, or the end of the stream: the rest is
     // for next().
     if (done == count || avail - used >= chars + 1 || eof_) return done;

@@ -7,7 +7,6 @@
 #ifndef V0SEED_V0_LINE_READER_H
 #define V0SEED_V0_LINE_READER_H
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -38,8 +37,9 @@ constexpr std::size_t V0_MAX_LINE_CHARS = 255;
 class v0_line_reader {
  public:
   explicit v0_line_reader(std::FILE* f);
-  // The block reader converts data lines (eight_column_lines) with the build
-  // of the field conversion for isa (v0seed::isa_available(isa)).
+  // The block reader scans its lines and converts data lines
+  // (eight_column_lines) with the build of the field conversion for isa
+  // (v0seed::isa_available(isa)).
   v0_line_reader(std::FILE* f, std::size_t block_size, v0seed::Isa isa = v0seed::active_isa());
   ~v0_line_reader();
   v0_line_reader(const v0_line_reader&) = delete;
@@ -65,12 +65,8 @@ class v0_line_reader {
   // shape (and at the end of the stream) and returns the number of lines
   // read, which next() then does not hand out again; there is no line read
   // last afterwards (text() is null until next()). Reads nothing (returns 0)
-  // from a reader without a block. With converted not null, the values in
-  // place so far are told there after each block, as before + the number of
-  // values converted (a release store: they may be read on another thread).
-  std::size_t eight_column_lines(std::size_t fields, std::size_t count, std::int32_t* out,
-                                 std::atomic<std::size_t>* converted = nullptr,
-                                 std::size_t before = 0);
+  // from a reader without a block.
+  std::size_t eight_column_lines(std::size_t fields, std::size_t count, std::int32_t* out);
 
   // Bytes still to be handed out, as far as the reader knows: what its block
   // holds and, for a regular file read in blocks, what the file held beyond

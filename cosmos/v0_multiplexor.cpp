@@ -71,7 +71,6 @@ v0_cosmos* v0_multiplexor::getNext() {
     }
     v0 = std::move(next);
     v0->setFilename(file_name);
-    v0->setDataWatch(watch_, watch_context_);
   }
   const std::uint64_t lines_before = reader->lines_read();
   if (!v0->parse(*reader)) {
@@ -86,12 +85,6 @@ v0_cosmos* v0_multiplexor::getNext() {
   v0FileStarted = true;
   handed_ = v0.get();
   return handed_;
-}
-
-void v0_multiplexor::setDataWatch(v0_cosmos::DataWatch watch, void* context) {
-  watch_ = watch;
-  watch_context_ = context;
-  if (v0) v0->setDataWatch(watch, context);
 }
 
 std::unique_ptr<v0_cosmos> v0_multiplexor::takeEntry() {

@@ -507,13 +507,6 @@ bool v0_cosmos::_parse_data(v0_line_reader& in) {
     } catch (const std::bad_alloc&) {
     }
   }
-  // With room for every sample the array stays where it is, and the samples
-  // can be watched as they come in (the block reader tells its runs).
-  const bool watched = data_watch_ != nullptr && samples_size_ >= total;
-  if (watched) {
-    samples_converted_.store(0, std::memory_order_relaxed);
-    data_watch_(*this, data_watch_context_);
-  }
   // Lines of whole eight-column fields ((1I8), (10I8)): runs of plain lines
   // are converted in one go by the reader, as far as the array has room.
   // Any other line, a last line of fewer values and the line that needs more
@@ -524,9 +517,7 @@ bool v0_cosmos::_parse_data(v0_line_reader& in) {
   while (filled < total) {
     const std::size_t lines = (samples_size_ - filled) / per_line;
     if (empty_runs < 2 && lines > 0) {
-      const std::size_t got =
-          in.eight_column_lines(per_line, lines, samples_.get() + filled,
-                                watched ? &samples_converted_ : nullptr, filled);
+      const std::size_t got = in.eight_column_lines(per_line, lines, samples_.get() + filled);
       empty_runs = got == 0 ? empty_runs + 1 : 0;
       filled += per_line * got;
       if (filled == total) break;
@@ -548,7 +539,6 @@ bool v0_cosmos::_parse_data(v0_line_reader& in) {
     }
     v0_split_sample(in.text(), in.len(), width, want, samples_.get() + filled);
     filled += want;
-    if (watched) samples_converted_.store(filled, std::memory_order_release);
   }
   return true;
 }

@@ -11,8 +11,11 @@
 #include "v0seed/document.h"
 #include "v0seed/message.h"
 #include "v0seed/output_file.h"
+#include "v0seed/write_all.h"
 
 namespace v0seed {
+
+const char* const kMsgListFailed = "%s: the input list is incomplete; no document written\n";
 
 namespace {
 
@@ -20,21 +23,6 @@ constexpr const char* kMsgCannotWrite = "Can't write the %s to %s: %s\n";
 
 void cannot_write(const char* what, const char* where, int err) {
   v0seed::message(kMsgCannotWrite, what, where, std::strerror(err));
-}
-
-bool write_all(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    const ssize_t done = ::write(fd, p, n);
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0) return false;
-    if (done == 0) {
-      errno = EIO;
-      return false;
-    }
-    p += done;
-    n -= static_cast<size_t>(done);
-  }
-  return true;
 }
 
 }  // namespace
@@ -46,11 +34,9 @@ bool write_document(const std::string& text, const char* path, const char* what)
   // instead of SIGXFSZ ending the run.
   v0seed::prepare_output_files();
   if (path == nullptr || std::strcmp(path, "-") == 0) {
-    if (!write_all(STDOUT_FILENO, text.data(), text.size())) {
-      cannot_write(what, "standard output", errno);
-      return false;
-    }
-    return true;
+    const int err = write_all(STDOUT_FILENO, text.data(), text.size());
+    if (err != 0) cannot_write(what, "standard output", err);
+    return err == 0;
   }
 
   // Only a regular file, or a new name, is replaced. A symbolic link, a
@@ -63,7 +49,7 @@ bool write_document(const std::string& text, const char* path, const char* what)
     if (fd < 0) {
       err = errno;
     } else {
-      if (!write_all(fd, text.data(), text.size())) err = errno;
+      err = write_all(fd, text.data(), text.size());
       if (::close(fd) != 0 && err == 0) err = errno;
     }
     if (err != 0) cannot_write(what, path, err);

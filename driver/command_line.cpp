@@ -1,10 +1,27 @@
-// getopt_long around the two programs' option scans.
+// getopt_long around the programs' option scans, their usage message and the
+// numbers they take.
 #include "command_line.h"
+
+#include <sched.h>
 
 #include <cstring>
 #include <vector>
 
+#include "v0seed/message.h"
+
 namespace v0seed {
+
+const char* const kUsageOutput =
+    " -o FILE writes the document to FILE instead of standard output\n";
+
+void say_usage(const char* progname, const char* version, const char* synopsis,
+               std::initializer_list<const char*> option_lines) {
+  message("%s: Version %s\n", progname, version);
+  message("%s: %s\n", progname, synopsis);
+  message(" -h displays usage message like this\n");
+  for (const char* line : option_lines) message("%s", line);
+  message(" --version prints the version and exits\n");
+}
 
 bool asks_for_version(int argc, char** argv, const char* optstring, const option* longopts,
                       int version) {
@@ -57,6 +74,34 @@ void say_refusal(int argc, char** argv, const char* name, const char* optstring,
   }
   opterr = saved_opterr;
   argv[0] = argv0;
+}
+
+bool whole_number(const char* text, std::uint64_t max, std::uint64_t* value) {
+  if (*text == '\0') return false;
+  std::uint64_t n = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    const auto digit = static_cast<std::uint64_t>(*p - '0');
+    if (n > (max - digit) / 10) return false;
+    n = n * 10 + digit;
+  }
+  *value = n;
+  return true;
+}
+
+bool parse_jobs(const char* text, int* jobs) {
+  std::uint64_t n = 0;
+  if (!whole_number(text, kMaxJobs, &n) || n < 1) return false;
+  *jobs = static_cast<int>(n);
+  return true;
+}
+
+int available_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  const int n = CPU_COUNT(&set);
+  return n > 0 ? n : 1;
 }
 
 }  // namespace v0seed

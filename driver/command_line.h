@@ -1,12 +1,24 @@
-// Scanning the command line of both programs with GNU getopt_long: --version
+// Scanning the command line of the programs with GNU getopt_long: --version
 // found before the run starts, and the scanner's own diagnostic of an option
-// it refuses, with the right program name before it.
+// it refuses, with the right program name before it; the numbers options and
+// the environment give (--jobs N), and the processors a run may use.
 #ifndef V0SEED_COMMAND_LINE_H
 #define V0SEED_COMMAND_LINE_H
 
 #include <getopt.h>
 
+#include <cstdint>
+#include <initializer_list>
+
 namespace v0seed {
+
+// The usage message of a program, a message per line: its version, its
+// synopsis ("usage [-h] ..."), the line of -h, the lines of its own options
+// (each whole, newline included), and the line of --version.
+void say_usage(const char* progname, const char* version, const char* synopsis,
+               std::initializer_list<const char*> option_lines);
+// The usage line of -o FILE, which the programs that write one document share.
+extern const char* const kUsageOutput;
 
 // Whether the long option whose getopt_long value is version comes among the
 // options of argv before -h, -H, -? and before anything the scanner refuses.
@@ -31,6 +43,19 @@ Refusal refusal(int optind_before, char** argv);
 // place of argv[0] meanwhile.
 void say_refusal(int argc, char** argv, const char* name, const char* optstring,
                  const option* longopts);
+
+// A whole number written in decimal digits only, at most max: --jobs N and
+// V0SEED_JOBS_FROM. False for anything else (empty, a sign, a blank, more).
+bool whole_number(const char* text, std::uint64_t max, std::uint64_t* value);
+
+// The most jobs --jobs accepts.
+constexpr int kMaxJobs = 256;
+
+// N of --jobs N: a whole number from 1 to kMaxJobs, digits only.
+bool parse_jobs(const char* text, int* jobs);
+
+// The processors this process may run on (its CPU affinity), at least 1.
+int available_cores();
 
 }  // namespace v0seed
 

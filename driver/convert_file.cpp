@@ -6,15 +6,13 @@
 
 #include "v0seed/channel_writer.h"
 #include "v0seed/message.h"
+#include "v0seed/output_file.h"
 #include "walk_file.h"
 
 namespace v0seed {
 
 namespace {
 
-// The system's reason an input could not be opened or read, after the
-// reader's own lines: "INPUT: No such file or directory".
-constexpr const char* kMsgInputReason = "%s: %s\n";
 // An input that was read to its end and held no channel entry.
 constexpr const char* kMsgNoEntry = "%s holds no channel entry\n";
 // The last line about a channel that could not be written, when the run
@@ -89,7 +87,8 @@ void FileConversion::entry_malformed() {
 void FileConversion::file_unreadable(int error) {
   file_failed();
   if (account_.progress != nullptr) account_.progress->failure();
-  if (error != 0) account_line(formatted(kMsgInputReason, file_name_, std::strerror(error)));
+  // After the reader's own lines: "INPUT: No such file or directory".
+  if (error != 0) account_line(formatted(kMsgReason, file_name_, std::strerror(error)));
   if (account_.summary != nullptr) account_.summary->unreadable();
 }
 
@@ -100,8 +99,8 @@ void FileConversion::file_without_entries() {
   if (account_.summary != nullptr) account_.summary->unreadable();
 }
 
-int FileConversion::channel(v0_cosmos* entry, const RecordsAhead* ahead) {
-  const int written = writer_.write(entry, file_name_, entry_, &report_, ahead);
+int FileConversion::channel(v0_cosmos* entry) {
+  const int written = writer_.write(entry, file_name_, entry_, &report_);
   // Lines held for their outcome that this write settled come first, as
   // their entries came first.
   settle(writer_, account_.summary);
@@ -134,11 +133,6 @@ void settle(ChannelWriter& writer, RunSummary* summary) {
 int convert_entry(v0_cosmos* entry, char* file_name) {
   if (!entry_has_samples(entry, file_name)) return 0;
   return entry_to_mseed(entry, file_name);
-}
-
-int convert_file(char* file_name) {
-  return walk_file(file_name,
-                   [](v0_cosmos* entry, char* name) { return entry_to_mseed(entry, name); });
 }
 
 int convert_file(char* file_name, ChannelWriter& writer, RunAccount& account) {

@@ -20,13 +20,6 @@ namespace v0seed {
 // failure that the writer has already reported.
 int convert_entry(v0_cosmos* entry, char* file_name);
 
-// Walks every entry of the named V0 file into the working directory.
-// Returns 0 when the file was walked to its end or skipped (a file that
-// cannot be opened, a malformed entry: both reported); otherwise the channel
-// writer's failure result, after "error handling %s; quitting\n": the caller
-// ends the run.
-int convert_file(char* file_name);
-
 // What a run keeps of what became of its inputs besides the files: the
 // summary lines, the progress line, and the counts of what failed. One for
 // the run, used on the thread that writes.
@@ -51,8 +44,11 @@ struct RunAccount {
   bool must_end() const { return keep_going && summary != nullptr && !summary->ok(); }
 };
 
-// The same as convert_file through writer, with account told of every entry
-// met.
+// Walks every entry of the named V0 file into writer, with account told of
+// every entry met. Returns 0 when the file was walked to its end or skipped
+// (a file that cannot be opened, a malformed entry: both reported);
+// otherwise the channel writer's failure result, after "error handling %s;
+// quitting\n": the caller ends the run.
 int convert_file(char* file_name, ChannelWriter& writer, RunAccount& account);
 
 // Writes the summary lines (when summary is not null) of the writer's
@@ -89,9 +85,8 @@ class FileConversion : public WalkObserver {
   // stage.
   void passed_over(const StreamCodes& codes, bool without_samples);
 
-  // Writes the entry (with its records packed ahead, or null): 0, or the
-  // writer's failure result after its messages.
-  int channel(v0_cosmos* entry, const RecordsAhead* ahead = nullptr);
+  // Writes the entry: 0, or the writer's failure result after its messages.
+  int channel(v0_cosmos* entry);
 
  private:
   // A line about the input that a run keeping going says, and the summary

@@ -14,15 +14,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "command_line.h"
 #include "convert_file.h"
+#include "convert_files.h"
 #include "filelist.h"
-#include "parallel_run.h"
 #include "progress.h"
 #include "run_summary.h"
 #include "v0seed/channel_writer.h"
@@ -43,8 +42,6 @@ char kDefaultName[] = "v0seed";
 
 constexpr const char* kMsgBadLayout = "%s: --layout takes flat or sds, not \"%s\"\n";
 constexpr const char* kMsgBadJobs = "%s: --jobs takes a whole number from 1 to %d, not \"%s\"\n";
-constexpr const char* kMsgCannotOpen = "Can't open %s for writing\n";
-constexpr const char* kMsgReason = "%s: %s\n";
 // The last line of a run that kept going and met failures.
 constexpr const char* kMsgFailures = "%s: %d of %d input files and %d of %d entries failed\n";
 // --version, on standard output.
@@ -70,33 +67,19 @@ const struct option kLongOptions[] = {{"output-dir", required_argument, nullptr,
                                       {"version", no_argument, nullptr, kVersionOption},
                                       {nullptr, 0, nullptr, 0}};
 
-// N of --jobs N: a whole number from 1 to kMaxJobs, digits only.
-bool parse_jobs(const char* text, int* jobs) {
-  std::uint64_t n = 0;
-  if (!v0seed::whole_number(text, v0seed::kMaxJobs, &n) || n < 1) return false;
-  *jobs = static_cast<int>(n);
-  return true;
-}
-
 }  // namespace
 
 void usage() {
-  v0seed::message("%s: Version %s\n", progname, kVersion);
-  v0seed::message("%s: usage [-h] -F filelist | V0 file...\n", progname);
-  v0seed::message(" -h displays usage message like this\n");
-  v0seed::message(
-      " --output-dir DIR writes into DIR, made when missing, instead of the working directory\n");
-  v0seed::message(
-      " --layout flat|sds one file per recording (flat, the default) or per channel and day in an "
-      "SDS tree\n");
-  v0seed::message(" --summary FILE writes one JSON line per channel entry met to FILE\n");
-  v0seed::message(
-      " --jobs N converts with N threads (default: the processors available; 1: one thread)\n");
-  v0seed::message(
-      " --keep-going goes on after a channel that cannot be written; status 2 when anything "
-      "failed\n");
-  v0seed::message(" --progress shows a progress line when standard error is a terminal\n");
-  v0seed::message(" --version prints the version and exits\n");
+  v0seed::say_usage(
+      progname, kVersion, "usage [-h] -F filelist | V0 file...",
+      {" --output-dir DIR writes into DIR, made when missing, instead of the working directory\n",
+       " --layout flat|sds one file per recording (flat, the default) or per channel and day in "
+       "an SDS tree\n",
+       " --summary FILE writes one JSON line per channel entry met to FILE\n",
+       " --jobs N converts with N threads (default: the processors available; 1: one thread)\n",
+       " --keep-going goes on after a channel that cannot be written; status 2 when anything "
+       "failed\n",
+       " --progress shows a progress line when standard error is a terminal\n"});
 }
 
 int main(int argc, char** argv) {
@@ -160,7 +143,7 @@ int main(int argc, char** argv) {
     } else if (c == kSummary) {
       summary_name = optarg;
     } else if (c == kJobs) {
-      if (!parse_jobs(optarg, &jobs)) {
+      if (!v0seed::parse_jobs(optarg, &jobs)) {
         v0seed::message(kMsgBadJobs, progname, v0seed::kMaxJobs, optarg);
         usage();
         return 1;
@@ -202,8 +185,8 @@ int main(int argc, char** argv) {
     summary = std::make_unique<v0seed::RunSummary>();
     if (!summary->open(summary_name, v0seed::run_id())) {
       const int error = errno;
-      v0seed::message(kMsgCannotOpen, summary_name);
-      v0seed::message(kMsgReason, summary_name, std::strerror(error));
+      v0seed::message(v0seed::kMsgCannotOpen, summary_name);
+      v0seed::message(v0seed::kMsgReason, summary_name, std::strerror(error));
       return 1;
     }
   }

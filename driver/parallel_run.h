@@ -1,40 +1,27 @@
 // A run's input files converted on several threads: reader threads walk the
-// files ahead of time (open, read, parse), while the run's own thread packs
-// and writes their channels one after another in the list's order, saying
+// files ahead of time (open, read, parse: file_reader.h) and hand what they
+// met over (handoff_queue.h), while the run's own thread plays each file's
+// events back in the list's order (playback.h), writing every file, saying
 // every message and writing every summary line as a serial run does.
 #ifndef V0SEED_PARALLEL_RUN_H
 #define V0SEED_PARALLEL_RUN_H
 
-#include <cstdint>
+#include <deque>
+#include <optional>
 
 #include "convert_file.h"
 #include "filelist.h"
+#include "taken_name.h"
 #include "v0seed/channel_writer.h"
 
 namespace v0seed {
 
-// The processors this process may run on (its CPU affinity), at least 1.
-int available_cores();
-
-// The most jobs --jobs accepts.
-constexpr int kMaxJobs = 256;
-
-// A whole number written in decimal digits only, at most max: --jobs N and
-// V0SEED_JOBS_FROM. False for anything else (empty, a sign, a blank, more).
-bool whole_number(const char* text, std::uint64_t max, std::uint64_t* value);
-
-// Converts every file of list through writer, one after another in the list's
-// order, as convert_file does: the same files, messages, summary lines and
-// result. jobs 1 walks each file on the calling thread; with more, names
-// are taken from the list ahead (a few at a time) until their files come to
-// 2 MiB, those of fewer bytes being walked on the calling thread; once they
-// reach it, jobs - 1 reader threads walk the files ahead from the first name
-// taken on, entry by entry, while the calling thread writes. Returns 0 when every file was walked
-// to its end or skipped, otherwise the result of the channel that could not be written (after the
-// walk's last line and the summary's line of it): the run ends there, and nothing of a later file
-// has been written. A run that keeps going (account.keep_going) goes on past such a channel, and
-// ends early only when it can no longer keep its summary (result 1).
-int convert_files(FileList& list, ChannelWriter& writer, RunAccount& account, int jobs);
+// Converts the files named in taken (each taken out as its turn comes), then
+// those of the rest of the list, with readers reader threads, as
+// convert_files does. Nothing when not even one thread could be made:
+// nothing was taken or written then.
+std::optional<int> convert_on_threads(FileList& list, std::deque<TakenName>& taken, int readers,
+                                      ChannelWriter& writer, RunAccount& account);
 
 }  // namespace v0seed
 

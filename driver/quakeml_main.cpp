@@ -34,7 +34,6 @@ namespace {
 
 constexpr const char* kMsgNoEvent = "%s: no event to describe; no document written\n";
 constexpr const char* kMsgNoOrigin = "%s: no event has an origin; no mseed2sac line written\n";
-constexpr const char* kMsgListFailed = "%s: the input list is incomplete; no document written\n";
 constexpr const char* kMsgUnknownFormat = "%s: --format %s is not one of xml, text, mseed2sac\n";
 constexpr const char* kMsgVersion = "v0quakeml %s\n";
 constexpr const char kOptions[] = "?HhF:o:";
@@ -53,14 +52,11 @@ char kDefaultName[] = "v0quakeml";
 const char* progname = kDefaultName;
 
 void usage() {
-  v0seed::message("%s: Version %s\n", progname, V0SEED_VERSION_STRING);
-  v0seed::message("%s: usage [-h] [--version] [-o FILE] [-F filelist | V0 file...]\n", progname);
-  v0seed::message(" -h displays usage message like this\n");
-  v0seed::message(" -o FILE writes the document to FILE instead of standard output\n");
-  v0seed::message(
-      " --format xml|text|mseed2sac writes QuakeML (the default), the FDSN event text or the "
-      "event lines of mseed2sac -E\n");
-  v0seed::message(" --version prints the version and exits\n");
+  v0seed::say_usage(progname, V0SEED_VERSION_STRING,
+                    "usage [-h] [--version] [-o FILE] [-F filelist | V0 file...]",
+                    {v0seed::kUsageOutput,
+                     " --format xml|text|mseed2sac writes QuakeML (the default), the FDSN event "
+                     "text or the event lines of mseed2sac -E\n"});
 }
 
 bool parse_format(const char* text, Format* format) {
@@ -147,7 +143,7 @@ int main(int argc, char** argv) {
     });
   }
   if (flist->failed()) {
-    v0seed::message(kMsgListFailed, progname);
+    v0seed::message(v0seed::kMsgListFailed, progname);
     return 1;
   }
   if (catalogue.empty()) {

@@ -9,8 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "v0seed/stream_codes.h"
+#include "v0seed/write_all.h"
 
 namespace v0seed {
 namespace {
@@ -46,10 +49,62 @@ std::size_t utf8_length(const unsigned char* p, std::size_t n) {
   return len;
 }
 
-// The four codes as members of a summary line.
-std::string code_fields(const StreamCodes& c) {
-  return ",\"network\":" + json_string(c.network) + ",\"station\":" + json_string(c.station) +
-         ",\"location\":" + json_string(c.location) + ",\"channel\":" + json_string(c.channel);
+// The members of a line, in the order every line gives them: their names
+// are written here and nowhere else.
+constexpr const char* kRun = "run";
+constexpr const char* kFile = "file";
+constexpr const char* kEntry = "entry";
+constexpr const char* kNetwork = "network";
+constexpr const char* kStation = "station";
+constexpr const char* kLocation = "location";
+constexpr const char* kChannel = "channel";
+constexpr const char* kStart = "start";
+constexpr const char* kEnd = "end";
+constexpr const char* kSamples = "samples";
+constexpr const char* kSampleRate = "sample_rate";
+constexpr const char* kOutcome = "outcome";
+constexpr const char* kOutputs = "outputs";
+constexpr const char* kMessage = "message";
+
+constexpr const char* kNull = "null";
+
+// Appends the member name with its value (JSON text) to the object begun in
+// *line.
+void add_member(std::string* line, const char* name, const std::string& value) {
+  if (line->back() != '{') *line += ',';
+  *line += '"';
+  *line += name;
+  *line += "\":";
+  *line += value;
+}
+
+// The members from the codes to the outputs: the codes when known, the times
+// and counts of a channel the writer handled, the outcome and the outputs.
+// *outcome_at, when asked for, tells where the outcome's name begins in
+// *line.
+void add_entry_members(std::string* line, const StreamCodes* codes, const ChannelReport* handled,
+                       Outcome outcome, const std::vector<std::string>& outputs,
+                       std::size_t* outcome_at = nullptr) {
+  add_member(line, kNetwork, codes != nullptr ? json_string(codes->network) : kNull);
+  add_member(line, kStation, codes != nullptr ? json_string(codes->station) : kNull);
+  add_member(line, kLocation, codes != nullptr ? json_string(codes->location) : kNull);
+  add_member(line, kChannel, codes != nullptr ? json_string(codes->channel) : kNull);
+  add_member(line, kStart,
+             handled != nullptr ? json_string(iso_time(handled->codes.start)) : kNull);
+  add_member(line, kEnd, handled != nullptr ? json_string(iso_time(handled->last)) : kNull);
+  add_member(line, kSamples, handled != nullptr ? std::to_string(handled->samples) : kNull);
+  add_member(line, kSampleRate,
+             handled != nullptr ? std::to_string(handled->codes.samples_per_second) : kNull);
+  add_member(line, kOutcome, "\"");
+  if (outcome_at != nullptr) *outcome_at = line->size();
+  *line += outcome_name(outcome);
+  *line += '"';
+  std::string names = "[";
+  for (const std::string& output : outputs) {
+    if (names.size() > 1) names += ",";
+    names += json_string(output);
+  }
+  add_member(line, kOutputs, names + "]");
 }
 
 }  // namespace
@@ -158,19 +213,20 @@ void RunSummary::note(const std::string& text) {
   messages_ += text;
 }
 
-std::string RunSummary::line_text(const std::string& fields, std::size_t* fields_at) {
+std::string RunSummary::line_begun() const {
+  std::string line = "{";
+  add_member(&line, kRun, run_);
+  add_member(&line, kFile, json_string(input_));
+  add_member(&line, kEntry, entry_ > 0 ? std::to_string(entry_) : kNull);
+  return line;
+}
+
+void RunSummary::end_line(std::string* line) {
   std::string message = messages_;
   while (!message.empty() && message.back() == '\n') message.pop_back();
   messages_.clear();
-  std::string line = "{\"run\":" + run_ + ",\"file\":" + json_string(input_) +
-                     ",\"entry\":" + (entry_ > 0 ? std::to_string(entry_) : "null");
-  if (fields_at != nullptr) *fields_at = line.size();
-  return line + fields + ",\"message\":" + (message.empty() ? "null" : json_string(message)) +
-         "}\n";
-}
-
-void RunSummary::write_line(const std::string& fields) {
-  put(line_text(fields));
+  add_member(line, kMessage, message.empty() ? kNull : json_string(message));
+  *line += "}\n";
 }
 
 void RunSummary::put(const std::string& text) {
@@ -181,53 +237,27 @@ void RunSummary::put(const std::string& text) {
   begin_with_newline_ = false;
   // One write per line where the system allows, so that lines of a killed
   // run are whole.
-  const char* p = line.data();
-  std::size_t left = line.size();
-  while (left > 0) {
-    const ssize_t done = ::write(fd_.get(), p, left);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) {
-      const int error = done < 0 ? errno : EIO;
-      ok_ = false;
-      v0seed::message(kMsgSummaryWrite, path_.c_str(), std::strerror(error));
-      return;
-    }
-    p += done;
-    left -= static_cast<std::size_t>(done);
+  const int error = write_all(fd_.get(), line.data(), line.size());
+  if (error != 0) {
+    ok_ = false;
+    v0seed::message(kMsgSummaryWrite, path_.c_str(), std::strerror(error));
   }
 }
 
 void RunSummary::channel(const ChannelReport& r) {
-  std::string fields;
-  if (r.named) {
-    fields = code_fields(r.codes) + ",\"start\":" + json_string(iso_time(r.codes.start)) +
-             ",\"end\":" + json_string(iso_time(r.last)) +
-             ",\"samples\":" + std::to_string(r.samples) +
-             ",\"sample_rate\":" + std::to_string(r.codes.samples_per_second);
-  } else {
-    fields =
-        ",\"network\":null,\"station\":null,\"location\":null,\"channel\":null,\"start\":null,"
-        "\"end\":null,\"samples\":null,\"sample_rate\":null";
-  }
-  const std::string outcome_is = ",\"outcome\":\"";
-  const std::size_t outcome_at = fields.size() + outcome_is.size();
-  const std::string outcome = outcome_name(r.outcome);
-  fields += outcome_is + outcome + "\",\"outputs\":[";
-  for (std::size_t i = 0; i < r.outputs.size(); ++i) {
-    if (i > 0) fields += ",";
-    fields += json_string(r.outputs[i]);
-  }
-  fields += "]";
+  std::string line = line_begun();
+  std::size_t outcome_at = 0;
+  add_entry_members(&line, r.named ? &r.codes : nullptr, r.named ? &r : nullptr, r.outcome,
+                    r.outputs, &outcome_at);
+  end_line(&line);
   if (r.settles_with.empty()) {
-    write_line(fields);
+    put(line);
     return;
   }
   // The line waits for its outcome.
-  std::size_t fields_at = 0;
-  std::string line = line_text(fields, &fields_at);
   Waiting& w = waiting_[r.settles_with];
-  w.outcome_at = fields_at + outcome_at;
-  w.outcome_length = outcome.size();
+  w.outcome_at = outcome_at;
+  w.outcome_length = std::strlen(outcome_name(r.outcome));
   w.line = std::move(line);
 }
 
@@ -241,12 +271,11 @@ void RunSummary::settle(const Settled& settled) {
 }
 
 void RunSummary::passed_over(const StreamCodes& codes, bool without_samples) {
-  const std::string fields = code_fields(codes) +
-                             ",\"start\":null,\"end\":null,\"samples\":null,\"sample_rate\":null,"
-                             "\"outcome\":\"" +
-                             outcome_name(without_samples ? Outcome::failed : Outcome::skipped) +
-                             "\",\"outputs\":[]";
-  write_line(fields);
+  std::string line = line_begun();
+  add_entry_members(&line, &codes, nullptr, without_samples ? Outcome::failed : Outcome::skipped,
+                    {});
+  end_line(&line);
+  put(line);
 }
 
 void RunSummary::malformed() {

@@ -59,10 +59,10 @@ class RunSummary {
 
  private:
   static void keep(const char* text, void* context);
-  // The line of the entry in hand with these fields (its messages with it);
-  // *fields_at, when asked for, tells where the fields begin in it.
-  std::string line_text(const std::string& fields, std::size_t* fields_at = nullptr);
-  void write_line(const std::string& fields);
+  // The line of the entry in hand, begun: its run, file and entry.
+  std::string line_begun() const;
+  // Ends the line with the entry's messages, which are then forgotten.
+  void end_line(std::string* line);
   void put(const std::string& line);
 
   FileDescriptor fd_;

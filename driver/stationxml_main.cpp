@@ -16,6 +16,7 @@
 
 #include "command_line.h"
 #include "filelist.h"
+#include "v0seed/document.h"
 #include "v0seed/message.h"
 #include "v0seed/stationxml.h"
 #include "v0seed/timescale.h"
@@ -37,7 +38,6 @@ using v0seed::write_document;
 namespace {
 
 constexpr const char* kMsgNoChannel = "%s: no channel to describe; no document written\n";
-constexpr const char* kMsgListFailed = "%s: the input list is incomplete; no document written\n";
 constexpr const char* kMsgUnknownFormat = "%s: --format %s is not one of xml, text, sacpz\n";
 constexpr const char* kMsgUnknownEpochs = "%s: --epochs %s is not one of recording, open\n";
 // --version, on standard output.
@@ -59,19 +59,15 @@ char kDefaultName[] = "v0stationxml";
 const char* progname = kDefaultName;
 
 void usage() {
-  v0seed::message("%s: Version %s\n", progname, V0SEED_VERSION_STRING);
-  v0seed::message("%s: usage [-h] [-o FILE] [-F filelist | V0 file...]\n", progname);
-  v0seed::message(" -h displays usage message like this\n");
-  v0seed::message(" -o FILE writes the document to FILE instead of standard output\n");
-  v0seed::message(
-      " --format xml|text|sacpz writes StationXML (the default), the FDSN station text or SAC "
-      "pole-zero files\n");
-  v0seed::message(" --source TEXT names the document's Source (default v0seed)\n");
-  v0seed::message(" --sender TEXT names the document's Sender (default none)\n");
-  v0seed::message(
-      " --epochs recording|open ends each channel epoch with its last recording (the default) or "
-      "with the next configuration's first\n");
-  v0seed::message(" --version prints the version and exits\n");
+  v0seed::say_usage(
+      progname, V0SEED_VERSION_STRING, "usage [-h] [-o FILE] [-F filelist | V0 file...]",
+      {v0seed::kUsageOutput,
+       " --format xml|text|sacpz writes StationXML (the default), the FDSN station text or SAC "
+       "pole-zero files\n",
+       " --source TEXT names the document's Source (default v0seed)\n",
+       " --sender TEXT names the document's Sender (default none)\n",
+       " --epochs recording|open ends each channel epoch with its last recording (the default) "
+       "or with the next configuration's first\n"});
 }
 
 bool parse_epochs(const char* text, EpochRule* rule) {
@@ -183,7 +179,7 @@ int main(int argc, char** argv) {
     });
   }
   if (flist->failed()) {
-    v0seed::message(kMsgListFailed, progname);
+    v0seed::message(v0seed::kMsgListFailed, progname);
     return 1;
   }
   if (inventory.empty()) {

@@ -54,13 +54,6 @@ int walk(char* file_name, WalkObserver* observer, const v0_multiplexor::SpareRec
   try {
     vmx = std::make_unique<v0_multiplexor>(file_name);
     if (spares) vmx->setSpareRecords(spares);
-    if (told.watches_samples()) {
-      vmx->setDataWatch(
-          [](v0_cosmos& entry, void* context) {
-            static_cast<WalkObserver*>(context)->samples_coming(entry);
-          },
-          &told);
-    }
     try {
       int n = 1;
       told.entry_begins(n);

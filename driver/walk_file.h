@@ -53,10 +53,6 @@ class WalkObserver {
   // Whether the run must end now, after the entry in hand (a run that keeps
   // going and can no longer keep its account).
   virtual bool run_ends() const { return false; }
-  // Whether samples_coming is to be called (v0_cosmos::setDataWatch).
-  virtual bool watches_samples() const { return false; }
-  // The entry's samples begin to come in, on the walking thread.
-  virtual void samples_coming(v0_cosmos& entry) { (void)entry; }
 };
 
 // Walks every entry of the named V0 file and hands each one that has samples

@@ -50,14 +50,6 @@ int RecordBatches::record_length() const {
   return packer_ ? packer_->blksize : 0;
 }
 
-void RecordBatches::limit(std::size_t n) {
-  if (packer_) packer_->limit(n);
-}
-
-bool RecordBatches::finished() const {
-  return packer_ && packer_->finished();
-}
-
 int RecordBatches::next() {
   if (status_ != 0) return status_;
   bool too_wide = false;

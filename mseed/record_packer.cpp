@@ -46,7 +46,6 @@ int RecordPacker::prepare(DATA_HDR* h, BS* x, int n, const int* s) {
   extra = x;
   samples = s;
   count = static_cast<std::size_t>(n);
-  available = count;
   scheme = hdr->data_type == STEIM1 ? SteimScheme::steim1 : SteimScheme::steim2;
   scheme_name = data_format_name(hdr->data_type);
   blksize = hdr->blksize;
@@ -119,12 +118,8 @@ std::size_t RecordPacker::pack(unsigned char* out, std::size_t max_records, bool
   std::size_t made = 0;
   while (done < count && made < max_records) {
     if (base + filled < count && base + filled - done < lookahead) {
-      // The next record may need differences past the window. Its words
-      // depend on the samples up to a lookahead past its own: until those
-      // are there it waits.
-      if (available < count && available - done < lookahead) break;
       base = done;
-      filled = std::min(window, available - base);
+      filled = std::min(window, count - base);
       form_differences(scheme, samples + base, filled, base == 0 ? hdr->xm1 : samples[base - 1],
                        diffs.get(), work_bytes.get(), counts);
     }

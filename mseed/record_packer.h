@@ -38,11 +38,6 @@ class RecordPacker {
 
   bool finished() const { return done >= count; }
 
-  // Only the first n samples are there yet (they come in while the records
-  // are packed): pack() stops before a record that needs later ones. The
-  // records are those of all the samples at once, byte for byte.
-  void limit(std::size_t n) { available = std::max(done, n < count ? n : count); }
-
   // Packs records into out, at most max_records of blksize bytes, until every
   // sample is in a record. Returns the records completed; *too_wide is set
   // (after the messages) when a Steim2 difference stopped the packing.
@@ -68,7 +63,6 @@ class RecordPacker {
   BS* extra = nullptr;
   const int* samples = nullptr;
   std::size_t count = 0;
-  std::size_t available = 0;  // samples there to be packed
   SteimScheme scheme = SteimScheme::steim2;
   const char* scheme_name = nullptr;
   int exponent = 0;

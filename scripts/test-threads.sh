@@ -343,12 +343,12 @@ awk -v samples=90000 'BEGIN {
 new_set large
 echo "$work/large.v0" >"$work/sets/large/inputs"
 
-# Entries left before they are whole while the writing thread packs their
-# records as their samples come in: the synthetic file's first entry cut
-# near its end (malformed, though the file seemed long enough for all its
-# samples), and that entry of another stage (passed over once its samples
-# are read). Each file comes first, with the threads from the first byte
-# on, so that the writing thread has nothing else to do meanwhile.
+# Long entries left before they are whole, while the writing thread waits
+# for them: the synthetic file's first entry cut near its end (malformed,
+# though the file seemed long enough for all its samples), and that entry
+# of another stage (passed over once its samples are read). Each file comes
+# first, with the threads from the first byte on, so that the writing thread
+# has nothing else to do meanwhile.
 entry_lines=$(awk '/^End-of-data/ { print NR; exit }' "$work/large.v0")
 head -n $((entry_lines - 40)) "$work/large.v0" >"$work/large_cut.v0"
 awk 'NR == 15 { sub(/^       0/, "       1") } { print }' \

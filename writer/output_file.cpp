@@ -18,8 +18,13 @@
 #include <optional>
 
 #include "signal_guard.h"
+#include "v0seed/write_all.h"
 
 namespace v0seed {
+
+const char* const kMsgCannotOpen = "Can't open %s for writing\n";
+const char* const kMsgReason = "%s: %s\n";
+
 namespace {
 
 using detail::SignalsHeld;
@@ -156,17 +161,9 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::write_all(const char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t done = ::write(fd_, p, n);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) {
-      error_ = done < 0 ? errno : EIO;
-      return false;
-    }
-    p += done;
-    n -= static_cast<std::size_t>(done);
-  }
-  return true;
+  const int error = v0seed::write_all(fd_, p, n);
+  if (error != 0) error_ = error;
+  return error == 0;
 }
 
 OutputFile::Commit OutputFile::commit() {

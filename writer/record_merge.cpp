@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string_view>
 #include <tuple>
-#include <unordered_map>
 
 #include "v0seed/record_index.h"
 
@@ -42,6 +41,11 @@ bool before(const Piece& a, const Piece& b) {
 
 }  // namespace
 
+std::string_view record_bytes(const std::vector<unsigned char>& file, std::size_t offset,
+                              std::size_t length) {
+  return std::string_view(reinterpret_cast<const char*>(file.data() + offset), length);
+}
+
 bool merge_records(const std::vector<unsigned char>& earlier_bytes,
                    const std::vector<unsigned char>& fresh, const MergeChannel& channel,
                    std::vector<unsigned char>* merged, MergeCounts* counts, std::string* why) {
@@ -56,10 +60,8 @@ bool merge_records(const std::vector<unsigned char>& earlier_bytes,
   MergeCounts c;
   // The new records by their bytes, each to be matched with one copy among
   // the earlier ones.
-  std::unordered_map<std::string_view, int> unmatched;
-  for (const RecordSpan& r : new_spans) {
-    ++unmatched[std::string_view(reinterpret_cast<const char*>(fresh.data() + r.offset), r.length)];
-  }
+  RecordCopies unmatched;
+  for (const RecordSpan& r : new_spans) unmatched.add(record_bytes(fresh, r.offset, r.length));
   std::size_t matches = 0;
   std::vector<Piece> pieces;
   pieces.reserve(old_spans.size() + new_spans.size());
@@ -69,17 +71,11 @@ bool merge_records(const std::vector<unsigned char>& earlier_bytes,
   for (std::size_t k = 0; k < old_spans.size(); ++k) {
     const RecordSpan& r = old_spans[k];
     c.earlier_records.emplace_back(r.offset, r.length);
-    const std::string_view bytes(reinterpret_cast<const char*>(earlier_bytes.data() + r.offset),
-                                 r.length);
     const bool same = same_channel(r, channel);
-    if (same) {
-      const auto left = unmatched.find(bytes);
-      if (left != unmatched.end() && left->second > 0) {
-        --left->second;
-        ++matches;
-        c.matched[k] = true;
-        c.claimed[k] = true;
-      }
+    if (same && unmatched.take(record_bytes(earlier_bytes, r.offset, r.length))) {
+      ++matches;
+      c.matched[k] = true;
+      c.claimed[k] = true;
     }
     // The file's copy of a new record goes with the rest of the new span,
     // even where the time its header can hold is not the recording's (a

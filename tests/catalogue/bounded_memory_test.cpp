@@ -8,17 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "address_sanitizer.h"
 #include "catalogue.h"
 #include "recordings.h"
 #include "third_party_skip.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define V0SEED_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define V0SEED_UNDER_ASAN 1
-#endif
-#endif
 
 namespace catalogue {
 namespace {
@@ -30,10 +23,9 @@ constexpr unsigned long long kAddressSpace = 512ull << 20;
 constexpr long kAllowanceKb = 16 * 1024;
 
 void skip_under_asan() {
-#ifdef V0SEED_UNDER_ASAN
-  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space and cannot run under "
-                  "a 512 MB limit";
-#endif
+  if (v0seed_test::kUnderAddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space and cannot run under "
+                    "a 512 MB limit";
 }
 
 e2e::RunOptions limited() {

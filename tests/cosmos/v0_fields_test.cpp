@@ -1,14 +1,17 @@
 // Line reading, column slicing and number conversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "v0_fields.h"
+#include "v0_fields_loops.h"
 
 namespace {
 
@@ -278,8 +281,10 @@ TEST(V0LineReader, BlockReadingMatchesAcrossBlockBoundaries) {
   EXPECT_EQ(read_all(text, by_block), lines);
 }
 
-// NUL bytes and newlines anywhere: before, after and beside each other, at
-// the 255-character cut, at block ends and in a file's last bytes.
+// NUL bytes, newlines, carriage returns before newlines and alone, anywhere:
+// before, after and beside each other, at the 255-character cut, at block
+// ends (lines cut by the end of a 4096-byte block) and in a file's last
+// bytes; the block reader with every build's line scan.
 TEST(V0LineReader, NulBytesAndNewlinesAnywhereGiveWhatFgetsGives) {
   Lcg next{99};
   for (int round = 0; round < 60; ++round) {
@@ -287,13 +292,54 @@ TEST(V0LineReader, NulBytesAndNewlinesAnywhereGiveWhatFgetsGives) {
     const std::size_t size = next() % 12000;
     const unsigned newline_odds = 2 + next() % 300;
     const unsigned nul_odds = 2 + next() % 400;
+    const unsigned cr_odds = 3 + next() % 200;
     for (std::size_t i = 0; i < size; ++i) {
       const unsigned r = next();
-      text += r % newline_odds == 0 ? '\n' : r % nul_odds == 1 ? '\0' : 'a';
+      if (r % newline_odds == 0) {
+        text += (r >> 4) % 2 == 0 ? "\n" : "\r\n";
+      } else {
+        text += r % nul_odds == 1 ? '\0' : r % cr_odds == 2 ? '\r' : 'a';
+      }
     }
     const std::vector<std::string> expected = fgets_lines(text);
-    ASSERT_EQ(read_all(text, by_block), expected) << "round " << round;
+    for (v0seed::Isa isa : {v0seed::Isa::portable, v0seed::Isa::sse2, v0seed::Isa::avx2}) {
+      if (!v0seed::isa_available(isa)) continue;
+      const auto by_block_of = [isa](FILE* f) {
+        return std::make_unique<v0_line_reader>(f, 4096, isa);
+      };
+      ASSERT_EQ(read_all(text, by_block_of), expected)
+          << "round " << round << ", " << v0seed::isa_name(isa);
+    }
     ASSERT_EQ(read_all(text, by_line), expected) << "round " << round;
+  }
+}
+
+// Every build's line scan finds the first newline or NUL byte within its n
+// characters, as a byte-at-a-time look does, at every alignment and length,
+// whatever the bytes it may load past the n characters hold.
+TEST(V0LineScan, EveryBuildFindsWhatAByteAtATimeLookFinds) {
+  const char alphabet[] = {'a', ' ', '7', '\r', '\n', '\0'};
+  Lcg next{2024};
+  for (int round = 0; round < 400; ++round) {
+    // Sparse or dense line ends: from about one in two bytes to one in a
+    // few hundred.
+    const unsigned end_odds = 2 + next() % 300;
+    std::vector<char> buffer(256 + 16);
+    for (char& c : buffer) {
+      c = next() % end_odds == 0 ? alphabet[3 + next() % 3] : alphabet[next() % 3];
+    }
+    const std::size_t from = next() % 32;
+    const char* s = buffer.data() + from;
+    for (std::size_t n = 0; n + from + 16 <= buffer.size(); ++n) {
+      const std::size_t expected = static_cast<std::size_t>(
+          std::find_if(s, s + n, [](char c) { return c == '\n' || c == '\0'; }) - s);
+      for (v0seed::Isa isa : {v0seed::Isa::portable, v0seed::Isa::sse2, v0seed::Isa::avx2}) {
+        if (!v0seed::isa_available(isa)) continue;
+        ASSERT_EQ(v0seed::detail::v0_fields_build(isa).newline_or_nul(s, n), expected)
+            << v0seed::isa_name(isa) << ", " << n << " bytes from offset " << from << ", round "
+            << round;
+      }
+    }
   }
 }
 

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "address_sanitizer.h"
 #include "large_v0.h"
 #include "recordings.h"
 #include "run_v0seed.h"
@@ -88,9 +89,12 @@ std::string without_runs(const std::string& summary) {
 // (jobs empty: no --jobs, the default). The summary file lies beside the
 // working directory, which holds only what the run wrote. jobs_from: the
 // input bytes from which reader threads start (V0SEED_JOBS_FROM); by default
-// from the first file on, however small the inputs.
+// from the first file on, however small the inputs. address_space: the
+// run's RLIMIT_AS in bytes (0: unlimited); a limited run goes through no
+// wrapper, whose own needs the limit does not allow for.
 Outcome convert(const std::string& jobs, const std::vector<std::string>& args,
-                const Prepare& prepare = nullptr, const std::string& jobs_from = "0") {
+                const Prepare& prepare = nullptr, const std::string& jobs_from = "0",
+                unsigned long long address_space = 0) {
   TempDir root;
   const fs::path cwd = root.path() / "work";
   fs::create_directory(cwd);
@@ -103,7 +107,8 @@ Outcome convert(const std::string& jobs, const std::vector<std::string>& args,
   all.insert(all.end(), args.begin(), args.end());
   RunOptions options;
   options.cwd = cwd;
-  options.wrap = jobs != "1";
+  options.wrap = jobs != "1" && address_space == 0;
+  options.address_space = address_space;
   options.env = {"V0SEED_JOBS_FROM=" + jobs_from};
   Outcome o;
   o.run = run_v0seed(all, options);
@@ -527,16 +532,15 @@ TEST(JobsLarge, SyntheticFileGivesWhatOneThreadGives) {
   }
 }
 
-// Entries long enough to have their records packed while a reader converts
-// their samples: one cut near its end (malformed, though the file seemed to
-// hold all its samples) and one of another stage (passed over once its
-// samples are read), each the first entry of the run, while the writing
-// thread has nothing else to do but pack its records, or the second;
-// channels met again (merged); and each again into a folder that holds the
-// outputs already. A reader that leaves an entry whose records are being
-// packed must not wait for samples that never come: the run would hang
-// (and the harness end it).
-TEST(JobsLarge, EntriesPackedWhileReadGiveWhatOneThreadGives) {
+// Long entries that a reader leaves after most of their samples: one cut
+// near its end (malformed, though the file seemed to hold all its samples)
+// and one of another stage (passed over once its samples are read), each
+// the first entry of the run, while the writing thread has nothing else to
+// do but wait for it, or the second; channels met again (merged); and each
+// again into a folder that holds the outputs already. The writing thread
+// must not wait for an entry that never comes: the run would hang (and the
+// harness end it).
+TEST(JobsLarge, LongEntriesLeftMidwayGiveWhatOneThreadGives) {
   v0seed_test::LargeV0Shape shape;
   shape.samples = 70000;
   const std::string text = v0seed_test::make_large_v0(shape);
@@ -722,6 +726,36 @@ TEST(JobsList, UnreadableNamesSayTheirMessagesInTurn) {
   EXPECT_EQ(unread.run.err, "Error reading list file " + folder + ": Is a directory\n");
 }
 
+// A list that fails after its first names (here a line longer than the
+// memory the run may take) says so after the messages of the files before
+// it, as on one thread: the reader threads take the names, and what the list
+// says while a name is taken comes out in that name's turn.
+TEST(JobsList, AListThatFailsAfterItsFirstNamesSaysSoInTurn) {
+  if (v0seed_test::kUnderAddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space and cannot run under "
+                    "a 256 MB limit";
+  const std::string dataless = fixture("dataless_then_valid.v0");
+  const std::string example = kExampleDir + "/example.v0";
+  const std::string malformed = fixture("second_entry_malformed.v0");
+  TempDir inputs;
+  const std::string list = (inputs.path() / "names.list").string();
+  write_file(list, lines({dataless, example, malformed}));
+  // Then a line of a gigabyte of zero bytes, a hole in the file, which no
+  // run under 256 MB can hold.
+  fs::resize_file(list, 1ull << 30);
+  constexpr unsigned long long kAddressSpace = 256ull << 20;
+
+  const Outcome one = convert("1", {"-F", list}, nullptr, "0", kAddressSpace);
+  EXPECT_EQ(one.run.status, 1);
+  EXPECT_EQ(one.run.err,
+            dataless + " is dataless\n" +
+                lines({"Format Exception Caught with file " + malformed,
+                       "End of data marker malformed for channel 5", "Skipping this file.",
+                       "Error reading list file " + list + ": Cannot allocate memory"}));
+  SCOPED_TRACE(jobs_trace("2"));
+  expect_same(one, convert("2", {"-F", list}, nullptr, "0", kAddressSpace));
+}
+
 // ---------------------------------------------------------------------------
 // Where the reader threads start: names are taken from the list ahead, a
 // batch at a time, and their files converted on the run's own thread while
@@ -888,8 +922,9 @@ TEST(JobsManyFiles, SixtySmallFilesGiveWhatOneThreadGivesEveryTime) {
 // 2 and its count of what failed, as on one thread.
 
 TEST(JobsKeepGoing, FailuresCostThemselvesOnlyAsOnOneThread) {
-  const std::string ncc = require_fixture(real_fixture("NCC031-n.711.v0c"));
-  const std::string np = require_fixture(real_fixture("NP1795-n.305.v0c"));
+  // Recordings of real size and shape amid the failures.
+  const std::string several = require_fixture(v0seed_test::several_entries(false).path());
+  const std::string negatives = require_fixture(v0seed_test::full_width_negatives(false).path());
   const std::string small = fixture("small_two_channels.v0");
   const std::string example = kExampleDir + "/example.v0";
   const std::string dup = fixture("duplicate_channel.v0");
@@ -916,10 +951,10 @@ TEST(JobsKeepGoing, FailuresCostThemselvesOnlyAsOnOneThread) {
   } cases[] = {
       {"every_input_in_one_list", every_input(), nullptr},
       {"a_failing_fixture_amid_recordings_into_an_sds_tree",
-       {"--layout", "sds", "--output-dir", "out", ncc, overflows, np},
+       {"--layout", "sds", "--output-dir", "out", several, overflows, negatives},
        nullptr},
       {"a_name_taken_by_a_folder_before_later_files",
-       {ncc, small, example, np, dup},
+       {several, small, example, negatives, dup},
        [&](const fs::path& cwd) { fs::create_directory(cwd / taken); }},
       {"later_entries_of_a_file_whose_channel_cannot_be_written",
        {six, example},
@@ -927,7 +962,7 @@ TEST(JobsKeepGoing, FailuresCostThemselvesOnlyAsOnOneThread) {
          fs::create_directory(cwd / "BNCH.XX.HNN.01.D.2014.236.1020.ms");
        }},
       {"inputs_that_cannot_be_read_amid_good_ones",
-       {"no-such.v0", ncc, folder, empty, small, cut, example},
+       {"no-such.v0", several, folder, empty, small, cut, example},
        nullptr},
   };
   for (const auto& c : cases) {

@@ -178,9 +178,21 @@ Files tree_of(const fs::path& root) {
   return files;
 }
 
+// The file whose hidden temporary name path is (folder/.NAME.XXXXXX ->
+// folder/NAME), or "" when it is no such name.
+std::string temporary_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = path.substr(folder.size());
+  if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') return "";
+  return folder + name.substr(1, name.size() - 8);
+}
+
 // A run that merges into an SDS tree and is ended by a signal leaves each day
 // file as it was or as an uninterrupted run makes it, whole, and nothing
-// else: the read-merge-replace of a day file is complete or not done at all.
+// else (but for the documented instant in which SIGKILL leaves the merged
+// file under its temporary name): the read-merge-replace of a day file is
+// complete or not done at all.
 // The later recording has the earlier one's channels and times, so each day
 // file is read, merged and replaced.
 TEST(InterruptedMerge, DayFilesAreTheEarlierOrTheLaterWhole) {
@@ -231,24 +243,23 @@ TEST(InterruptedMerge, DayFilesAreTheEarlierOrTheLaterWhole) {
         ++ended_by_it;
       }
       Files left = tree_of(cwd.path() / "tree");
-      // SIGKILL in the instant between the link of the merged file to its
-      // temporary name and the rename over the day file (no process can
-      // hold it back) leaves the merged file whole under that name
-      // (.NAME.XXXXXX beside NAME), with the day file as it was.
       if (sig == SIGKILL) {
+        // The one thing SIGKILL may leave: killed between linking the merged
+        // day file under its hidden temporary name and renaming it over the
+        // earlier one, the complete merged file under that name, the earlier
+        // one still in place.
         for (auto it = left.begin(); it != left.end();) {
-          const fs::path path(it->first);
-          const std::string leaf = path.filename().string();
-          const std::string day =
-              leaf.size() > 8 && leaf[0] == '.' && leaf[leaf.size() - 7] == '.'
-                  ? (path.parent_path() / leaf.substr(1, leaf.size() - 8)).string()
-                  : std::string();
-          if (!day.empty() && later.count(day) != 0 && it->second == later.at(day) &&
-              left.count(day) != 0 && left.at(day) == earlier.at(day)) {
-            it = left.erase(it);
-          } else {
+          const std::string day = temporary_of(it->first);
+          const auto will = later.find(day);
+          if (day.empty() || will == later.end()) {
             ++it;
+            continue;
           }
+          EXPECT_TRUE(it->second == will->second) << it->first << " is not the merged day file";
+          const auto kept = left.find(day);
+          EXPECT_TRUE(kept != left.end() && kept->second == earlier.at(day))
+              << day << " is not the earlier day file beside its replacement";
+          it = left.erase(it);
         }
       }
       EXPECT_EQ(left.size(), earlier.size()) << "a file that no run writes, or one gone";
@@ -313,6 +324,16 @@ void PrintTo(const LimitCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+// The v0seed a run with this environment takes: one that loads shared
+// libraries when a library is to be preloaded (a statically linked program
+// never loads it, so the build makes a dynamically linked one for these
+// runs), else the built v0seed.
+std::string program_for(const std::vector<std::string>& env) {
+  for (const std::string& e : env)
+    if (e.rfind("LD_PRELOAD=", 0) == 0) return V0SEED_PRELOADABLE_BINARY;
+  return {};
+}
+
 class OutOfRoom : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(OutOfRoom, StatusOneWithTheReasonAndTheEarlierFileUntouched) {
@@ -333,6 +354,7 @@ TEST_P(OutOfRoom, StatusOneWithTheReasonAndTheEarlierFileUntouched) {
   RunOptions options;
   options.cwd = cwd;
   options.env = c.env;
+  options.program = program_for(c.env);
   if (c.limit == LimitCase::file_size_limit) options.file_size = 16384;
   const RunResult r = run_v0seed({input}, options);
 
@@ -488,6 +510,7 @@ TEST_P(FolderNames, AreOnlyTheOnesOfTheWayTaken) {
   RunOptions options;
   options.cwd = cwd.path();
   options.env = c.env;
+  options.program = program_for(c.env);
   options.file_size = c.file_size;
   const RunResult r = run_v0seed({c.input}, options);
   ASSERT_TRUE(r.exited);

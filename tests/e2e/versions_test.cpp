@@ -641,6 +641,22 @@ std::vector<unsigned> seeds() {
   return all;
 }
 
+// Whether two recordings of the inputs share a channel and some time.
+bool overlapping(const Inputs& inputs) {
+  std::vector<Span> spans;
+  for (const std::vector<V0Entry>& file : inputs) {
+    for (const V0Entry& e : file) spans.push_back(span_of(e));
+  }
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    for (std::size_t j = i + 1; j < spans.size(); ++j) {
+      if (spans[i].channel == spans[j].channel && spans[i].from < spans[j].to &&
+          spans[j].from < spans[i].to)
+        return true;
+    }
+  }
+  return false;
+}
+
 class RandomSequences : public ::testing::TestWithParam<Setting> {};
 
 TEST_P(RandomSequences, MatchTheModel) {
@@ -652,11 +668,15 @@ TEST_P(RandomSequences, MatchTheModel) {
     const int n = 2 + std::uniform_int_distribution<int>(0, 2)(runs);
     Inputs previous;
     for (int k = 0; k < n; ++k) {
-      // Now and then the previous run again, as it was.
-      const Inputs r = (k > 0 && std::uniform_int_distribution<int>(0, 3)(runs) == 0)
-                           ? previous
-                           : versions.next_run();
-      seq.run(r);
+      // Now and then the previous run again, as it was: unless two of its
+      // recordings overlap, every line says unchanged, and the run leaves
+      // every file as it was (held to that in Sequence::run).
+      const bool again = k > 0 && std::uniform_int_distribution<int>(0, 3)(runs) == 0;
+      const Inputs r = again ? previous : versions.next_run();
+      const std::vector<Line> lines = seq.run(r);
+      if (again && !overlapping(r)) {
+        for (const Line& l : lines) EXPECT_EQ(l.outcome, "unchanged") << "the same run again";
+      }
       previous = r;
       if (::testing::Test::HasFailure()) return;
     }

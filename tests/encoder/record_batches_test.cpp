@@ -3,7 +3,6 @@
 // failures give ms_pack_data's codes and messages.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <random>
@@ -38,39 +37,6 @@ Batched pack_in_batches(DATA_HDR* hdr, const std::vector<int>& samples, BS* extr
                                             static_cast<std::size_t>(batches.record_length()));
     }
     if (made < 0) b.status = made;
-  }
-  b.messages = captured.text();
-  return b;
-}
-
-// Packs as the samples come: limit() grows by the steps given (the last
-// one reaching every sample), and next() is asked for records after each.
-Batched pack_as_they_come(DATA_HDR* hdr, const std::vector<int>& samples,
-                          const std::vector<std::size_t>& steps) {
-  Batched b;
-  v0seed_test::CapturedMessages captured;
-  // The samples not yet there hold other values, so that a record packed
-  // from them would differ.
-  std::vector<int> coming(samples.size(), 1 << 28);
-  {
-    v0seed::RecordBatches batches(hdr, nullptr, static_cast<int>(coming.size()), coming.data());
-    b.status = batches.status();
-    std::size_t there = 0;
-    for (std::size_t step : steps) {
-      std::copy(samples.begin() + static_cast<std::ptrdiff_t>(there),
-                samples.begin() + static_cast<std::ptrdiff_t>(there + step),
-                coming.begin() + static_cast<std::ptrdiff_t>(there));
-      there += step;
-      batches.limit(there);
-      int made = 0;
-      while (b.status == 0 && (made = batches.next()) > 0) {
-        b.bytes.append(batches.records(), static_cast<std::size_t>(made) *
-                                              static_cast<std::size_t>(batches.record_length()));
-      }
-      if (made < 0) b.status = made;
-      if (b.status != 0) break;
-    }
-    if (b.status == 0 && !batches.finished()) b.status = 1;
   }
   b.messages = captured.text();
   return b;
@@ -183,60 +149,3 @@ TEST_F(RecordBatchesTest, ExtraBlocketteAndLongRecordsAsInOneBuffer) {
 }
 
 }  // namespace
-
-TEST_F(RecordBatchesTest, RecordsPackedAsTheSamplesComeAreThoseOfAllAtOnce) {
-  std::mt19937 rng(23);
-  const std::size_t n = 40000;
-  // Stretches of small differences (seven to a word, records of 721
-  // samples) between stretches of wide ones (records of a few samples).
-  std::vector<int> samples(n);
-  int value = 0;
-  std::uniform_int_distribution<int> width(0, 27);
-  for (std::size_t i = 0; i < n; ++i) {
-    int& s = samples[i];
-    const int w = (i / 5000) % 2 == 0 ? 1 : width(rng);
-    value += static_cast<int>(rng() % (2u << w)) - (1 << w);
-    if (value > (1 << 27) || value < -(1 << 27)) value /= 2;
-    s = value;
-  }
-  // Steps of one sample, of about a record, of about the packer's window,
-  // random ones, and all at once after nothing at all.
-  std::vector<std::vector<std::size_t>> ways = {{0, n}, {n}};
-  for (std::size_t step : {std::size_t{1}, std::size_t{97}, std::size_t{721}, std::size_t{792},
-                           std::size_t{8191}, std::size_t{8192}, std::size_t{16385}}) {
-    std::vector<std::size_t> steps(n / step, step);
-    steps.push_back(n % step);
-    ways.push_back(steps);
-  }
-  std::vector<std::size_t> random_steps;
-  for (std::size_t there = 0; there < n;) {
-    const std::size_t step = std::min<std::size_t>(n - there, rng() % 3000);
-    random_steps.push_back(step);
-    there += step;
-  }
-  ways.push_back(random_steps);
-  for (int data_type : {STEIM2, STEIM1}) {
-    DataHdrPtr one = channel_header("C031", "NC", "HNE", "01", 200, start_, data_type);
-    const Batched want = pack_in_batches(one.get(), samples);
-    ASSERT_EQ(want.status, 0);
-    for (const std::vector<std::size_t>& steps : ways) {
-      SCOPED_TRACE(testing::Message() << "type " << data_type << ", first step " << steps[0]
-                                      << " of " << steps.size());
-      DataHdrPtr hdr = channel_header("C031", "NC", "HNE", "01", 200, start_, data_type);
-      const Batched got = pack_as_they_come(hdr.get(), samples, steps);
-      EXPECT_EQ(got.status, 0);
-      EXPECT_EQ(got.messages, "");
-      EXPECT_TRUE(got.bytes == want.bytes);
-      EXPECT_EQ(hdr->xn, one->xn);
-      EXPECT_EQ(hdr->xm2, one->xm2);
-    }
-  }
-  // A difference too wide for Steim2 stops the packing as it does at once.
-  std::vector<int> wide(n, 0);
-  wide[30000] = 536870912;
-  DataHdrPtr hdr = channel_header("C031", "NC", "HNE", "01", 200, start_, STEIM2);
-  const Batched got = pack_as_they_come(hdr.get(), wide, std::vector<std::size_t>(40, 1000));
-  EXPECT_EQ(got.status, -5);
-  EXPECT_EQ(got.messages,
-            "Error: Unable to represent difference in <= 30 bits\nError packing STEIM2 data\n");
-}

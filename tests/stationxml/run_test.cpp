@@ -673,6 +673,9 @@ TEST(OutputFile, CloseThatReportsAWriteErrorKeepsTheEarlierDocument) {
     e2e::RunOptions o;
     o.cwd = dir.path();
     o.env = c.env;
+    // A statically linked v0stationxml never loads the preloaded library: the
+    // build makes a dynamically linked one for this run.
+    o.program = V0STATIONXML_PRELOADABLE_BINARY;
     const e2e::RunResult run = run_stationxml({"-o", "stations.xml", input}, o);
     EXPECT_TRUE(run.exited) << "signal " << run.signal;
     EXPECT_EQ(run.status, 1);

@@ -22,7 +22,7 @@ e2e::RunResult run_stationxml(const std::vector<std::string>& args, const e2e::f
 
 e2e::RunResult run_stationxml(const std::vector<std::string>& args, e2e::RunOptions o,
                               const std::optional<std::string>& epoch) {
-  o.program = V0STATIONXML_BINARY;
+  if (o.program.empty()) o.program = V0STATIONXML_BINARY;
   o.argv0 = "v0stationxml";
   // The run takes the test's environment: SOURCE_DATE_EPOCH is set around it.
   if (epoch) {

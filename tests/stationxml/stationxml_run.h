@@ -24,7 +24,8 @@ e2e::RunResult run_stationxml(const std::vector<std::string>& args, const e2e::f
                               const std::string& leapseconds = "/dev/null");
 
 // The same with the further options of the run (its limits, its
-// environment); options.program, argv0 and leapseconds are set here.
+// environment); argv0 is set here, and options.program when empty (the built
+// v0stationxml).
 e2e::RunResult run_stationxml(const std::vector<std::string>& args, e2e::RunOptions options,
                               const std::optional<std::string>& epoch = "1700000000");
 

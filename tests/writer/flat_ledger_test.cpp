@@ -46,7 +46,37 @@ File claiming(const std::vector<std::string>& records, const std::vector<bool>& 
   return file_of(records, std::vector<bool>(records.size(), false), claimed);
 }
 
-using Waiting = std::map<std::string, FlatLedger::Records>;
+// Every file's waiting records with their copies, counted among the records
+// a test made; a file holding anything else fails.
+using Waiting = std::map<std::string, std::map<std::string, int>>;
+Waiting counted(const std::map<std::string, v0seed::WaitingRecords>& all,
+                const std::vector<std::string>& made) {
+  Waiting waiting;
+  for (const auto& [path, records] : all) {
+    std::map<std::string, int>& file = waiting[path];
+    std::size_t copies = 0;
+    for (const std::string& r : made) {
+      const int n = records.records().count(r);
+      if (n == 0) continue;
+      file[r] = n;
+      copies += static_cast<std::size_t>(n);
+    }
+    EXPECT_EQ(copies, records.records().size()) << path << " holds records no test made";
+  }
+  return waiting;
+}
+
+// A file's records as the index gives them, where each is.
+std::vector<v0seed::RecordSpan> spans_of(const File& f) {
+  std::vector<v0seed::RecordSpan> spans;
+  for (const auto& [offset, length] : f.counts.earlier_records) {
+    v0seed::RecordSpan r;
+    r.offset = offset;
+    r.length = length;
+    spans.push_back(r);
+  }
+  return spans;
+}
 
 TEST(FlatLedger, EachCopyOfARecordWaitsAndIsClaimedOnItsOwn) {
   FlatLedger ledger;
@@ -81,7 +111,7 @@ TEST(FlatLedger, TakeAllGivesEveryFileWithEachCopyCountedAndEmptiesTheLedger) {
   EXPECT_FALSE(ledger.claim("g", some.bytes, some.counts));
 
   const Waiting expected = {{"f", {{"BBBB", 1}}}, {"g", {{"XXXX", 1}}}};
-  EXPECT_EQ(ledger.take_all(), expected);
+  EXPECT_EQ(counted(ledger.take_all(), {"AAAA", "BBBB", "XXXX"}), expected);
   EXPECT_TRUE(ledger.take_all().empty());
   // Nothing waits for the files any more: a claim finds nothing to settle.
   const File b = claiming({"BBBB"}, {true});
@@ -105,6 +135,27 @@ TEST(FlatLedger, AFileHoldingNothingElseLeavesNothingWaiting) {
   // A claim for a name that holds nothing waiting settles nothing.
   const File claim = claiming({"XXXX"}, {true});
   EXPECT_FALSE(ledger.claim("never_held", claim.bytes, claim.counts));
+}
+
+TEST(FlatLedger, EachWaitingCopyDropsOneRecordOfTheFileAtTheEnd) {
+  FlatLedger ledger;
+  const File first = held({"XXXX", "AAAA", "XXXX", "BBBB"}, {false, true, false, false});
+  EXPECT_TRUE(ledger.hold("f", first.bytes, first.counts));
+  const File one = claiming({"XXXX"}, {true});
+  EXPECT_FALSE(ledger.claim("f", one.bytes, one.counts));
+
+  // One copy of XXXX and BBBB still wait: at the end the file loses the
+  // first XXXX it holds and BBBB, and keeps its own records and the other
+  // copy, in their order. Once none waits, a file keeps every record.
+  std::map<std::string, v0seed::WaitingRecords> all = ledger.take_all();
+  ASSERT_EQ(all.size(), 1u);
+  v0seed::WaitingRecords& waiting = all.at("f");
+  const File now = held({"AAAA", "XXXX", "CCCC", "XXXX", "BBBB"}, {});
+  const std::vector<unsigned char> kept = waiting.drop_from(now.bytes, spans_of(now));
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "AAAACCCCXXXX");
+  EXPECT_TRUE(waiting.records().empty());
+  const std::vector<unsigned char> again = waiting.drop_from(now.bytes, spans_of(now));
+  EXPECT_EQ(again, now.bytes);
 }
 
 }  // namespace

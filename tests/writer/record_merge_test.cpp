@@ -265,6 +265,10 @@ TEST_F(RecordMerge, HeldOnlyWhenEveryNewRecordIsThereByteForByte) {
        false, 3},
       {"one_missing_under_another_recording", concat({a, other_recording}), concat({a, b, c}),
        channel(10, 13), false, 3},
+      // Starts on the file's records but runs past them: its last record
+      // would be lost if the file were taken to hold it.
+      {"running_past_the_records_there", concat({a, b}), concat({a, b, c}), channel(10, 13), false,
+       3},
       {"one_copy_for_two_equal_records", a, concat({a, a}), channel(10, 11), false, 2},
       {"none_there", outside, concat({a, b}), channel(10, 12), false, 3},
       // The copy lies outside the span the channel gives: still replaced.

@@ -1,7 +1,7 @@
 // The instruction-set layer: which build of the fast loops runs.
 //
-// The field conversion of the V0 reader and the Steim differencing and
-// packing of the encoder each exist in a portable build (plain C++, which the
+// The field conversion and line scan of the V0 reader and the Steim
+// differencing and packing of the encoder each exist in a portable build (plain C++, which the
 // compiler vectorises for the target's baseline) and in builds written for
 // x86-64 instruction sets. The processor is asked once, here, and every fast
 // loop follows that one answer. The environment variable V0SEED_ISA forces a

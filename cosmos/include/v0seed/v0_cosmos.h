@@ -9,7 +9,6 @@
 #ifndef V0SEED_V0_COSMOS_H
 #define V0SEED_V0_COSMOS_H
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -134,22 +133,6 @@ class v0_cosmos {
   // pattern or allocation failure (message written); throws format_exception
   // for a malformed entry.
   bool parse(FILE* fptr);
-
-  // Watching the samples come in. With a watch set, parse() calls
-  // watch(entry, context) on its own thread once the data header line is
-  // read and the array has room for every sample of the entry (getData(),
-  // number_samples of them): the entry's other fields are read by then and
-  // stay as they are. From then until parse() returns, samplesConverted()
-  // tells, on any thread, how many samples are in place; the parse writes
-  // those no more and keeps the array where it is.
-  using DataWatch = void (*)(v0_cosmos& entry, void* context);
-  void setDataWatch(DataWatch watch, void* context) {
-    data_watch_ = watch;
-    data_watch_context_ = context;
-  }
-  std::size_t samplesConverted() const {
-    return samples_converted_.load(std::memory_order_acquire);
-  }
 
   // Plain accessors: the slot or field as stored.
   int getStageIndex() const;
@@ -296,9 +279,6 @@ class v0_cosmos {
   std::size_t samples_capacity_ = 0;
   double reals[100];
   double unknown_real = -999.0;
-  DataWatch data_watch_ = nullptr;
-  void* data_watch_context_ = nullptr;
-  std::atomic<std::size_t> samples_converted_{0};
 };
 
 #endif  // V0SEED_V0_COSMOS_H

@@ -63,9 +63,6 @@ class v0_multiplexor {
   using SpareRecords = std::function<std::unique_ptr<v0_cosmos>()>;
   void setSpareRecords(SpareRecords spares) { spares_ = std::move(spares); }
 
-  // The watch every entry of the file gets (v0_cosmos::setDataWatch).
-  void setDataWatch(v0_cosmos::DataWatch watch, void* context);
-
  private:
   std::unique_ptr<v0_cosmos> v0;
   v0seed::FilePtr fptr;
@@ -74,8 +71,6 @@ class v0_multiplexor {
   // Reads the file's lines in large blocks across all of its entries.
   std::unique_ptr<v0_line_reader> reader;
   SpareRecords spares_;
-  v0_cosmos::DataWatch watch_ = nullptr;
-  void* watch_context_ = nullptr;
   v0_cosmos* handed_ = nullptr;  // the entry getNext returned last, while in hand
   bool stopped_early_ = false;
 };

@@ -32,6 +32,10 @@ bool document_creation_time(INT_TIME* created);
 // handlers turn SIGXFSZ into EFBIG).
 bool write_document(const std::string& text, const char* path, const char* what);
 
+// The program's message when its input list could not be read to its end:
+// the document would miss channels or events, so none is written.
+extern const char* const kMsgListFailed;
+
 }  // namespace v0seed
 
 #endif  // V0SEED_DOCUMENT_H

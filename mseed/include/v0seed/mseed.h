@@ -244,13 +244,6 @@ class RecordBatches {
   // bits); after a failure no record of the channel is to be written.
   int next();
   const char* records() const { return batch_.get(); }
-
-  // For samples that come in while their records are packed: only the first
-  // n of them are there yet, and next() packs no record that needs later
-  // ones (0 then means "wait for more" until finished()). The records are
-  // those of all the samples at once, byte for byte.
-  void limit(std::size_t n);
-  bool finished() const;
   int record_length() const;
 
  private:

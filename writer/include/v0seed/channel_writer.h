@@ -3,6 +3,8 @@
 #ifndef V0SEED_CHANNEL_WRITER_H
 #define V0SEED_CHANNEL_WRITER_H
 
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,7 +46,10 @@ int entry_to_mseed(v0_cosmos* entry, const char* file_name);
 
 namespace v0seed {
 
+class EntryLayout;
 class FlatLedger;
+class WaitingRecords;
+struct PartPlan;
 
 // Where a run writes.
 struct OutputSettings {
@@ -93,62 +98,6 @@ struct Settled {
   Outcome outcome = Outcome::unchanged;
 };
 
-// A channel's records packed ahead of its write, while its samples come in
-// (started by the reader thread that converts them, packed by the writing
-// thread): the records ChannelWriter::write packs for the entry in the flat
-// layout, byte for byte, which it then writes instead of packing the
-// samples again.
-class RecordsAhead {
- public:
-  // For an entry whose samples (getData(), getNumSamples() of them) are
-  // coming in, its other fields all read: null, without a message, when the
-  // entry's channel would not be packed under its codes (refused codes, no
-  // sample rate).
-  static std::unique_ptr<RecordsAhead> start(v0_cosmos* entry, const char* input_name);
-  // Made by start() only.
-  struct Key {
-   private:
-    friend class RecordsAhead;
-    Key() = default;
-  };
-  explicit RecordsAhead(Key);
-  ~RecordsAhead();
-  RecordsAhead(const RecordsAhead&) = delete;
-  RecordsAhead& operator=(const RecordsAhead&) = delete;
-
-  // Packs the records that the first n samples allow. False once packing
-  // failed (a difference too wide, no memory): the write then packs anew
-  // and says why.
-  bool advance(std::size_t n);
-  // The n of the last advance.
-  std::size_t samples_given() const { return given_; }
-  // Every record is packed, or packing failed.
-  bool finished() const { return complete_ || failed_; }
-  // Every record is packed, of these samples.
-  bool ready_for(const int* samples, std::size_t total) const {
-    return complete_ && !failed_ && samples == samples_ && total == total_;
-  }
-  const char* bytes() const { return bytes_.get(); }
-  std::size_t size() const { return size_; }
-
- private:
-  // Room for n more bytes; false when it cannot be had.
-  bool room_for(std::size_t n);
-
-  struct State;
-  std::unique_ptr<State> state_;
-  const int* samples_ = nullptr;
-  std::size_t total_ = 0;
-  std::size_t given_ = 0;
-  // The records, in a large block (v0seed/large_block.h): a channel's
-  // records take megabytes, whose pages would otherwise each cost a fault.
-  MallocPtr<char> bytes_;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-  bool complete_ = false;
-  bool failed_ = false;
-};
-
 // Writes channel entries into one output folder for a whole run.
 //
 // Flat layout: STA.NET.CHA.LOC.D.YYYY.DDD.HHMM.ms as entry_to_mseed names it.
@@ -174,12 +123,7 @@ class ChannelWriter {
   // Writes one entry; entry_number (1-based) is named in the SDS refusals.
   // Returns 0 (written, merged, unchanged, or refused) or entry_to_mseed's
   // failure results -1 and 1, each after its messages; *report tells which.
-  // Records packed ahead for the entry (or null) are written as they are
-  // where the entry goes to one file in the flat layout.
-  int write(v0_cosmos* entry, const char* input_name, int entry_number, ChannelReport* report,
-            const RecordsAhead* ahead = nullptr);
-  // Whether write() takes records packed ahead (the flat layout).
-  bool takes_records_ahead() const { return settings_.layout == Layout::flat; }
+  int write(v0_cosmos* entry, const char* input_name, int entry_number, ChannelReport* report);
 
   // Ends the run's writing (replace_at_finish): drops from the flat files
   // the records of earlier runs that no write of this run claimed. Returns 0,
@@ -194,14 +138,24 @@ class ChannelWriter {
 
  private:
   struct Part;
+  struct Merge;
+  // One file of an entry: 0, or -1 or 1 after the messages.
   int write_part(const Part& part, Outcome* outcome, bool* waits);
-  int stream_to_file(const Part& part);
+  // The steps of write_part.
   bool folder_ready(const std::string& path);
+  bool take_lock(const PartPlan& plan, FileDescriptor* lock);
+  int merge_with_file(const Part& part, int fd, off_t size, Merge* merge);
+  int replace_or_wait(const Part& part, const Merge& merge, Outcome* outcome, bool* waits);
+  int replace_merged(const Part& part, const Merge& merge, Outcome* outcome);
+  // A file at finish(): without the records that still wait.
+  int drop_waiting(const std::string& path, WaitingRecords& waiting, Outcome* outcome);
+  int stream_to_file(const Part& part);
   int replace_whole(const std::string& path, const std::vector<unsigned char>& bytes);
   int write_file(const std::string& path, const std::function<int(OutputFile&, bool*)>& fill);
 
   OutputSettings settings_;
-  std::unordered_set<std::string> written_;  // flat names written in this run
+  // The files of an entry and what becomes of the records they hold.
+  std::unique_ptr<EntryLayout> layout_;
   std::unordered_set<std::string> folders_;  // folders known to exist
   // Flat files whose first write of the run left them as they were: the
   // records of earlier runs that finish() drops unless claimed meanwhile.

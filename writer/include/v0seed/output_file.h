@@ -24,6 +24,15 @@ namespace v0seed {
 // the write fails with EFBIG instead and is reported as a write error.
 void prepare_output_files();
 
+// "Can't open NAME for writing": an output of the converter (a channel's
+// file, the run summary) that cannot be created or named. The reason line
+// follows.
+extern const char* const kMsgCannotOpen;
+// The line after a message about a file (an output, the folder that could not
+// be made, an input that cannot be read): its name and the system's reason,
+// such as "No space left on device" or "File too large".
+extern const char* const kMsgReason;
+
 // One output file. Created by the constructor (ok() tells whether it was);
 // discarded by the destructor unless commit() gave it its name. The final
 // name may have a folder part ("out/doc.xml"): the file is then made in that

@@ -8,12 +8,49 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "v0seed/timescale.h"
 
 namespace v0seed {
+
+// Copies of records counted by their bytes: the one way records of two files
+// (or of a file and a run's ledger) are matched. A file may hold two copies
+// of one record, and each copy is matched on its own. The counted bytes are
+// views: whoever adds a record keeps its bytes for as long as this lives.
+class RecordCopies {
+ public:
+  void add(std::string_view record) { ++copies_[record]; }
+  // Takes one copy of record away; false when none is left.
+  bool take(std::string_view record) {
+    const auto at = copies_.find(record);
+    if (at == copies_.end()) return false;
+    if (--at->second == 0) copies_.erase(at);
+    return true;
+  }
+  bool empty() const { return copies_.empty(); }
+  // The copies left of record.
+  int count(std::string_view record) const {
+    const auto at = copies_.find(record);
+    return at == copies_.end() ? 0 : at->second;
+  }
+  // The copies left of every record.
+  std::size_t size() const {
+    std::size_t n = 0;
+    for (const auto& kv : copies_) n += static_cast<std::size_t>(kv.second);
+    return n;
+  }
+
+ private:
+  std::unordered_map<std::string_view, int> copies_;
+};
+
+// The bytes of the record at offset, length bytes long, in a file's bytes.
+std::string_view record_bytes(const std::vector<unsigned char>& file, std::size_t offset,
+                              std::size_t length);
 
 // The channel of the new records, with its codes as the record headers carry
 // them, and the span of the whole new recording: its first sample to its last

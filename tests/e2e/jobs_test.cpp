@@ -811,8 +811,13 @@ TEST(JobsArgument, AnythingButAWholeNumberFrom1To256IsRefused) {
     const RunResult r = run_v0seed(args, options);
     EXPECT_TRUE(r.exited) << how_it_ended(r);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "v0seed: --jobs takes a whole number from 1 to 256, not \"" + c.shown + "\"\n");
+    // Its line, then the usage lines.
+    const std::string refused =
+        "v0seed: --jobs takes a whole number from 1 to 256, not \"" + c.shown + "\"\n";
+    EXPECT_EQ(r.err.substr(0, refused.size()), refused);
+    EXPECT_EQ(r.err.substr(refused.size()).rfind("v0seed: Version ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\n --version prints the version and exits\n"), std::string::npos)
+        << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(files_in(cwd.path()), std::set<std::string>{}) << "neither summary nor output";
   }

@@ -86,10 +86,10 @@ test-sanitize: deps
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The converter alone built with ThreadSanitizer (-DV0SEED_TSAN=ON), run on
-# the fixtures (the generated ones, and the real recordings when CMake finds
-# them), a few dozen copies of them and a synthetic file with --jobs 1, 2, 3
-# and 8: every run must give the --jobs 1 run's files, messages and exit
-# status, and none may make a report (scripts/test-threads.sh).
+# each scenario of tests/e2e/jobs_scenarios.txt (the table jobs_test runs in
+# ctest too) with --jobs 1, 2, 3 and 8: every run must give the --jobs 1
+# run's files, messages and exit status, and none may make a report
+# (scripts/test-threads.sh).
 TSAN_BUILD ?= build-tsan
 
 test-threads:

@@ -3,7 +3,8 @@
 
 Usage: bench/bench_e2e.py [--build DIR] [--v0seed PATH] [--baseline PATH]
                           [--runs N] [--copies N] [--per-file N] [--jobs N]
-                          [--only large|archive|per-file|sds|rerun|jobs] [--check] [--keep]
+                          [--only large|archive|per-file|sds|rerun|jobs|progress]
+                          [--check] [--keep]
 
 Four figures, each against its goal, each with its peer measured in the same
 run (the two commands alternate, N runs each, and the medians are compared):
@@ -35,7 +36,10 @@ run (the two commands alternate, N runs each, and the medians are compared):
             an empty folder, flat layout, goal at most 1.3;
   jobs      the large file and the archive with --jobs 1 (one thread)
             against the default (as many jobs as the processors the process
-            may run on): no goal, what the threads gain.
+            may run on): no goal, what the threads gain;
+  progress  the archive in one process with its standard error on a
+            pseudo-terminal (160 columns, read as a terminal would), with
+            --progress against without: goal at most 1.02.
 
 v0seed runs with its default --jobs (the processors available) unless
 --jobs N is given; the processor model, the number of processors and the
@@ -55,7 +59,12 @@ Python standard library is used.
 """
 
 import argparse
+import fcntl
 import os
+import pty
+import struct
+import termios
+import threading
 import re
 import shutil
 import statistics
@@ -97,6 +106,39 @@ def run_once(argv, cwd, env):
         sys.exit("%s failed with status %d:\n%s" % (" ".join(argv[:3]), proc.returncode,
                                                     err.decode(errors="replace")))
     return elapsed, usage.ru_utime + usage.ru_stime, err
+
+
+def run_on_terminal(argv, cwd, env):
+    """As run_once, with standard error on a pseudo-terminal of 160 columns
+    that a thread reads as a terminal would; returns wall and CPU seconds."""
+    master, slave = pty.openpty()
+    fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 160, 0, 0))
+
+    def drain():
+        while True:
+            try:
+                if not os.read(master, 65536):
+                    break
+            except OSError:  # EIO once no one holds the terminal open
+                break
+    reader = threading.Thread(target=drain)
+    reader.start()
+    devnull = os.open(os.devnull, os.O_WRONLY)
+    try:
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                stdout=devnull, stderr=slave)
+        _, status, usage = os.wait4(proc.pid, 0)
+        elapsed = time.perf_counter() - start
+    finally:
+        os.close(slave)
+        os.close(devnull)
+        reader.join()
+        os.close(master)
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit("%s failed with status %d" % (" ".join(argv[:3]),
+                                              os.waitstatus_to_exitcode(status)))
+    return elapsed, usage.ru_utime + usage.ru_stime, b""
 
 
 # The leap seconds inserted so far (at the end of June or December).
@@ -165,18 +207,18 @@ class Result:
         return self.value <= self.goal
 
 
-def compare(title, commands, runs, outdir, env):
+def compare(title, commands, runs, outdir, env, run=run_once):
     """Runs the commands (label, argv) in turn, runs times each after one
     untimed round; returns {label: (median wall, median CPU, walls)}."""
     for _, argv in commands:  # dynamic loader, output folder, page cache
         empty_folder(outdir)
-        run_once(argv, outdir, env)
+        run(argv, outdir, env)
     walls = {label: [] for label, _ in commands}
     cpus = {label: [] for label, _ in commands}
     for _ in range(runs):
         for label, argv in commands:
             empty_folder(outdir)
-            t, c, _ = run_once(argv, outdir, env)
+            t, c, _ = run(argv, outdir, env)
             walls[label].append(t)
             cpus[label].append(c)
     print("== %s, %d run(s) each, interleaved" % (title, runs))
@@ -269,7 +311,8 @@ def main():
                     help="files converted one process each (default 30)")
     ap.add_argument("--jobs", type=int,
                     help="--jobs N for v0seed (default: its own, the processors available)")
-    ap.add_argument("--only", choices=("large", "archive", "per-file", "sds", "rerun", "jobs"),
+    ap.add_argument("--only", choices=("large", "archive", "per-file", "sds", "rerun", "jobs",
+                                       "progress"),
                     action="append",
                     help="measure only these figures (repeatable; memory comes with large)")
     ap.add_argument("--check", action="store_true", help="exit status 1 when a goal is missed")
@@ -279,7 +322,8 @@ def main():
         sys.exit("at least 11 runs of each command")
     if args.copies < 1 or args.per_file < 1:
         sys.exit("--copies and --per-file must be at least 1")
-    only = set(args.only or ("large", "archive", "per-file", "sds", "rerun", "jobs"))
+    archive_figures = {"archive", "per-file", "sds", "rerun", "jobs", "progress"}
+    only = set(args.only or archive_figures | {"large"})
     model, cores = processor()
     jobs_used = args.jobs if args.jobs else cores
     print("processor: %s, %d core(s) available; v0seed runs with %d job(s)%s" %
@@ -309,7 +353,7 @@ def main():
         recordings = [os.path.join(build, "fixtures", n) for n in GENERATED]
         recordings = [p for p in recordings if os.path.isfile(p)]
         where = "generated recordings in %s" % os.path.join(build, "fixtures")
-    if len(recordings) < 2 and only & {"archive", "per-file", "sds", "rerun", "jobs"}:
+    if len(recordings) < 2 and only & archive_figures:
         sys.exit("no recordings for the archive: %s holds none (build %s with "
                  "-DV0SEED_BUILD_BENCH=ON, or unset V0SEED_REAL_FIXTURES)" % (where, build))
 
@@ -347,7 +391,7 @@ def main():
                                   "%.1f MB (%d KiB, %s)" % (mem, peaks[0][1], how), None,
                                   ["%s %.1f MB" % (n, k / 1024.0) for n, k in peaks[1:]]))
 
-        if only & {"archive", "per-file", "sds", "rerun", "jobs"}:
+        if only & archive_figures:
             folder = os.path.join(work, "archive")
             os.mkdir(folder)
             originals = recordings + [os.path.join(work, "one_per_line.v0c")]
@@ -413,6 +457,20 @@ def main():
                                           "%.2f (%.2f vs %.2f ms)" % (many / one, many * 1e3,
                                                                       one * 1e3), res, []))
 
+            if "progress" in only:
+                exe = converters[0][1]
+                cmds = [("off", [exe] + jobs_args + archive),
+                        ("on", [exe] + jobs_args + ["--progress"] + archive)]
+                res = compare("archive in one process, standard error on a terminal, "
+                              "without and with --progress", cmds, args.runs, outdir, env,
+                              run_on_terminal)
+                ratio = res["on"][0] / res["off"][0]
+                results.append(Result("archive on a terminal, --progress / without", "<= 1.02",
+                                      1.02, ratio,
+                                      "%.3f (%.2f vs %.2f ms)" % (ratio, res["on"][0] * 1e3,
+                                                                  res["off"][0] * 1e3),
+                                      res, []))
+
             if "per-file" in only:
                 listing = os.path.join(work, "per-file.list")
                 with open(listing, "w") as f:
@@ -434,7 +492,7 @@ def main():
 
     print("\n== goals (medians of %d interleaved runs; %s, %d core(s), %d job(s))" %
           (args.runs, model, cores, jobs_used))
-    if only & {"archive", "per-file", "sds", "rerun", "jobs"}:
+    if only & archive_figures:
         print("   archive of the %s" % where)
     for r in results:
         print("   %-42s %-8s %s: %s" % (r.name, r.goal_text, "met" if r.met else "NOT MET",

@@ -57,6 +57,26 @@ size_t utf8_sequence(std::string_view text, size_t i, uint32_t* cp) {
   return n;
 }
 
+// Appends the character at text[i], i >= 0x80, to out as UTF-8: a
+// well-formed sequence as it is (U+FFFE and U+FFFF, which XML does not take,
+// as '?'), any other byte as the Latin-1 character it is; returns the bytes
+// taken.
+size_t append_non_ascii(std::string_view text, size_t i, std::string& out) {
+  uint32_t cp = 0;
+  const size_t n = utf8_sequence(text, i, &cp);
+  if (n == 0) {
+    // Not UTF-8: a Latin-1 byte. Its C1 controls are allowed in XML 1.0.
+    append_utf8(out, static_cast<unsigned char>(text[i]));
+    return 1;
+  }
+  if (cp == 0xFFFE || cp == 0xFFFF) {
+    out += '?';
+  } else {
+    out.append(text.data() + i, n);
+  }
+  return n;
+}
+
 }  // namespace
 
 std::string xml_escape(std::string_view text) {
@@ -97,20 +117,7 @@ std::string xml_escape(std::string_view text) {
       ++i;
       continue;
     }
-    uint32_t cp = 0;
-    const size_t n = utf8_sequence(text, i, &cp);
-    if (n == 0) {
-      // Not UTF-8: a Latin-1 byte. Its C1 controls are allowed in XML 1.0.
-      append_utf8(out, c);
-      ++i;
-    } else {
-      if (cp == 0xFFFE || cp == 0xFFFF) {
-        out += '?';
-      } else {
-        out.append(text.data() + i, n);
-      }
-      i += n;
-    }
+    i += append_non_ascii(text, i, out);
   }
   return out;
 }
@@ -177,9 +184,16 @@ bool time_before(const INT_TIME& a, const INT_TIME& b) {
 }
 
 std::string table_field(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c == '|' || c == '\n' || c == '\r') c = ' ';
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      i += append_non_ascii(text, i, out);
+      continue;
+    }
+    out += c == '|' || c == '\n' || c == '\r' ? ' ' : c;
+    ++i;
   }
   return out;
 }

@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
   // without a value get the scanner's own diagnostic (named by argv[0]),
   // then the usage, status 0. A long option that is unknown, lacks its value
   // or has one it does not take gets the scanner's diagnostic too (named by
-  // the program's name), then the usage, status 1: nothing is converted.
+  // the program's name), then the usage, status 1: nothing is converted. So
+  // does a value --layout or --jobs does not take, after its own line.
   char* filelist_filename = nullptr;
   v0seed::OutputSettings settings;
   const char* summary_name = nullptr;
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
         settings.layout = v0seed::Layout::sds;
       } else {
         v0seed::message(kMsgBadLayout, progname, optarg);
+        usage();
         return 1;
       }
     } else if (c == kSummary) {
@@ -143,6 +145,7 @@ int main(int argc, char** argv) {
     } else if (c == kJobs) {
       if (!v0seed::parse_jobs(optarg, &jobs)) {
         v0seed::message(kMsgBadJobs, progname, v0seed::kMaxJobs, optarg);
+        usage();
         return 1;
       }
     } else if (c == kKeepGoing) {

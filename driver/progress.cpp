@@ -146,8 +146,14 @@ void Progress::say(const char* text, void* context) {
 
 void Progress::file_begins(const char* name) {
   // The files come in the list's order: the size counted for the totals is
-  // this file's, unless the count has not come so far.
+  // this file's. A count that has not come so far goes on to it now, so
+  // that no file is looked up twice (on a slow file system each look-up
+  // costs the run).
   const std::uint64_t n = counts_.files;
+  if (totals_ == Totals::counting && n >= sizes_.size()) {
+    totals_ = count_totals(std::chrono::steady_clock::duration::zero(), n + 1);
+    counts_.totals_known = totals_ == Totals::known;
+  }
   current_size_ = n < sizes_.size() ? sizes_[n] : regular_size(name);
 }
 
@@ -174,11 +180,15 @@ void Progress::tick() {
   if (now - drawn_at_ >= kRedraw) draw(now);
 }
 
-Progress::Totals Progress::count_totals(std::chrono::steady_clock::duration budget) {
+Progress::Totals Progress::count_totals(std::chrono::steady_clock::duration budget,
+                                        std::size_t needed) {
   const auto until = std::chrono::steady_clock::now() + budget;
+  const auto go_on = [&] {
+    return sizes_.size() < needed || std::chrono::steady_clock::now() < until;
+  };
   if (inputs_.list_file == nullptr) {
     while (count_next_ < inputs_.names.size()) {
-      if (std::chrono::steady_clock::now() >= until) return Totals::counting;
+      if (!go_on()) return Totals::counting;
       sizes_.push_back(regular_size(inputs_.names[count_next_++].c_str()));
       counts_.bytes_total += sizes_.back();
       ++counts_.files_total;
@@ -196,7 +206,7 @@ Progress::Totals Progress::count_totals(std::chrono::steady_clock::duration budg
   char* buf = nullptr;
   std::size_t cap = 0;
   Totals totals = Totals::counting;
-  while (std::chrono::steady_clock::now() < until) {
+  while (go_on()) {
     const ssize_t len = ::getline(&buf, &cap, count_list_.get());
     if (len < 0) {
       totals = std::ferror(count_list_.get()) ? Totals::unknown : Totals::known;

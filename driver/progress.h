@@ -70,8 +70,9 @@ class Progress {
   // Counting the totals: still going, done, or not to be had (a list file
   // that is not a regular file).
   enum class Totals { counting, known, unknown };
-  // Counts the totals for at most budget, on from where it stopped.
-  Totals count_totals(std::chrono::steady_clock::duration budget);
+  // Counts the totals for at most budget, on from where it stopped, and in
+  // any case until the sizes of the first needed inputs are known.
+  Totals count_totals(std::chrono::steady_clock::duration budget, std::size_t needed = 0);
 
   std::string program_;
   ProgressInputs inputs_;

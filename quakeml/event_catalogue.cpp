@@ -225,11 +225,11 @@ void EventCatalogue::add(const EventReport& report, const char* file_name) {
   auto [it, inserted] = reports_.try_emplace(report);
   Seen& seen = it->second;
   if (inserted || file < seen.first_file) seen.first_file = file;
-  // The entries of a file (the channels of one recording) come one after
-  // another: a file counts once, however many channels it holds.
-  if (!inserted && seen.last_file == file) return;
-  seen.last_file = file;
-  ++seen.recordings;
+  // A file counts once, however many channels it holds and however often
+  // the list names it: a count by runs of one file would let the order of
+  // the inputs change which origin is preferred.
+  if (!seen.files.insert(file).second) return;
+  seen.recordings = static_cast<int>(seen.files.size());
   if (!report.has_origin()) {
     v0seed::message(kMsgNoOrigin, file.c_str(),
                     catalogue_label(report.catalogue, report.event_id).c_str(),

@@ -4,30 +4,19 @@
 #
 # Builds the converter and the generated fixtures into BUILD_DIR with
 # ThreadSanitizer (-DV0SEED_TSAN=ON -DV0SEED_BUILD_FIXTURES=ON,
-# RelWithDebInfo; JOBS compile jobs, default 2), then converts sets of inputs
-# with --jobs 1, 2, 3 and 8, each run in a folder of its own: the generated
-# recordings of real size and shape, the real recordings when CMake found
-# them (BUILD_DIR/fixture_paths.sh; left out with a note otherwise, a failure
-# under V0SEED_REQUIRE_REAL=1), the examples, every tests/fixtures/*.v0 and
-# the generated structure_relative_orientation.v0 (in order; the rejected
-# ones amid the good ones; each failing one, which ends the run, amid the
-# others), a few dozen copies of the small fixtures and the generated
-# recordings under names of their own (flat, several times over; from a -F
-# list; with a failing fixture amid them; into an SDS tree with --summary),
-# the copies as members of zip archives and the recordings as gzip files,
-# a synthetic file whose entries are each larger than what the
-# readers may hold ahead (whole, its first entry cut near its end, and with
-# that entry of another stage), and a run that ends at a channel it cannot write
-# while many files wait behind it; and, with --keep-going, every fixture, the
-# failing ones and inputs that cannot be read amid the copies (into an SDS
-# tree with --summary), and that run past the channel it cannot write. Each
-# run with several jobs must give the --jobs 1 run's exit status, messages,
-# output names and bytes (a summary's lines without their run member, which
-# names the run); no run may
-# make a ThreadSanitizer report (exit status 66, or the report on standard
-# error). Every run begins with the synthetic file: the reader threads start
-# once the inputs come to 2 MiB, and with it first every file of a set goes
-# through them. Exit status 0 when every run agrees and none reported.
+# RelWithDebInfo; JOBS compile jobs, default 2), then converts each scenario
+# of tests/e2e/jobs_scenarios.txt (the table jobs_test runs too: its head
+# says what the words of a scenario stand for) with --jobs 1, 2, 3 and 8,
+# each run in a folder of its own. The real recordings are those CMake found
+# (BUILD_DIR/fixture_paths.sh); without them their scenarios are left out
+# with a note, a failure under V0SEED_REQUIRE_REAL=1. Each run with several
+# jobs must give the --jobs 1 run's exit status, messages, output names and
+# bytes (a summary's lines without their run member, which names the run);
+# no run may make a ThreadSanitizer report (exit status 66, or the report on
+# standard error). Every run begins with the synthetic file: the reader
+# threads start once the inputs come to 2 MiB, and with it first every file
+# of a set goes through them. Exit status 0 when every run agrees and none
+# reported.
 set -eu
 
 [ "$#" -ge 1 ] || {
@@ -39,9 +28,6 @@ mkdir -p "$1"
 build=$(cd "$1" && pwd)
 build_jobs=${2:-2}
 run_jobs="2 3 8"
-# The many-small-files set is converted this many times over: a race shows
-# up on some runs only.
-repeats=3
 
 fail() {
   echo "test-threads: $*" >&2
@@ -129,53 +115,17 @@ if [ ! -s "$work/good" ] || [ ! -s "$work/rejected" ]; then
   fail "the fixtures are not both good and rejected ones"
 fi
 cat "$work/good" "$work/rejected" >"$work/passing"
-half=$(($(wc -l <"$work/good") / 2))
 
-# A set of inputs is a folder under WORK/sets: inputs (one path a line),
-# options (one argument a line), status (the exit status every run must
-# have: 1 for a set with a failing input, else 0) and, when present, by_list
-# (the inputs go in as a -F list file), blocked (output names made folders
-# before the run, one a line) and jobs_from (V0SEED_JOBS_FROM for the runs).
-new_set() {
-  mkdir "$work/sets/$1"
-  : >"$work/sets/$1/options"
-  echo "${2:-0}" >"$work/sets/$1/status"
-}
-mkdir "$work/sets"
-
-new_set recordings
-printf '%s\n' "$rec1" "$rec2" >"$work/sets/recordings/inputs"
-
-if [ -s "$work/real" ]; then
-  new_set real
-  cp "$work/real" "$work/sets/real/inputs"
-fi
-
-new_set examples
-cp "$work/examples" "$work/sets/examples/inputs"
-
-if [ -s "$work/failing" ]; then
-  new_set fixtures 1
-else
-  new_set fixtures
-fi
-cp "$work/fixtures" "$work/sets/fixtures/inputs"
-
-# The rejected fixtures, a name that is missing and a folder, between two
-# halves of the good ones.
-new_set rejected_amid_good
-{
-  echo "$rec2"
-  head -n "$half" "$work/good"
-  cat "$work/rejected"
-  echo "$work/missing.v0"
-  echo "$root/tests/fixtures"
-  tail -n +"$((half + 1))" "$work/good"
-  echo "$rec1"
-} >"$work/sets/rejected_amid_good/inputs"
-
+# The groups of inputs the table's @NAME words stand for, WORK/group.NAME,
+# one path a line.
+cp "$work/real" "$work/group.real"
+cp "$work/examples" "$work/group.examples"
+cp "$work/fixtures" "$work/group.fixtures"
+for g in good rejected failing passing; do cp "$work/$g" "$work/group.$g"; done
+for d in "$V0SEED_GENERATED_FIXTURES" "$root/examples" "$root/tests/fixtures"; do
+  find "$d" -maxdepth 1 -type f -name '*.v0' | LC_ALL=C sort
+done >"$work/group.every"
 # Rejected and good fixtures in turn, a generated recording now and then.
-new_set rejected_in_turn
 awk -v rec1="$rec1" -v rec2="$rec2" '
   FILENAME == ARGV[1] { good[ng++] = $0; next }
   { bad[nb++] = $0 }
@@ -186,24 +136,7 @@ awk -v rec1="$rec1" -v rec2="$rec2" '
       if (i % 4 == 1) print (i % 8 == 1 ? rec1 : rec2)
       if (i < ng) print good[i]
     }
-  }' "$work/good" "$work/rejected" >"$work/sets/rejected_in_turn/inputs"
-
-# Each failing fixture between two halves of the passing ones: the run ends
-# there while the readers have walked ahead.
-n=0
-while IFS= read -r f; do
-  n=$((n + 1))
-  set_name=failing_$n
-  new_set "$set_name" 1
-  passing_half=$(($(wc -l <"$work/passing") / 2))
-  {
-    echo "$rec1"
-    head -n "$passing_half" "$work/passing"
-    echo "$f"
-    tail -n +"$((passing_half + 1))" "$work/passing"
-    echo "$rec2"
-  } >"$work/sets/$set_name/inputs"
-done <"$work/failing"
+  }' "$work/good" "$work/rejected" >"$work/group.rejected_in_turn"
 
 # Copies under names of their own: three of each passing fixture and of the
 # examples, nine of each generated recording. The copies of the first two rounds
@@ -244,59 +177,7 @@ awk '{ line[NR] = $0 }
   "$work/copies.list" >"$work/many"
 [ "$(wc -l <"$work/many")" -eq "$copy" ] || fail "the copies are not listed once each"
 
-i=1
-while [ "$i" -le "$repeats" ]; do
-  new_set "many_small_$i"
-  cp "$work/many" "$work/sets/many_small_$i/inputs"
-  i=$((i + 1))
-done
-
-# The copies as members of two zip archives (deflated and stored, with a
-# folder and a member that is not V0 text among them) and the generated
-# recordings as gzip files: an archive's members are read in turn by one
-# reader, several archives at once.
-mkdir "$work/archives"
-python3 - "$work/many" "$work/archives" "$rec1" "$rec2" <<'PY'
-import gzip, sys, zipfile
-names = open(sys.argv[1]).read().split()
-out = sys.argv[2]
-half = len(names) // 2
-for i, (part, method) in enumerate([(names[:half], zipfile.ZIP_DEFLATED),
-                                     (names[half:], zipfile.ZIP_STORED)], 1):
-    with zipfile.ZipFile(f"{out}/copies{i}.zip", "w", method) as z:
-        z.writestr("docs/", b"")
-        z.writestr("docs/readme.txt", b"strong-motion records\n")
-        for n in part:
-            z.write(n, "event/" + n.rsplit("/", 1)[-1])
-for i, rec in enumerate(sys.argv[3:5], 1):
-    with open(rec, "rb") as f, gzip.open(f"{out}/rec{i}.v0.gz", "wb") as g:
-        g.write(f.read())
-PY
-new_set archives
-printf '%s\n' "$work/archives/copies1.zip" "$work/archives/rec1.v0.gz" \
-  "$work/archives/copies2.zip" "$work/archives/rec2.v0.gz" >"$work/sets/archives/inputs"
-
-new_set many_small_from_list
-cp "$work/many" "$work/sets/many_small_from_list/inputs"
-: >"$work/sets/many_small_from_list/by_list"
-
-# The first failing fixture amid the copies: readers are busy with many
-# files ahead when the run ends.
-if [ -s "$work/failing" ]; then
-  new_set many_small_failing 1
-  many_half=$(($(wc -l <"$work/many") / 2))
-  {
-    head -n "$many_half" "$work/many"
-    head -n 1 "$work/failing"
-    tail -n +"$((many_half + 1))" "$work/many"
-  } >"$work/sets/many_small_failing/inputs"
-fi
-
-# Day files of an SDS tree, each merged from several recordings, and the
-# summary beside the tree.
-new_set sds_summary
-cat "$work/many" "$work/passing" >"$work/sets/sds_summary/inputs"
-printf '%s\n' --output-dir tree --layout sds --summary summary.jsonl >"$work/sets/sds_summary/options"
+cp "$work/many" "$work/group.copies"
 
 # A synthetic recording as the benchmarks' (tests/support/large_v0.cpp), with
 # fewer samples: three entries of 90,000 samples each, more than the readers
@@ -366,97 +247,132 @@ awk -v samples=90000 'BEGIN {
   }
 }' >"$work/large.v0"
 
-new_set large
-echo "$work/large.v0" >"$work/sets/large/inputs"
 
-# Long entries left before they are whole, while the writing thread waits
-# for them: the synthetic file's first entry cut near its end (malformed,
-# though the file seemed long enough for all its samples), and that entry
-# of another stage (passed over once its samples are read). Each file comes
-# first, with the threads from the first byte on, so that the writing thread
-# has nothing else to do meanwhile.
+# The synthetic file's first entry cut near its end, and that entry of
+# another stage.
 entry_lines=$(awk '/^End-of-data/ { print NR; exit }' "$work/large.v0")
 head -n $((entry_lines - 40)) "$work/large.v0" >"$work/large_cut.v0"
 awk 'NR == 15 { sub(/^       0/, "       1") } { print }' \
   "$work/large.v0" >"$work/large_other_stage.v0"
 cmp -s "$work/large.v0" "$work/large_other_stage.v0" && fail "no stage changed in large_other_stage.v0"
-new_set large_cut_first
-printf '%s\n' "$work/large_cut.v0" "$rec1" >"$work/sets/large_cut_first/inputs"
-echo 0 >"$work/sets/large_cut_first/jobs_from"
-new_set large_other_stage_first
-printf '%s\n' "$work/large_other_stage.v0" "$rec1" >"$work/sets/large_other_stage_first/inputs"
-echo 0 >"$work/sets/large_other_stage_first/jobs_from"
 
-new_set large_amid_others
-{
-  echo "$rec1"
-  echo "$work/large.v0"
-  head -n 8 "$work/many"
-  echo "$work/large.v0"
-  echo "$rec2"
-} >"$work/sets/large_amid_others/inputs"
+: >"$work/empty.v0"
 
-# The copies with the threads starting later than the synthetic file: the
-# names are taken from the list ahead while their files come to less than
-# V0SEED_JOBS_FROM bytes. Just past the synthetic file, the readers start
-# with two names taken already; past it and the first 20 copies, a first
-# batch of names is converted on the run's own thread and the readers start
-# with names of the second.
-large_bytes=$(wc -c <"$work/large.v0")
-first_copies=$(head -n 20 "$work/many" | while IFS= read -r f; do wc -c <"$f"; done |
-  awk '{ s += $1 } END { print s + 0 }')
-new_set taken_ahead
-cp "$work/many" "$work/sets/taken_ahead/inputs"
-echo "$((large_bytes + 1))" >"$work/sets/taken_ahead/jobs_from"
-new_set taken_ahead_later
-cp "$work/many" "$work/sets/taken_ahead_later/inputs"
-echo "$((large_bytes + first_copies))" >"$work/sets/taken_ahead_later/jobs_from"
+# The lines of FILE from A to B (each a count, /K for the file's lines
+# divided by K, or empty for its start or end).
+slice() {
+  awk -v a="$2" -v b="$3" '
+    function bound(s, d) {
+      if (s == "") return d
+      if (substr(s, 1, 1) == "/") return int(n / substr(s, 2))
+      return s + 0
+    }
+    FNR == NR { n++; next }
+    FNR == 1 { lo = bound(a, 0); hi = bound(b, n) }
+    FNR > lo && FNR <= hi' "$1" "$1"
+}
 
-# A run that ends at a channel it cannot write (a folder has the name of
-# the second file of the first generated recording), with many files listed
-# behind it for the readers to walk meanwhile.
-mkdir "$work/probe"
-(cd "$work/probe" && "$v0seed" --jobs 1 "$rec1") \
-  </dev/null 2>/dev/null || fail "the first generated recording does not convert"
-blocked=$(cd "$work/probe" && find . -type f | LC_ALL=C sort | sed -n 's|^\./||; 2p')
-rm -rf "$work/probe"
-[ -n "$blocked" ] || fail "the first generated recording gave fewer than two files"
-new_set unwritable
-{
-  head -n 6 "$work/many"
-  echo "$rec1"
-  cat "$work/many"
-} >"$work/sets/unwritable/inputs"
-echo "$blocked" >"$work/sets/unwritable/blocked"
-echo 1 >"$work/sets/unwritable/status"
-new_set keep_going_unwritable 2
-cp "$work/sets/unwritable/inputs" "$work/sets/keep_going_unwritable/inputs"
-echo "$blocked" >"$work/sets/keep_going_unwritable/blocked"
-echo --keep-going >"$work/sets/keep_going_unwritable/options"
+# The inputs a WORD of the table stands for, one a line (see the table's
+# head); EACH is the input @each_failing stands for.
+expand_word() {
+  case $1 in
+    generated:*) echo "$V0SEED_GENERATED_FIXTURES/${1#generated:}" ;;
+    fixture:*) echo "$root/tests/fixtures/${1#fixture:}" ;;
+    example:*) echo "$root/examples/${1#example:}" ;;
+    missing) echo "$work/missing.v0" ;;
+    folder) echo "$root/tests/fixtures" ;;
+    empty) echo "$work/empty.v0" ;;
+    large | large_cut | large_other_stage) echo "$work/$1.v0" ;;
+    @each_failing) echo "$ew_each" ;;
+    @*) ew_group=${1#@}
+      ew_range=
+      case $ew_group in *\[*:*\]) ew_range=${ew_group#*\[} ew_group=${ew_group%%\[*} ;; esac
+      [ -f "$work/group.$ew_group" ] || fail "$scenarios: $sc_name: no group $1"
+      if [ -n "$ew_range" ]; then
+        ew_range=${ew_range%\]}
+        slice "$work/group.$ew_group" "${ew_range%%:*}" "${ew_range#*:}" >"$work/slice"
+      else
+        cp "$work/group.$ew_group" "$work/slice"
+      fi
+      [ -s "$work/slice" ] || fail "$scenarios: $sc_name: $1 stands for no input"
+      cat "$work/slice" ;;
+    *) fail "$scenarios: $sc_name: $1 is neither an input nor an option" ;;
+  esac
+}
 
-# --keep-going: every fixture, the failing ones included, in one run; the
-# failing fixtures, a name that is missing, a folder and an empty file amid
-# the copies, into an SDS tree with a summary; and the run that cannot write
-# a channel, going on past it. Each ends with status 2.
-if [ -s "$work/failing" ]; then
-  new_set keep_going_fixtures 2
-  cp "$work/fixtures" "$work/sets/keep_going_fixtures/inputs"
-  echo --keep-going >"$work/sets/keep_going_fixtures/options"
+# A set of inputs is a folder under WORK/sets: inputs (one path a line),
+# options (one argument a line), status (the exit status every run must
+# have) and, when present, by_list (the inputs go in as a -F list file),
+# blocked (output names made folders before the run, one a line), jobs_from
+# (V0SEED_JOBS_FROM for the runs, as the table gives it), stops (the input
+# the runs stop at) and writes (files the runs leave, one a line).
+# make_set SET STATUS EACH WORD...: the set of one scenario of the table.
+make_set() {
+  ms_dir=$work/sets/$1
+  mkdir "$ms_dir"
+  echo "$2" >"$ms_dir/status"
+  ew_each=$3
+  shift 3
+  : >"$ms_dir/options"
+  : >"$ms_dir/inputs"
+  for ms_word in "$@"; do
+    case $ms_word in
+      --*) echo "$ms_word" >>"$ms_dir/options" ;;
+      summary) printf '%s\n' --summary summary.jsonl >>"$ms_dir/options" ;;
+      list) : >"$ms_dir/by_list" ;;
+      jobs_from=*) echo "${ms_word#jobs_from=}" >"$ms_dir/jobs_from" ;;
+      blocked=*) echo "${ms_word#blocked=}" >>"$ms_dir/blocked" ;;
+      stops=*)
+        expand_word "${ms_word#stops=}" >"$ms_dir/stops"
+        [ "$(wc -l <"$ms_dir/stops")" -eq 1 ] || fail "$scenarios: $1: $ms_word is not one input"
+        ;;
+      writes=*) echo "${ms_word#writes=}" >>"$ms_dir/writes" ;;
+      repeat=*) ;;
+      *) expand_word "$ms_word" >>"$ms_dir/inputs" ;;
+    esac
+  done
+}
 
-  new_set keep_going_amid_copies 2
-  : >"$work/empty.v0"
-  many_third=$(($(wc -l <"$work/many") / 3))
-  {
-    head -n "$many_third" "$work/many"
-    cat "$work/failing"
-    echo "$work/missing.v0"
-    echo "$root/tests/fixtures"
-    echo "$work/empty.v0"
-    tail -n +"$((many_third + 1))" "$work/many"
-  } >"$work/sets/keep_going_amid_copies/inputs"
-  printf '%s\n' --keep-going --output-dir tree --layout sds --summary summary.jsonl \
-    >"$work/sets/keep_going_amid_copies/options"
-fi
+# Every scenario of the table: once, once for each failing fixture
+# (@each_failing) or repeat=K times, as sets NAME, NAME_1, NAME_2, ...
+scenarios=$root/tests/e2e/jobs_scenarios.txt
+[ -f "$scenarios" ] || fail "no scenario table at $scenarios"
+mkdir "$work/sets"
+set -f
+while read -r sc_name sc_status sc_words; do
+  case $sc_name in '' | '#'*) continue ;; esac
+  # shellcheck disable=SC2086
+  set -- $sc_words
+  sc_repeat=1
+  sc_each=no
+  sc_real=no
+  for sc_word in "$@"; do
+    case $sc_word in
+      repeat=*) sc_repeat=${sc_word#repeat=} ;;
+      @each_failing) sc_each=yes ;;
+      @real | @real\[*) sc_real=yes ;;
+    esac
+  done
+  if [ "$sc_real" = yes ] && [ ! -s "$work/real" ]; then
+    echo "test-threads: $sc_name: no real recording, left out"
+  elif [ "$sc_each" = yes ]; then
+    [ -s "$work/failing" ] || fail "$scenarios: $sc_name: no failing fixture"
+    sc_n=0
+    while IFS= read -r sc_failing; do
+      sc_n=$((sc_n + 1))
+      make_set "${sc_name}_$sc_n" "$sc_status" "$sc_failing" "$@"
+    done <"$work/failing"
+  elif [ "$sc_repeat" -gt 1 ]; then
+    sc_n=1
+    while [ "$sc_n" -le "$sc_repeat" ]; do
+      make_set "${sc_name}_$sc_n" "$sc_status" "" "$@"
+      sc_n=$((sc_n + 1))
+    done
+  else
+    make_set "$sc_name" "$sc_status" "" "$@"
+  fi
+done <"$scenarios"
+set +f
 
 # One run of a set (WORK/sets/SET) with --jobs N, in DIR/out; the exit
 # status and standard error beside that folder.
@@ -477,6 +393,17 @@ run_set() {
   fi
   rs_from=
   [ ! -f "$rs_set/jobs_from" ] || rs_from=$(cat "$rs_set/jobs_from")
+  case $rs_from in
+    first*)
+      # The bytes of the run's first K inputs, plus M: firstK[+M].
+      rs_spec=${rs_from#first}
+      rs_more=0
+      case $rs_spec in *+*) rs_more=${rs_spec#*+} ;; esac
+      rs_from=$(head -n "${rs_spec%%+*}" "$rs_dir/inputs" | while IFS= read -r rs_f; do
+        if [ -f "$rs_f" ]; then wc -c <"$rs_f"; fi
+      done | awk -v more="$rs_more" '{ s += $1 } END { print s + more }')
+      ;;
+  esac
   rs_status=0
   (cd "$rs_dir/out" && env ${rs_from:+V0SEED_JOBS_FROM=$rs_from} "$v0seed" "$@") \
     </dev/null 2>"$rs_dir/stderr" || rs_status=$?
@@ -538,6 +465,30 @@ same_run() {
   return "$sr_bad"
 }
 
+# Whether the --jobs 1 run of a set in DIR ends as the table says: at the
+# input it stops at, leaving the files it writes, and after --keep-going
+# (status 2) with the count of what failed and without quitting.
+ends_as_it_should() {
+  ea_ok=0
+  if [ -f "$1/stops" ]; then
+    ea_last=$(tail -n 1 "$2/stderr")
+    [ "$ea_last" = "error handling $(cat "$1/stops"); quitting" ] ||
+      { echo "test-threads: $(basename "$1"): does not stop at $(cat "$1/stops")" >&2; ea_ok=1; }
+  fi
+  if [ -f "$1/writes" ]; then
+    while IFS= read -r ea_name; do
+      [ -f "$2/out/$ea_name" ] || { echo "test-threads: $(basename "$1"): no $ea_name" >&2; ea_ok=1; }
+    done <"$1/writes"
+  fi
+  if [ "$(cat "$1/status")" -eq 2 ]; then
+    if grep -q '; quitting' "$2/stderr" || ! tail -n 1 "$2/stderr" | grep -q '^v0seed: '; then
+      echo "test-threads: $(basename "$1"): status 2 without the count of what failed, or quitting" >&2
+      ea_ok=1
+    fi
+  fi
+  return "$ea_ok"
+}
+
 agree=yes
 runs=0
 start=$(date +%s)
@@ -550,6 +501,11 @@ for set_dir in "$work"/sets/*; do
   if [ "$(cat "$want/status")" != "$(cat "$set_dir/status")" ]; then
     echo "test-threads: $set_name: --jobs 1 ended with status $(cat "$want/status")," \
       "not $(cat "$set_dir/status"):" >&2
+    cat "$want/stderr" >&2
+    agree=no
+    continue
+  fi
+  if ! ends_as_it_should "$set_dir" "$want"; then
     cat "$want/stderr" >&2
     agree=no
     continue

@@ -8,6 +8,15 @@
 // with a failing file in the middle, the large synthetic file, -F lists
 // naming files that cannot be read, and many small files at once.
 //
+// The scenarios a line of inputs and options can say are rows of
+// jobs_scenarios.txt beside this file, which scripts/test-threads.sh runs
+// under ThreadSanitizer too (JobsScenarios below); a scenario goes there,
+// once. The tests written out here need what a row cannot say: each input
+// alone, the outputs of each input alone checked in a list, files of an
+// earlier run, synthetic files of other shapes or cut at chosen bytes,
+// exact messages, an address-space limit, many thresholds, the refused
+// --jobs arguments.
+//
 // The run on one thread is the reference here, not the run under test: under
 // V0SEED_E2E_WRAPPER (valgrind) only the runs on several threads go through
 // the wrapper, and fewer of them.
@@ -16,9 +25,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -282,20 +294,6 @@ TEST(JobsInputs, EachRealRecordingAloneGivesWhatOneThreadGives) {
   }
 }
 
-TEST(JobsInputs, AllInOneListStopAtTheFirstFailingFixtureAsOnOneThread) {
-  const std::vector<std::string> inputs = every_input();
-  ASSERT_FALSE(inputs.empty());
-  const Outcome one = same_as_one_thread(inputs, list_jobs());
-  // The third fixture in the list's order packs its first entry and fails on
-  // the second; many good files follow it.
-  const std::string stop = fixture("duplicate_channel_second_overflows.v0");
-  ASSERT_NE(std::find(inputs.begin(), inputs.end(), stop), inputs.end());
-  EXPECT_EQ(one.run.status, 1);
-  EXPECT_TRUE(ends_with(one.run.err, quitting(stop))) << one.run.err;
-  EXPECT_EQ(one.tree.count(v0seed_test::several_entries(false).flat_name(0)), 1u)
-      << "the recordings before it are written";
-}
-
 // The inputs a run of their own converts to the end, in the order of
 // every_input(), and those that stop a run.
 struct Split {
@@ -363,48 +361,6 @@ TEST(JobsInputs, FailingInputInTheMiddleOfAListStopsTheRunThere) {
     }
   }
 }
-
-// The recordings of real size and shape (generated, and the real ones when
-// at hand).
-class JobsRecordings : public ::testing::TestWithParam<bool> {};
-
-TEST_P(JobsRecordings, IntoAnSdsTree) {
-  const std::vector<v0seed_test::Recording> both = v0seed_test::recordings(GetParam());
-  for (const v0seed_test::Recording& r : both) V0SEED_NEED_RECORDING(r);
-  const std::string ncc = require_fixture(both[0].path());
-  const std::string np = require_fixture(both[1].path());
-  const std::vector<std::string> sds = {"--layout", "sds", "--output-dir", "out"};
-  struct Case {
-    std::string name;
-    std::vector<std::string> inputs;
-    int status;
-  } cases[] = {
-      {"both_recordings", {ncc, np}, 0},
-      // The second time, each day file holds the recording already: merged,
-      // and left as it is.
-      {"a_recording_twice", {ncc, np, ncc}, 0},
-      // A station code that names no folder of the tree: that channel is
-      // passed over and the run goes on.
-      {"a_refused_station_code_between_them", {ncc, fixture("station_code_with_slash.v0"), np}, 0},
-      // A channel that cannot be packed ends the run.
-      {"a_failing_fixture_between_them",
-       {ncc, fixture("duplicate_channel_second_overflows.v0"), np},
-       1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> args = sds;
-    args.insert(args.end(), c.inputs.begin(), c.inputs.end());
-    const Outcome one = same_as_one_thread(args, list_jobs());
-    EXPECT_EQ(one.run.status, c.status) << one.run.err;
-    EXPECT_EQ(one.tree.count("out/" + both[0].sds_name(2)), 1u);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(OfRealSizeAndShape, JobsRecordings, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "real" : "generated");
-                         });
 
 // A folder that holds an earlier run's files: those that already hold the
 // recording are left as they are, and the records no entry of this run
@@ -855,8 +811,13 @@ TEST(JobsArgument, AnythingButAWholeNumberFrom1To256IsRefused) {
     const RunResult r = run_v0seed(args, options);
     EXPECT_TRUE(r.exited) << how_it_ended(r);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "v0seed: --jobs takes a whole number from 1 to 256, not \"" + c.shown + "\"\n");
+    // Its line, then the usage lines.
+    const std::string refused =
+        "v0seed: --jobs takes a whole number from 1 to 256, not \"" + c.shown + "\"\n";
+    EXPECT_EQ(r.err.substr(0, refused.size()), refused);
+    EXPECT_EQ(r.err.substr(refused.size()).rfind("v0seed: Version ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\n --version prints the version and exits\n"), std::string::npos)
+        << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(files_in(cwd.path()), std::set<std::string>{}) << "neither summary nor output";
   }
@@ -872,44 +833,324 @@ TEST(JobsArgument, OneAndTwoHundredFiftySixAreTaken) {
 }
 
 // ---------------------------------------------------------------------------
-// Many small files, whose entries the readers hand over faster than the
-// writing thread writes them, with two recordings among them; run again and
-// again, so that a fault that shows only at some moments has its chances.
+// The scenarios of tests/e2e/jobs_scenarios.txt, which the ThreadSanitizer
+// run (scripts/test-threads.sh) converts too: sets of inputs and options,
+// each converted with --jobs 1 and then with several threads. The table's
+// head says what its words stand for.
 
-TEST(JobsManyFiles, SixtySmallFilesGiveWhatOneThreadGivesEveryTime) {
-  // Small fixtures that end well, with a message of every kind between them:
-  // dataless, another stage, malformed, no sensor serial number, merged.
-  const std::vector<std::string> small = {
-      fixture("small_two_channels.v0"),
-      fixture("dataless_then_valid.v0"),
-      fixture("other_stage_then_valid.v0"),
-      fixture("second_entry_malformed.v0"),
-      v0seed_test::generated_fixture("structure_relative_orientation.v0"),
-      fixture("duplicate_channel.v0"),
-      fixture("six_digit_station_number.v0"),
-      fixture("wide_samples_keep_low_32_bits.v0"),
-      fixture("start_year_below_1000.v0"),
-      fixture("second_record_after_leap_second.v0")};
-  TempDir inputs;
-  std::vector<std::string> list;
-  for (int i = 0; i < 60; ++i) {
-    if (i == 20) list.push_back(require_fixture(v0seed_test::several_entries(false).path()));
-    if (i == 40) list.push_back(require_fixture(v0seed_test::full_width_negatives(false).path()));
-    const std::string& from = small[static_cast<std::size_t>(i) % small.size()];
-    const fs::path copy =
-        inputs.path() / ("copy-" + std::to_string(i) + "-" + fs::path(from).filename().string());
-    write_file(copy, v0seed_test::read_fixture(from));
-    list.push_back(copy.string());
+struct Scenario {
+  std::string name;
+  int status = -1;  // -1: the table could not be read
+  std::vector<std::string> words;
+};
+
+// A scenario by its name, in test names and messages.
+void PrintTo(const Scenario& s, std::ostream* out) {
+  *out << s.name;
+}
+
+std::vector<Scenario> read_scenarios() {
+  std::ifstream in(V0SEED_JOBS_SCENARIOS);
+  if (!in) return {Scenario{"table_not_found", -1, {}}};
+  std::vector<Scenario> rows;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    Scenario s;
+    if (!(words >> s.name) || s.name[0] == '#') continue;
+    if (!(words >> s.status)) s.status = -1;
+    for (std::string w; words >> w;) s.words.push_back(w);
+    rows.push_back(s);
   }
-  const Outcome one = convert("1", list);
-  ASSERT_EQ(one.run.status, 0) << one.run.err;
-  const int rounds = wrapped() ? 1 : 5;
-  for (int round = 1; round <= rounds; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round) + ", --jobs 2");
-    expect_same(one, convert("2", list));
-    if (::testing::Test::HasFailure()) break;
+  return rows;
+}
+
+const std::string kRec1 = "three_entries_scnl_in_second_comment.v0";
+const std::string kRec2 = "full_width_negative_samples.v0";
+
+// The copy of a V0 file whose SCNL tags name a station of their own, of the
+// same length: letter, then the last digits of n.
+std::string with_station_of_its_own(const std::string& text, int letter, int n) {
+  static const std::regex scnl("<SCNL>[A-Z0-9][A-Z0-9]*\\.");
+  std::string out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, scnl)) {
+      const std::size_t width = static_cast<std::size_t>(m.length(0)) - 7;
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "%09d", n);
+      std::string code(1, static_cast<char>('A' + (letter - 1) % 26));
+      if (width > 1) code += std::string(digits).substr(9 - std::min<std::size_t>(9, width - 1));
+      line = line.substr(0, static_cast<std::size_t>(m.position(0)) + 6) + code +
+             line.substr(static_cast<std::size_t>(m.position(0) + m.length(0)) - 1);
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+// The inputs the table's words stand for, made once for the program.
+struct Groups {
+  TempDir dir;  // the copies, the synthetic files, the empty one
+  std::map<std::string, std::vector<std::string>> of;
+  std::map<std::string, std::string> file;
+};
+
+void fill_groups(Groups* g) {
+  const std::string rec1 = generated_fixture(kRec1), rec2 = generated_fixture(kRec2);
+  std::vector<std::string> fixtures = files_of_kind(kFixtureDir, ".v0");
+  fixtures.push_back(generated_fixture("structure_relative_orientation.v0"));
+  g->of["fixtures"] = fixtures;
+  g->of["examples"] = files_of_kind(kExampleDir, ".v0");
+  g->of["every"] = every_input();
+  for (const v0seed_test::Recording& r : v0seed_test::recordings(true))
+    g->of["real"].push_back(r.path());
+  // Each fixture converted alone sorts it.
+  std::vector<std::string>&good = g->of["good"], &rejected = g->of["rejected"],
+  &failing = g->of["failing"];
+  for (const std::string& f : fixtures) {
+    const Outcome alone = convert("1", {f});
+    if (alone.run.exited && alone.run.status == 0) {
+      (alone.run.err.empty() ? good : rejected).push_back(f);
+    } else if (alone.run.exited && alone.run.status == 1) {
+      failing.push_back(f);
+    } else {
+      ADD_FAILURE() << f << ": a run of its own " << how_it_ended(alone.run) << "\n"
+                    << alone.run.err;
+    }
+  }
+  std::vector<std::string>& passing = g->of["passing"];
+  passing = good;
+  passing.insert(passing.end(), rejected.begin(), rejected.end());
+  // Rejected and good ones in turn, a generated recording now and then.
+  std::vector<std::string>& in_turn = g->of["rejected_in_turn"];
+  for (std::size_t i = 0; i < std::max(good.size(), rejected.size()); ++i) {
+    if (i < rejected.size()) in_turn.push_back(rejected[i]);
+    if (i % 4 == 1) in_turn.push_back(i % 8 == 1 ? rec1 : rec2);
+    if (i < good.size()) in_turn.push_back(good[i]);
+  }
+  // The copies, three rounds of them, interleaved.
+  std::vector<std::string> originals = passing;
+  originals.insert(originals.end(), g->of["examples"].begin(), g->of["examples"].end());
+  for (int i = 0; i < 3; ++i) {
+    originals.push_back(rec1);
+    originals.push_back(rec2);
+  }
+  std::vector<std::string> rounds;
+  int copy = 0;
+  for (int round = 1; round <= 3; ++round) {
+    int letter = 0;
+    for (const std::string& f : originals) {
+      ++copy;
+      ++letter;
+      char prefix[16];
+      std::snprintf(prefix, sizeof prefix, "c%03d-", copy);
+      const std::string text = v0seed_test::read_fixture(f);
+      rounds.push_back(g->dir
+                           .write(prefix + fs::path(f).filename().string(),
+                                  round < 3 ? with_station_of_its_own(text, letter, copy) : text)
+                           .string());
+    }
+  }
+  std::vector<std::string>& copies = g->of["copies"];
+  for (std::size_t i = 0; i < originals.size(); ++i) {
+    for (std::size_t r = 0; r < 3; ++r) copies.push_back(rounds[r * originals.size() + i]);
+  }
+  // The synthetic recording and its first entry cut or of another stage.
+  v0seed_test::LargeV0Shape shape;
+  shape.samples = 90000;
+  const std::string large = v0seed_test::make_large_v0(shape);
+  g->file["large"] = g->dir.write("large.v0", large).string();
+  std::vector<std::size_t> line_starts = {0};
+  for (std::size_t at = large.find('\n'); at != std::string::npos; at = large.find('\n', at + 1))
+    line_starts.push_back(at + 1);
+  const std::size_t end_of_data = large.find("\nEnd-of-data") + 1;
+  const std::size_t end_line =  // 1-based
+      static_cast<std::size_t>(std::find(line_starts.begin(), line_starts.end(), end_of_data) -
+                               line_starts.begin()) +
+      1;
+  g->file["large_cut"] =
+      g->dir.write("large_cut.v0", large.substr(0, line_starts[end_line - 40])).string();
+  std::string staged = large;
+  EXPECT_EQ(staged.compare(line_starts[14], 8, "       0"), 0) << "no stage at line 15";
+  staged.replace(line_starts[14], 8, "       1");
+  g->file["large_other_stage"] = g->dir.write("large_other_stage.v0", staged).string();
+  g->file["empty"] = g->dir.write("empty.v0", "").string();
+  g->file["missing"] = (g->dir.path() / "missing.v0").string();
+  g->file["folder"] = kFixtureDir;
+}
+
+const Groups& groups() {
+  static Groups g;
+  static const bool made = (fill_groups(&g), true);
+  (void)made;
+  return g;
+}
+
+// A bound of a group's slice: a count, /K (size / K), or empty (dflt).
+std::size_t slice_bound(const std::string& text, std::size_t size, std::size_t dflt) {
+  if (text.empty()) return dflt;
+  if (text[0] == '/') return size / std::stoul(text.substr(1));
+  return std::min(size, static_cast<std::size_t>(std::stoul(text)));
+}
+
+// The inputs a word of the table stands for (each: the input @each_failing
+// stands for); adds a failure for a word that is neither.
+std::vector<std::string> inputs_of(const std::string& word, const std::string& each) {
+  const Groups& g = groups();
+  const auto after = [&word](const std::string& head) {
+    return word.rfind(head, 0) == 0 ? word.substr(head.size()) : std::string();
+  };
+  if (!after("generated:").empty()) return {generated_fixture(after("generated:"))};
+  if (!after("fixture:").empty()) return {fixture(after("fixture:"))};
+  if (!after("example:").empty()) return {kExampleDir + "/" + after("example:")};
+  if (word == "@each_failing") return {each};
+  if (g.file.count(word) != 0) return {g.file.at(word)};
+  if (word.empty() || word[0] != '@') {
+    ADD_FAILURE() << word << " is neither an input nor an option";
+    return {};
+  }
+  std::string name = word.substr(1), range;
+  const std::size_t open = name.find('[');
+  if (open != std::string::npos && name.back() == ']') {
+    range = name.substr(open + 1, name.size() - open - 2);
+    name = name.substr(0, open);
+  }
+  const auto found = g.of.find(name);
+  if (found == g.of.end()) {
+    ADD_FAILURE() << "no group " << word;
+    return {};
+  }
+  std::vector<std::string> all = found->second;
+  if (!range.empty()) {
+    const std::size_t colon = range.find(':');
+    const std::size_t lo = slice_bound(range.substr(0, colon), all.size(), 0);
+    const std::size_t hi = slice_bound(range.substr(colon + 1), all.size(), all.size());
+    all = std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(std::min(lo, hi)),
+                                   all.begin() + static_cast<std::ptrdiff_t>(hi));
+  }
+  EXPECT_FALSE(all.empty()) << word << " stands for no input";
+  return all;
+}
+
+// A scenario's run: the arguments (options, then the inputs or a -F list of
+// them), what is made in the working directory first, V0SEED_JOBS_FROM.
+struct ScenarioRun {
+  std::vector<std::string> args;
+  Prepare prepare;
+  std::string jobs_from = "0";
+  std::string stops;                // the input the run stops at, if any
+  std::vector<std::string> writes;  // files the run leaves
+};
+
+ScenarioRun run_of(const Scenario& s, const std::string& each, const TempDir& lists) {
+  ScenarioRun run;
+  std::vector<std::string> inputs, blocked;
+  bool by_list = false;
+  std::string from = "0";
+  for (const std::string& w : s.words) {
+    if (w.rfind("--", 0) == 0) {
+      run.args.push_back(w);
+    } else if (w == "summary" || w.rfind("repeat=", 0) == 0) {
+      // Every run of this program has a summary; the repeats are the caller's.
+    } else if (w == "list") {
+      by_list = true;
+    } else if (w.rfind("jobs_from=", 0) == 0) {
+      from = w.substr(10);
+    } else if (w.rfind("blocked=", 0) == 0) {
+      blocked.push_back(w.substr(8));
+    } else if (w.rfind("stops=", 0) == 0) {
+      const std::vector<std::string> at = inputs_of(w.substr(6), each);
+      EXPECT_EQ(at.size(), 1u) << w << " stands for more than one input";
+      if (!at.empty()) run.stops = at.front();
+    } else if (w.rfind("writes=", 0) == 0) {
+      run.writes.push_back(w.substr(7));
+    } else {
+      const std::vector<std::string> more = inputs_of(w, each);
+      inputs.insert(inputs.end(), more.begin(), more.end());
+    }
+  }
+  if (from.rfind("first", 0) == 0) {
+    // firstK[+M]: the bytes of the run's first K inputs, plus M.
+    const std::string spec = from.substr(5);
+    const std::size_t plus = spec.find('+');
+    const std::size_t k = std::stoul(spec.substr(0, plus));
+    std::uintmax_t bytes = plus == std::string::npos ? 0 : std::stoull(spec.substr(plus + 1));
+    for (std::size_t i = 0; i < std::min(k, inputs.size()); ++i) {
+      std::error_code ec;
+      if (fs::is_regular_file(inputs[i], ec)) bytes += fs::file_size(inputs[i]);
+    }
+    from = std::to_string(bytes);
+  }
+  run.jobs_from = from;
+  if (by_list) {
+    std::string listed;
+    for (const std::string& i : inputs) listed += i + "\n";
+    run.args.push_back("-F");
+    run.args.push_back(lists.write("inputs.list", listed).string());
+  } else {
+    run.args.insert(run.args.end(), inputs.begin(), inputs.end());
+  }
+  if (!blocked.empty()) {
+    run.prepare = [blocked](const fs::path& cwd) {
+      for (const std::string& name : blocked) fs::create_directory(cwd / name);
+    };
+  }
+  return run;
+}
+
+class JobsScenarios : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(JobsScenarios, GiveWhatOneThreadGives) {
+  const Scenario& s = GetParam();
+  ASSERT_GE(s.status, 0) << "no scenario table, or a line without a status, in "
+                         << V0SEED_JOBS_SCENARIOS;
+  bool each_failing = false;
+  int repeat = 1;
+  for (const std::string& w : s.words) {
+    if (w == "@each_failing") each_failing = true;
+    if (w.rfind("@real", 0) == 0) {
+      for (const v0seed_test::Recording& r : v0seed_test::recordings(true))
+        V0SEED_NEED_RECORDING(r);
+    }
+    if (w.rfind("repeat=", 0) == 0) repeat = std::stoi(w.substr(7));
+  }
+  const std::vector<std::string> eaches =
+      each_failing ? groups().of.at("failing") : std::vector<std::string>{""};
+  ASSERT_FALSE(eaches.empty()) << "no failing fixture for @each_failing";
+  const int rounds = wrapped() ? 1 : repeat;
+  for (const std::string& each : eaches) {
+    SCOPED_TRACE(each.empty() ? s.name : s.name + " with " + each);
+    TempDir lists;
+    const ScenarioRun run = run_of(s, each, lists);
+    if (::testing::Test::HasFailure()) return;
+    const Outcome one = convert("1", run.args, run.prepare, run.jobs_from);
+    EXPECT_TRUE(one.run.exited) << how_it_ended(one.run);
+    EXPECT_EQ(one.run.status, s.status) << one.run.err;
+    EXPECT_TRUE(std::any_of(one.tree.begin(), one.tree.end(), [](const Tree::value_type& e) {
+      return e.first.back() != '/';
+    })) << "--jobs 1 wrote nothing";
+    if (!run.stops.empty()) {
+      EXPECT_TRUE(ends_with(one.run.err, quitting(run.stops))) << one.run.err;
+    }
+    for (const std::string& name : run.writes) EXPECT_EQ(one.tree.count(name), 1u) << name;
+    if (s.status == 2) {
+      EXPECT_EQ(one.run.err.find("; quitting"), std::string::npos) << one.run.err;
+      EXPECT_NE(one.run.err.rfind("\nv0seed: "), std::string::npos) << "the count of what failed";
+    }
+    for (int round = 1; round <= rounds; ++round) {
+      for (const std::string& n : list_jobs()) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + jobs_trace(n));
+        expect_same(one, convert(n, run.args, run.prepare, run.jobs_from));
+      }
+    }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, JobsScenarios, ::testing::ValuesIn(read_scenarios()),
+                         [](const ::testing::TestParamInfo<Scenario>& info) {
+                           return info.param.name;
+                         });
 
 // ---------------------------------------------------------------------------
 // --keep-going: channels that cannot be written, and inputs that cannot be
@@ -917,15 +1158,11 @@ TEST(JobsManyFiles, SixtySmallFilesGiveWhatOneThreadGivesEveryTime) {
 // 2 and its count of what failed, as on one thread.
 
 TEST(JobsKeepGoing, FailuresCostThemselvesOnlyAsOnOneThread) {
-  // Recordings of real size and shape amid the failures.
+  // The cases without files of their own are scenarios of the table
+  // (keep_going_*); these two need a synthetic file and a cut one.
   const std::string several = require_fixture(v0seed_test::several_entries(false).path());
-  const std::string negatives = require_fixture(v0seed_test::full_width_negatives(false).path());
   const std::string small = fixture("small_two_channels.v0");
   const std::string example = kExampleDir + "/example.v0";
-  const std::string dup = fixture("duplicate_channel.v0");
-  const std::string overflows = fixture("duplicate_channel_second_overflows.v0");
-  // The second channel of the small fixture, whose name a folder takes.
-  const std::string taken = "STA01.XX.HNE..D.2014.007.0405.ms";
   v0seed_test::LargeV0Shape shape;
   shape.entries = 6;  // HNE HNN HNZ HNE HNN HNZ
   shape.samples = wrapped() ? 4000 : 40000;
@@ -944,13 +1181,6 @@ TEST(JobsKeepGoing, FailuresCostThemselvesOnlyAsOnOneThread) {
     std::vector<std::string> args;
     Prepare prepare;
   } cases[] = {
-      {"every_input_in_one_list", every_input(), nullptr},
-      {"a_failing_fixture_amid_recordings_into_an_sds_tree",
-       {"--layout", "sds", "--output-dir", "out", several, overflows, negatives},
-       nullptr},
-      {"a_name_taken_by_a_folder_before_later_files",
-       {several, small, example, negatives, dup},
-       [&](const fs::path& cwd) { fs::create_directory(cwd / taken); }},
       {"later_entries_of_a_file_whose_channel_cannot_be_written",
        {six, example},
        [](const fs::path& cwd) {

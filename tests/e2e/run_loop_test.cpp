@@ -221,7 +221,7 @@ std::vector<RunCase> run_cases() {
       {"bad_layout_value",
        {"--layout", "foo", dup},
        nullptr,
-       {"v0seed: --layout takes flat or sds, not \"foo\""},
+       Lines{"v0seed: --layout takes flat or sds, not \"foo\""} + kUsage,
        1,
        {},
        nullptr},

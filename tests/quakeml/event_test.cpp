@@ -331,6 +331,16 @@ TEST(EventCatalogue, EventsToldApartInAnyOrder) {
         {report("", "", t0, 38, 11), "c.v0"}},
        {"nc1: o38x1* m50*", "nc2: o38x1* m50*", "*: o38x1* m50*"},
        ""},
+      {"a file named twice counts once, whatever files came between",
+       {{report("NC", "1", t0, 39, 11), "y.v0"},
+        {report("NC", "1", t0, 39, 11), "y2.v0"},
+        {report("NC", "1", t0, 39, 11), "y.v0"},
+        {report("NC", "1", t0, 38, 11), "x.v0"},
+        {report("NC", "1", t0, 38, 11), "x2.v0"}},
+       {"nc1: o38x2* o39x2 m50* m50"},
+       "y.v0: event nc1: origin 2014-08-24T10:20:44 39 -122 11 km (NCSN) differs from the "
+       "preferred origin 2014-08-24T10:20:44 38 -122 11 km (NCSN) of x.v0; written as a further "
+       "origin\n"},
       {"a catalogue event without origin comes last",
        {{report("NC", "9", nullptr, 38, 11), "z.v0"},
         {report("NC", "9", nullptr, 38, 11), "z.v0"},

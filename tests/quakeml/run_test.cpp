@@ -328,8 +328,8 @@ TEST(Events, RecordingsOfOneEarthquakeAndOfOthers) {
 }
 
 // A name and agencies with markup characters, quotes, a '|' and a Latin-1
-// byte: escaped and valid XML, UTF-8 in the document, a blank for the '|' in
-// the text table.
+// byte: escaped and valid XML, UTF-8 in the document and in the text table,
+// a blank for the '|' there.
 TEST(Events, HostileTextEscapedAndStillValid) {
   TempDir dir;
   const std::string input = fixture("event_hostile_name.v0");
@@ -347,7 +347,7 @@ TEST(Events, HostileTextEscapedAndStillValid) {
       lines_of(run_quakeml({"--format", "text", input}, dir.path()).out);
   ASSERT_EQ(text.size(), 2u);
   EXPECT_EQ(text[1].substr(text[1].rfind('|')),
-            "|<Q&A> \"Hills\" 'Ridge'   Vall\xe9"
+            "|<Q&A> \"Hills\" 'Ridge'   Vall\xc3\xa9"
             "e");
 }
 

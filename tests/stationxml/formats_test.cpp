@@ -120,19 +120,38 @@ TEST_P(StationText, OneLinePerEpochWithTheHeaderValues) {
 // reader takes these three as numbers and refuses an empty field.
 TEST(StationTextOfSmallFixture, UnknownValuesAreEmptyFields) {
   TempDir dir;
-  const e2e::RunResult run =
-      run_stationxml({"--format", "text", fixture("small_two_channels.v0")}, dir.path());
-  ASSERT_EQ(run.status, 0) << run.err;
-  const std::vector<std::string> lines = split_lines(run.out);
-  ASSERT_GE(lines.size(), 2u);
-  for (size_t i = 1; i < lines.size(); ++i) {
-    SCOPED_TRACE(lines[i]);
-    const std::vector<std::string> f = split(lines[i], '|');
-    ASSERT_EQ(f.size(), 17u);
-    EXPECT_EQ(f[6], "0") << "unknown elevation";
-    EXPECT_EQ(f[11], "") << "no response: no scale";
-    EXPECT_EQ(f[12], "");
-    EXPECT_EQ(f[13], "");
+  // The fixture gives its coordinates on text line 6 only; without them the
+  // latitude and longitude are unknown too.
+  std::string no_coordinates = v0seed_test::read_fixture(fixture("small_two_channels.v0"));
+  const std::string coords = "Coords: 37.8632 -122.2769  Site Geology:";
+  for (std::size_t at = no_coordinates.find(coords); at != std::string::npos;
+       at = no_coordinates.find(coords, at)) {
+    no_coordinates.replace(at, coords.size(), "Coords:                    Site Geology:");
+  }
+  e2e::write_file(dir.path() / "no_coordinates.v0", no_coordinates);
+  const struct {
+    std::string input;
+    const char* latitude;
+    const char* longitude;
+  } cases[] = {{fixture("small_two_channels.v0"), "37.8632", "-122.2769"},
+               {"no_coordinates.v0", "0", "0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const e2e::RunResult run = run_stationxml({"--format", "text", c.input}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_EQ(lines.size(), 3u);
+    for (size_t i = 1; i < lines.size(); ++i) {
+      SCOPED_TRACE(lines[i]);
+      const std::vector<std::string> f = split(lines[i], '|');
+      ASSERT_EQ(f.size(), 17u);
+      EXPECT_EQ(f[4], c.latitude);
+      EXPECT_EQ(f[5], c.longitude);
+      EXPECT_EQ(f[6], "0") << "unknown elevation";
+      EXPECT_EQ(f[11], "") << "no response: no scale";
+      EXPECT_EQ(f[12], "");
+      EXPECT_EQ(f[13], "");
+    }
   }
 }
 

@@ -51,7 +51,9 @@ INT_TIME ceil_to_millisecond(INT_TIME t);
 bool time_before(const INT_TIME& a, const INT_TIME& b);
 
 // A field of a bar-separated FDSN text table: a '|' or a line end would split
-// the line, so each becomes a blank.
+// the line, so each becomes a blank. The table is UTF-8, as its readers take
+// it and as the XML documents of the same run write the same text: a byte
+// that is not part of well-formed UTF-8 is its Latin-1 character.
 std::string table_field(std::string_view text);
 
 using XmlAttributes = std::vector<std::pair<const char*, std::string>>;

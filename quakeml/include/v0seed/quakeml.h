@@ -18,6 +18,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -171,10 +172,10 @@ class EventCatalogue {
   // written; the one most recordings (input files, not channels, so that a
   // building array of many channels outvotes no other station) give is
   // preferred (of equals, the first in their order), and each other one is
-  // reported with the files that give it and the preferred one. The preferred magnitude is one of the
-  // preferred origin's (else of any origin's): Mw when there is one, else the
-  // one text line 3 lists first, else by slot (Ms, ML, the other).
-  // Resource identifiers derive from the catalogue and id
+  // reported with the files that give it and the preferred one. The preferred magnitude is one of
+  // the preferred origin's (else of any origin's): Mw when there is one, else the one text line 3
+  // lists first, else by slot (Ms, ML, the other). Resource identifiers derive from the catalogue
+  // and id
   // ("quakeml:nc.anss.org/Event/NC/72282711", origins and magnitudes below
   // it with a digest of their values), else from a digest of the origin
   // ("smi:local/v0quakeml/Event/..."): the same inputs give the same ones.
@@ -182,9 +183,11 @@ class EventCatalogue {
 
  private:
   struct Seen {
-    int recordings = 0;      // files that gave it (see Origin::recordings)
+    // The files that gave it, each once however many of its channels did
+    // and however often it was named (see Origin::recordings).
+    std::set<std::string> files;
+    int recordings = 0;      // files.size()
     std::string first_file;  // by name
-    std::string last_file;   // the file added last, which has had its messages
   };
   std::map<EventReport, Seen> reports_;
   std::string passed_over_file_;  // the file of the last entry passed over

@@ -49,6 +49,25 @@ TEST(XmlEscape, MarkupCharactersAndBytesThatAreNotXml) {
   for (const auto& c : cases) EXPECT_EQ(xml_escape(c.in), c.out) << c.in;
 }
 
+// A field of the text tables: one field of one line, in UTF-8 as the XML
+// of the same text (markup characters need no escaping there).
+TEST(TableField, OneFieldOfOneLineInUtf8) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"McGee Av Berkeley", "McGee Av Berkeley"},
+      {"<Q&A> \"x\" 'y'", "<Q&A> \"x\" 'y'"},
+      {"a|b\nc\rd", "a b c d"},
+      {"caf\xc3\xa9 \xe5\x9c\xb0", "caf\xc3\xa9 \xe5\x9c\xb0"},
+      {"Vall\xe9"
+       "e",
+       "Vall\xc3\xa9"
+       "e"},
+      {"\xc0\xaf|\xe5\x9c", "\xc3\x80\xc2\xaf \xc3\xa5\xc2\x9c"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(table_field(c.in), c.out) << c.in;
+}
+
 TEST(XmlNumber, ShortestTextThatReadsBackExactly) {
   const struct {
     double v;

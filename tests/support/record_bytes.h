@@ -3,8 +3,8 @@
 // encoder, so that a fault shared by the encoder and the index cannot hide.
 // The samples are never decoded by the code under test, so the data area
 // holds a fill byte that tells records apart.
-#ifndef V0SEED_TESTS_WRITER_RECORD_BYTES_H
-#define V0SEED_TESTS_WRITER_RECORD_BYTES_H
+#ifndef V0SEED_TESTS_RECORD_BYTES_H
+#define V0SEED_TESTS_RECORD_BYTES_H
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -145,4 +145,4 @@ class GuardedBytes {
 
 }  // namespace writer_test
 
-#endif  // V0SEED_TESTS_WRITER_RECORD_BYTES_H
+#endif  // V0SEED_TESTS_RECORD_BYTES_H

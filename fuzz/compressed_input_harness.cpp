@@ -3,16 +3,14 @@
 // first bytes say), and, by the first byte, the rest wrapped as gzip data or
 // as the one member of a zip archive, whose entries must then be those of
 // the rest read plain.
-#include <unzip.h>
-#include <zip.h>
-#include <zlib.h>
-
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "archive_writer.h"
 #include "harness.h"
 #include "input_files.h"
 #include "scratch_dir.h"
@@ -83,32 +81,6 @@ Walked walk_in_parts(const std::string& path) {
   return w;
 }
 
-std::string gzip_of(const std::uint8_t* data, std::size_t size) {
-  z_stream z{};
-  if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return "";
-  std::string out(deflateBound(&z, size), '\0');
-  z.next_in = const_cast<Bytef*>(data);
-  z.avail_in = static_cast<uInt>(size);
-  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-  z.avail_out = static_cast<uInt>(out.size());
-  const int rc = deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  fuzz_check(rc == Z_STREAM_END, "zlib could not compress the input");
-  return out;
-}
-
-bool write_zip(const std::string& path, const std::uint8_t* data, std::size_t size, int method) {
-  zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-  if (zf == nullptr) return false;
-  zip_fileinfo info{};
-  bool ok = zipOpenNewFileInZip64(zf, "event/a.v0", &info, nullptr, 0, nullptr, 0, nullptr, method,
-                                  method == 0 ? 0 : 6, 0) == ZIP_OK;
-  ok = ok && zipWriteInFileInZip(zf, data, static_cast<unsigned>(size)) == ZIP_OK;
-  ok = ok && zipCloseFileInZip(zf) == ZIP_OK;
-  return zipClose(zf, nullptr) == ZIP_OK && ok;
-}
-
 bool starts_compressed(const std::uint8_t* b, std::size_t n) {
   return (n >= 2 && b[0] == 0x1f && b[1] == 0x8b) || (n >= 2 && b[0] == 'P' && b[1] == 'K');
 }
@@ -137,19 +109,17 @@ void fuzz_compressed_input_one(const std::uint8_t* data, std::size_t size) {
     const Walked plain = walk(v0seed_fuzz::write_scratch_file("plain.v0", rest, n));
     const std::string wrapped = v0seed_fuzz::scratch_dir() + "/wrapped";
     bool made = true;
-    switch (data[0] % 3) {
-      case 0: {
-        const std::string gz = gzip_of(rest, n);
+    const std::string text(reinterpret_cast<const char*>(rest), n);
+    try {
+      if (data[0] % 3 == 0) {
+        const std::string gz = v0seed_test::gzip_of(text);
         v0seed_fuzz::write_scratch_file("wrapped", reinterpret_cast<const std::uint8_t*>(gz.data()),
                                         gz.size());
-        break;
+      } else {
+        v0seed_test::write_zip(wrapped, {{"event/a.v0", text, data[0] % 3 == 1}});
       }
-      case 1:
-        made = write_zip(wrapped, rest, n, Z_DEFLATED);
-        break;
-      default:
-        made = write_zip(wrapped, rest, n, 0);
-        break;
+    } catch (const std::exception&) {
+      made = false;
     }
     fuzz_check(made, "the wrapped input could not be written");
     const Walked w = walk(wrapped);

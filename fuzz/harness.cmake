@@ -14,5 +14,5 @@ if(NOT TARGET v0seed_fuzz_harness)
   target_include_directories(v0seed_fuzz_harness PUBLIC ${V0SEED_FUZZ_DIR})
   target_link_libraries(v0seed_fuzz_harness PUBLIC v0seed_driver v0seed_mseed v0seed_quakeml
     PRIVATE v0seed_cosmos_private v0seed_mseed_private Libmseed::Libmseed
-            v0seed_archive_libraries)
+            v0seed_test_archives)
 endif()

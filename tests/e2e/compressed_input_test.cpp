@@ -9,7 +9,6 @@
 // never become paths, --jobs 2 as --jobs 1, and a member that inflates to
 // 200 MB read in little memory.
 #include <gtest/gtest.h>
-#include <zip.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "address_sanitizer.h"
+#include "archive_writer.h"
 #include "recordings.h"
 #include "run_v0seed.h"
 #include "third_party_skip.h"
@@ -35,53 +35,13 @@ namespace {
 using v0seed_test::recordings;
 
 // ---------------------------------------------------------------------------
-// Writing archives.
+// Archives' bytes.
 
-struct Member {
-  std::string name;
-  std::string bytes;
-  int method = Z_DEFLATED;         // or 0: stored
-  const char* password = nullptr;  // encrypted with it when set
-  std::uint64_t repeat = 1;        // bytes written this many times
-};
+using Member = v0seed_test::ZipMember;
+using v0seed_test::gzip_of;
 
 void write_zip(const fs::path& path, const std::vector<Member>& members) {
-  zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-  ASSERT_NE(zf, nullptr) << path;
-  for (const Member& m : members) {
-    zip_fileinfo info{};
-    uLong crc = 0;
-    if (m.password != nullptr)
-      crc = crc32(0, reinterpret_cast<const Bytef*>(m.bytes.data()),
-                  static_cast<uInt>(m.bytes.size()));
-    // The large member at the fastest level (it packs small all the same).
-    const int level = m.method == 0 ? 0 : m.repeat > 1 ? 1 : Z_BEST_COMPRESSION;
-    ASSERT_EQ(zipOpenNewFileInZip3_64(zf, m.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                      m.method, level, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                      Z_DEFAULT_STRATEGY, m.password, crc, m.repeat > 1 ? 1 : 0),
-              ZIP_OK);
-    for (std::uint64_t i = 0; i < m.repeat; ++i) {
-      if (m.bytes.empty()) break;
-      ASSERT_EQ(zipWriteInFileInZip(zf, m.bytes.data(), static_cast<unsigned>(m.bytes.size())),
-                ZIP_OK);
-    }
-    ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
-  }
-  ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
-}
-
-std::string gzip_of(const std::string& data) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&z, data.size()), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
+  v0seed_test::write_zip(path.string(), members);
 }
 
 std::uint32_t le16(const std::string& b, std::size_t at) {
@@ -339,15 +299,15 @@ struct Damage {
 };
 
 std::vector<Member> three_members(const fs::path& dir, const std::string& bad,
-                                  int method = Z_DEFLATED) {
+                                  bool deflated = true) {
   return {{"good1.v0", read_file(dir / "good1.v0")},
-          {"bad.v0", bad, method},
+          {"bad.v0", bad, deflated},
           {"good2.v0", read_file(dir / "good2.v0")}};
 }
 
-std::string zip_damaged(const fs::path& dir, const std::string& v0, int method,
+std::string zip_damaged(const fs::path& dir, const std::string& v0, bool deflated,
                         const std::function<void(std::string*, const MemberPlace&)>& damage) {
-  write_zip(dir / "d.zip", three_members(dir, v0, method));
+  write_zip(dir / "d.zip", three_members(dir, v0, deflated));
   std::string zip = read_file(dir / "d.zip");
   damage(&zip, place_of(zip, "bad.v0"));
   write_file(dir / "d.zip", zip);
@@ -367,21 +327,21 @@ const std::vector<Damage>& damages() {
        false},
       {"deflate_data_corrupted",
        [](const fs::path& dir, const std::string& v0) {
-         return zip_damaged(dir, v0, Z_DEFLATED, [](std::string* zip, const MemberPlace& p) {
+         return zip_damaged(dir, v0, true, [](std::string* zip, const MemberPlace& p) {
            for (std::size_t i = p.size / 3; i < p.size / 3 + 64; ++i) (*zip)[p.data + i] ^= 0x5a;
          });
        },
        "../d.zip:bad.v0", "../d.zip:bad.v0: damaged archive member: "},
       {"stored_data_changed",
        [](const fs::path& dir, const std::string& v0) {
-         return zip_damaged(dir, v0, 0, [](std::string* zip, const MemberPlace& p) {
+         return zip_damaged(dir, v0, false, [](std::string* zip, const MemberPlace& p) {
            (*zip)[p.data + p.size - 40] ^= 1;  // a digit of a sample
          });
        },
        "../d.zip:bad.v0", "../d.zip:bad.v0: damaged archive member: check sum does not match"},
       {"check_sum_wrong",
        [](const fs::path& dir, const std::string& v0) {
-         return zip_damaged(dir, v0, Z_DEFLATED, [](std::string* zip, const MemberPlace& p) {
+         return zip_damaged(dir, v0, true, [](std::string* zip, const MemberPlace& p) {
            put_le32(zip, p.local + 14, le32(*zip, p.local + 14) ^ 1);
            put_le32(zip, p.central + 16, le32(*zip, p.central + 16) ^ 1);
          });
@@ -390,7 +350,7 @@ const std::vector<Damage>& damages() {
       {"member_cut_short",
        [](const fs::path& dir, const std::string& v0) {
          // The list says more bytes than the deflate data give.
-         return zip_damaged(dir, v0, Z_DEFLATED, [](std::string* zip, const MemberPlace& p) {
+         return zip_damaged(dir, v0, true, [](std::string* zip, const MemberPlace& p) {
            put_le32(zip, p.local + 22, le32(*zip, p.local + 22) + 1000);
            put_le32(zip, p.central + 24, le32(*zip, p.central + 24) + 1000);
          });
@@ -398,7 +358,7 @@ const std::vector<Damage>& damages() {
        "../d.zip:bad.v0", "../d.zip:bad.v0: damaged archive member: cut short"},
       {"compression_method_unknown",
        [](const fs::path& dir, const std::string& v0) {
-         return zip_damaged(dir, v0, Z_DEFLATED, [](std::string* zip, const MemberPlace& p) {
+         return zip_damaged(dir, v0, true, [](std::string* zip, const MemberPlace& p) {
            put_le16(zip, p.local + 8, 12);
            put_le16(zip, p.central + 10, 12);
          });
@@ -556,7 +516,7 @@ TEST(CompressedInput, AMemberOfTwoHundredMegabytesIsReadInLittleMemory) {
     write_file(tmp.path() / "one.v0", entry);
     const std::uint64_t copies = (std::uint64_t{200} << 20) / entry.size() + 1;
     write_zip(tmp.path() / "bomb.zip",
-              {{"bomb.v0", entry, Z_DEFLATED, nullptr, copies},
+              {{"bomb.v0", entry, true, nullptr, copies},
                {"last.v0", read_file(fixture("event_american_canyon.v0"))}});
     // The same as gzip data, the other earthquake's entry last.
     gzFile gz = gzopen((tmp.path() / "bomb.v0.gz").c_str(), "wb1");

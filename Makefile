@@ -107,7 +107,8 @@ fuzz-smoke:
 	./scripts/install-fuzz-deps.sh
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DV0SEED_BUILD_FUZZ=ON \
 	  -DV0SEED_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_v0_reader fuzz_leapseconds fuzz_record_index
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_v0_reader fuzz_leapseconds fuzz_record_index \
+	  fuzz_compressed_input
 	./scripts/fuzz-smoke.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # Benchmarks in a Release tree of their own (Google Benchmark installed if missing).

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "v0_fields.h"
+#include "v0_line_reader.h"
 #include "v0seed/message.h"
 
 namespace {
@@ -42,6 +43,17 @@ v0_multiplexor::v0_multiplexor(char* fname) : file_name(fname), v0FileStarted(fa
   // each block is one read straight into it, not a read into the stream's
   // buffer and a copy (nor a short read to fill that buffer first).
   std::setvbuf(fptr.get(), nullptr, _IONBF, 0);
+  start();
+}
+
+v0_multiplexor::v0_multiplexor(char* fname, v0seed::FilePtr stream)
+    : fptr(std::move(stream)), file_name(fname), v0FileStarted(false) {
+  v0 = std::make_unique<v0_cosmos>();
+  v0->setFilename(file_name);
+  start();
+}
+
+void v0_multiplexor::start() {
   if (std::unique_ptr<v0_cosmos>& spare = spare_record()) {
     v0->_take_samples(*spare);
     spare.reset();
@@ -91,4 +103,12 @@ std::unique_ptr<v0_cosmos> v0_multiplexor::takeEntry() {
   if (handed_ == nullptr) return nullptr;
   handed_ = nullptr;
   return std::move(v0);
+}
+
+bool v0_multiplexor::startsLikeEntry(const char* bytes, std::size_t n) {
+  const std::size_t limit = n < V0_MAX_LINE_CHARS ? n : V0_MAX_LINE_CHARS;
+  std::size_t len = 0;
+  // The line's text ends at a newline or a NUL byte, as the line reader's.
+  while (len < limit && bytes[len] != '\n' && bytes[len] != '\0') ++len;
+  return v0_decimal(v0_rest(bytes, len, NUM_TEXT_LINES_COL)) >= 2;
 }

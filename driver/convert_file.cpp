@@ -36,11 +36,16 @@ FileConversion::FileConversion(char* file_name, ChannelWriter& writer, RunAccoun
     : file_name_(file_name), writer_(writer), account_(account) {
   ++account_.files;
   if (account_.summary != nullptr) account_.summary->begin_file(file_name);
-  if (account_.progress != nullptr) account_.progress->file_begins(file_name);
 }
 
-FileConversion::~FileConversion() {
-  if (account_.progress != nullptr) account_.progress->file_done();
+FileConversion::~FileConversion() = default;
+
+ListedFile::ListedFile(const char* file_name, Progress* progress) : progress_(progress) {
+  if (progress_ != nullptr) progress_->file_begins(file_name);
+}
+
+ListedFile::~ListedFile() {
+  if (progress_ != nullptr) progress_->file_done();
 }
 
 void FileConversion::account_line(const std::string& text) {
@@ -135,10 +140,17 @@ int convert_entry(v0_cosmos* entry, char* file_name) {
   return entry_to_mseed(entry, file_name);
 }
 
+int convert_input(Input& input, ChannelWriter& writer, RunAccount& account) {
+  char* name = &input.name[0];
+  FileConversion conversion(name, writer, account);
+  return walk_input(
+      name, input, [&](v0_cosmos* entry, char*) { return conversion.channel(entry); }, &conversion);
+}
+
 int convert_file(char* file_name, ChannelWriter& writer, RunAccount& account) {
-  FileConversion conversion(file_name, writer, account);
-  return walk_file(
-      file_name, [&](v0_cosmos* entry, char*) { return conversion.channel(entry); }, &conversion);
+  const ListedFile listed(file_name, account.progress);
+  return for_each_input(file_name,
+                        [&](Input& input) { return convert_input(input, writer, account); });
 }
 
 }  // namespace v0seed

@@ -44,12 +44,18 @@ struct RunAccount {
   bool must_end() const { return keep_going && summary != nullptr && !summary->ok(); }
 };
 
-// Walks every entry of the named V0 file into writer, with account told of
-// every entry met. Returns 0 when the file was walked to its end or skipped
-// (a file that cannot be opened, a malformed entry: both reported);
-// otherwise the channel writer's failure result, after "error handling %s;
-// quitting\n": the caller ends the run.
+// Walks every entry of the named V0 file (of each of its inputs: the
+// members of a zip archive) into writer, with account told of every entry
+// met; each input is an input of the account and of the summary. Returns 0
+// when the file was walked to its end or skipped (a file that cannot be
+// opened, a malformed entry: both reported); otherwise the channel writer's
+// failure result, after "error handling %s; quitting\n": the caller ends the
+// run.
 int convert_file(char* file_name, ChannelWriter& writer, RunAccount& account);
+
+// One input of a file (for_each_input) walked into writer as convert_file
+// walks each.
+int convert_input(Input& input, ChannelWriter& writer, RunAccount& account);
 
 // Writes the summary lines (when summary is not null) of the writer's
 // outcomes that became known; every outcome is taken either way.
@@ -62,7 +68,8 @@ void settle(ChannelWriter& writer, RunSummary* summary);
 // it back here later.
 class FileConversion : public WalkObserver {
  public:
-  // Starts the file's part of the summary.
+  // Starts the input's part of the summary (the progress line counts the
+  // listed file: ListedFile).
   FileConversion(char* file_name, ChannelWriter& writer, RunAccount& account);
   ~FileConversion() override;
   FileConversion(const FileConversion&) = delete;
@@ -102,6 +109,19 @@ class FileConversion : public WalkObserver {
   int entry_ = 0;
   bool failed_ = false;  // something of this file failed
   ChannelReport report_;
+};
+
+// A file of the list while its inputs (the members of an archive) are
+// converted: the progress line counts it, and its size, when it is done.
+class ListedFile {
+ public:
+  ListedFile(const char* file_name, Progress* progress);
+  ~ListedFile();
+  ListedFile(const ListedFile&) = delete;
+  ListedFile& operator=(const ListedFile&) = delete;
+
+ private:
+  Progress* progress_;
 };
 
 // Whether an entry passed over lacks samples (a failure), rather than being

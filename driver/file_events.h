@@ -21,6 +21,11 @@ namespace file_event {
 struct Said {
   std::string text;
 };
+// An input of the file begins (the file itself, or a member of an archive):
+// its name, which the file keeps for as long as it lives (InputFile).
+struct InputBegins {
+  char* name = nullptr;
+};
 // Entry n (from 1) is about to be read (WalkObserver::entry_begins).
 struct EntryBegins {
   int n = 0;
@@ -52,9 +57,10 @@ struct Failed {
 
 }  // namespace file_event
 
-using FileEvent = std::variant<file_event::Said, file_event::EntryBegins, file_event::PassedOver,
-                               file_event::Malformed, file_event::Unreadable,
-                               file_event::WithoutEntries, file_event::Channel, file_event::Failed>;
+using FileEvent =
+    std::variant<file_event::Said, file_event::InputBegins, file_event::EntryBegins,
+                 file_event::PassedOver, file_event::Malformed, file_event::Unreadable,
+                 file_event::WithoutEntries, file_event::Channel, file_event::Failed>;
 
 }  // namespace v0seed
 

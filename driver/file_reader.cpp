@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,6 +23,21 @@ constexpr std::size_t kBatchEvents = 256;
 // Thrown into a reader's walk when the run has ended: the walk stops there.
 struct RunEnded {};
 
+// What a taken name holds as inputs: the whole file's, or those of its part.
+int walk_part(const TakenName& taken, const std::function<int(Input&)>& each) {
+  switch (taken.part) {
+    case TakenName::Part::member:
+      return for_member(taken.name.c_str(), taken.place, each);
+    case TakenName::Part::damaged_list:
+      return for_damaged_list(taken.name.c_str(), each);
+    case TakenName::Part::archive_end:
+      return 0;  // the writing thread knows whether it holds anything
+    case TakenName::Part::whole:
+      break;
+  }
+  return for_each_input(taken.name.c_str(), each);
+}
+
 }  // namespace
 
 FileReader::FileReader(HandOffQueue& queue) : queue_(queue) {
@@ -36,17 +52,22 @@ bool FileReader::walk_next(const std::function<TakenName()>& take) {
   file_ = queue_.list_next(take);
   if (file_ == nullptr) return false;
   try {
-    walk_file(
-        &file_->name[0],
-        [this](std::unique_ptr<v0_cosmos> entry, char*) {
-          file_event::Channel e;
-          e.samples = static_cast<std::size_t>(entry->getNumSamples());
-          e.entry = std::move(entry);
-          batch_.emplace_back(std::move(e));
-          queue_.hand_over(file_, &batch_, false);
-          return queue_.ended() ? 1 : 0;
-        },
-        this, [this] { return queue_.spare(); });
+    walk_part(*file_, [this](Input& input) {
+      file_->input_names.push_back(input.name);
+      char* name = &file_->input_names.back()[0];
+      batch_.emplace_back(file_event::InputBegins{name});
+      return walk_input(
+          name, input,
+          [this](std::unique_ptr<v0_cosmos> entry, char*) {
+            file_event::Channel e;
+            e.samples = static_cast<std::size_t>(entry->getNumSamples());
+            e.entry = std::move(entry);
+            batch_.emplace_back(std::move(e));
+            queue_.hand_over(file_, &batch_, false);
+            return queue_.ended() ? 1 : 0;
+          },
+          this, [this] { return queue_.spare(); });
+    });
   } catch (const RunEnded&) {
     return false;
   } catch (...) {

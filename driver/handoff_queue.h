@@ -51,6 +51,10 @@ namespace v0seed {
 // One name the list gave (or its end), with what its walk met so far.
 struct InputFile : TakenName {
   explicit InputFile(TakenName taken) : TakenName(std::move(taken)) {}
+  // The names of the file's inputs (its members, when it is an archive),
+  // which their entries borrow: written by the file's reader before the
+  // input's events are handed over, never moved while the file lives.
+  std::deque<std::string> input_names;
   // Under the queue's mutex:
   std::deque<FileEvent> events;  // not yet played back
   bool walked = false;           // no more events come

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "convert_file.h"
@@ -17,15 +18,25 @@ namespace v0seed {
 // readers).
 using ChannelDone = std::function<void(file_event::Channel&& channel)>;
 
-// Plays the events in order through conversion, for the file named as the
-// list gave it, each channel entry handed to done once written. Returns
+// The conversions of one listed file's inputs, made as their events come:
+// each member of an archive has one of its own, as in a serial run.
+struct PlayedFile {
+  PlayedFile(ChannelWriter& w, RunAccount& a) : writer(w), account(a) {}
+  ChannelWriter& writer;
+  RunAccount& account;
+  std::unique_ptr<FileConversion> conversion;  // of the input in hand
+  const char* input_name = nullptr;
+  int inputs = 0;  // inputs begun
+};
+
+// Plays the events in order through the conversion of each input of the
+// file (played), each channel entry handed to done once written. Returns
 // nothing while the run goes on with the file's later events; otherwise the
 // run's result, as the walk on one thread ends it: the status of a channel
 // that could not be written (after "error handling %s; quitting"), unless the
 // run keeps going, or 1 when the run must end. A walk's exception (a Failed
 // event) is thrown again in its turn.
-std::optional<int> play(std::deque<FileEvent>& events, FileConversion& conversion,
-                        const char* file_name, const ChannelDone& done);
+std::optional<int> play(std::deque<FileEvent>& events, PlayedFile& played, const ChannelDone& done);
 
 }  // namespace v0seed
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "filelist.h"
+#include "input_files.h"
 
 namespace v0seed {
 
@@ -25,6 +26,14 @@ struct TakenName {
   // The file as it was when its name was taken.
   bool found = false;
   struct stat seen {};
+  // A part of a zip archive (name is the archive's) that a reader walks
+  // alone: one member (at place), the list of members where it cannot be
+  // read on, or the archive's end after its members, which holds no entry
+  // when none of them was an input; first: the archive's first part.
+  enum class Part { whole, member, damaged_list, archive_end };
+  Part part = Part::whole;
+  MemberPlace place;
+  bool first = true;
 
   // Bytes of the file, 0 for anything but a regular file.
   std::uint64_t size() const {

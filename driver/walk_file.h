@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "input_files.h"
 #include "v0seed/v0_cosmos.h"
 #include "v0seed/v0_multiplexor.h"
 
@@ -38,9 +39,11 @@ class WalkObserver {
   // (v0_multiplexor::stoppedEarly).
   virtual void entry_malformed() {}
   // The file could not be opened or read, after the messages; error is the
-  // system's reason (errno), 0 when unknown.
+  // system's reason (errno), 0 when unknown or when the messages gave one of
+  // their own (damaged compressed data).
   virtual void file_unreadable(int error) { (void)error; }
-  // The file was read to its end and held no entry at all (an empty file).
+  // The file was read to its end and held no entry at all (an empty file,
+  // an archive without a member of V0 text).
   // Nothing has been said about it.
   virtual void file_without_entries() {}
   // The action failed for the entry in hand: after the walk's last line
@@ -55,24 +58,29 @@ class WalkObserver {
   virtual bool run_ends() const { return false; }
 };
 
-// Walks every entry of the named V0 file and hands each one that has samples
-// to the action. Returns 0 when the file was walked to its end or skipped (a
-// file that cannot be opened, a malformed entry: both reported); otherwise
-// the action's failure result, after "error handling %s; quitting\n": the
-// caller ends the run. An observer that keeps going hears of a failed action
-// instead (and says what it says of it), and the walk goes on; one whose run
-// ends makes the walk return 1 after the entry in hand.
+// Walks every entry of the named V0 file (every member of V0 text, when it
+// is a zip archive; the text decompressed, when it is gzip) and hands each
+// one that has samples to the action, with the input's name (FILE, or
+// ARCHIVE:MEMBER). Returns 0 when every input was walked to its end or
+// skipped (an input that cannot be opened or read, a malformed entry: both
+// reported); otherwise the action's failure result, after "error handling
+// %s; quitting\n": the caller ends the run.
 int walk_file(char* file_name, const EntryAction& action);
-// The same, telling observer (when not null) what becomes of each entry.
-int walk_file(char* file_name, const EntryAction& action, WalkObserver* observer);
+
+// Walks one input (for_each_input) named file_name, which the reader and
+// its entries borrow, telling observer (when not null) what becomes of each
+// entry. The result as walk_file's; an observer that keeps going hears of a
+// failed action instead (and says what it says of it), and the walk goes
+// on; one whose run ends makes the walk return 1 after the entry in hand.
+int walk_input(char* file_name, Input& input, const EntryAction& action, WalkObserver* observer);
 
 // An action that keeps the entries it is handed (to convert them on another
 // thread): the entry is its own from here on.
 using KeepingAction = std::function<int(std::unique_ptr<v0_cosmos> entry, char* file_name)>;
 // The same walk with such an action; the reader makes each entry after a
 // kept one in a record from spares (when set), whose sample storage it reuses.
-int walk_file(char* file_name, const KeepingAction& action, WalkObserver* observer,
-              const v0_multiplexor::SpareRecords& spares);
+int walk_input(char* file_name, Input& input, const KeepingAction& action, WalkObserver* observer,
+               const v0_multiplexor::SpareRecords& spares);
 
 // The walk's last line when an action fails: "error handling %s; quitting\n".
 void report_quitting(const char* file_name);

@@ -40,4 +40,13 @@ void fuzz_leapseconds_one(const std::uint8_t* data, std::size_t size);
 // both refuse the file with a reason.
 void fuzz_record_index_one(const std::uint8_t* data, std::size_t size);
 
+// The bytes as an input file of the walk the three programs share: a zip
+// archive read member by member, gzip data decompressed, or plain V0 text;
+// every input named after the file or a member of it, and the same inputs
+// and entries when an archive is taken in parts (member by member, as a run
+// on several threads takes it). Then, by the first
+// byte, the rest as gzip data, as the deflated or the stored member of a zip
+// archive: the walk must give exactly the entries of the rest read plain.
+void fuzz_compressed_input_one(const std::uint8_t* data, std::size_t size);
+
 #endif  // V0SEED_FUZZ_HARNESS_H

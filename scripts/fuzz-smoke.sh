@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 trap 'exit 130' HUP INT PIPE TERM
 
 status=0
-for target in fuzz_v0_reader fuzz_leapseconds fuzz_record_index; do
+for target in fuzz_v0_reader fuzz_leapseconds fuzz_record_index fuzz_compressed_input; do
   bin="$build/fuzz/$target"
   findings="$build/fuzz-findings/$target"
   mkdir -p "$work/$target" "$findings"

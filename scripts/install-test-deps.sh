@@ -9,7 +9,10 @@
 # git: the clone test builds a fresh clone of the checkout.
 # python3: its XML reader checks the documents of v0stationxml and v0quakeml.
 # libxml2-utils: xmllint validates them against the StationXML and QuakeML schemas.
+# zlib1g-dev, libminizip-dev: zip and gzip inputs (built without them, the
+#   programs cannot read such inputs; the tests test the real thing).
 packages="libmseed-dev mseed2sac cmake g++ googletest libgtest-dev pkg-config groff-base man-db
+  zlib1g-dev libminizip-dev
   valgrind git python3 libxml2-utils"
 if [ "${1:-}" = --list ]; then echo $packages; exit 0; fi
 exec "$(dirname "$0")/apt-ensure.sh" $packages

@@ -284,6 +284,31 @@ expand_word() {
     empty) echo "$work/empty.v0" ;;
     large | large_cut | large_other_stage) echo "$work/$1.v0" ;;
     @each_failing) echo "$ew_each" ;;
+    zip=* | gzip=*)
+      # Made here with Python's zipfile and gzip (make test installs python3).
+      ew_kind=${1%%=*}
+      expand_word "${1#*=}" >"$work/archive.in"
+      archive_n=$((archive_n + 1))
+      mkdir -p "$work/archives"
+      python3 - "$ew_kind" "$work/archive.in" "$work/archives/$archive_n" <<'PY'
+import gzip, os, sys, zipfile
+kind, listed, stem = sys.argv[1:4]
+names = open(listed).read().split("\n")[:-1]
+if kind == "zip":
+    with zipfile.ZipFile(stem + ".zip", "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("docs/", b"")
+        z.writestr("docs/readme.txt", b"records\n")
+        for n in names:
+            z.write(n, "event/" + os.path.basename(n))
+    print(stem + ".zip")
+else:
+    for n in names:
+        out = stem + "-" + os.path.basename(n) + ".gz"
+        with open(n, "rb") as f, gzip.open(out, "wb") as g:
+            g.write(f.read())
+        print(out)
+PY
+      ;;
     @*) ew_group=${1#@}
       ew_range=
       case $ew_group in *\[*:*\]) ew_range=${ew_group#*\[} ew_group=${ew_group%%\[*} ;; esac
@@ -338,6 +363,7 @@ make_set() {
 scenarios=$root/tests/e2e/jobs_scenarios.txt
 [ -f "$scenarios" ] || fail "no scenario table at $scenarios"
 mkdir "$work/sets"
+archive_n=0
 set -f
 while read -r sc_name sc_status sc_words; do
   case $sc_name in '' | '#'*) continue ;; esac

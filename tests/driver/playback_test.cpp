@@ -101,15 +101,14 @@ Converted walked_and_played(const std::string& input, const fs::path& out, bool 
   return converted(out, keep_going,
                    [&](v0seed::ChannelWriter& writer, v0seed::RunAccount& account) {
                      v0seed::InputFile* file = queue.front();
-                     v0seed::FileConversion conversion(&file->name[0], writer, account);
+                     v0seed::PlayedFile played(writer, account);
                      std::deque<v0seed::FileEvent> events;
                      const v0seed::ChannelDone done = [&](v0seed::file_event::Channel&& channel) {
                        queue.written(file, std::move(channel.entry), channel.samples);
                      };
                      for (;;) {
                        const bool walked = queue.take_events(file, &events);
-                       if (std::optional<int> ends =
-                               v0seed::play(events, conversion, file->name.c_str(), done)) {
+                       if (std::optional<int> ends = v0seed::play(events, played, done)) {
                          return *ends;
                        }
                        if (walked) return 0;

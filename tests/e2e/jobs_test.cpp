@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "address_sanitizer.h"
+#include "archive_writer.h"
 #include "large_v0.h"
 #include "recordings.h"
 #include "run_v0seed.h"
@@ -994,6 +995,41 @@ std::size_t slice_bound(const std::string& text, std::size_t size, std::size_t d
   return std::min(size, static_cast<std::size_t>(std::stoul(text)));
 }
 
+std::vector<std::string> inputs_of(const std::string& word, const std::string& each);
+
+// The folder of the archives the words zip= and gzip= make, for the
+// process's scenarios.
+const TempDir& archives_dir() {
+  static const TempDir dir;
+  return dir;
+}
+
+// The inputs as the members of one zip archive after a folder and a member
+// that is not V0 text (zip=WORD), or each as a gzip file (gzip=WORD).
+std::vector<std::string> archived(const std::string& word, const std::string& each) {
+  static int made = 0;
+  const bool zip = word.rfind("zip=", 0) == 0;
+  const std::vector<std::string> in = inputs_of(word.substr(zip ? 4 : 5), each);
+  const fs::path dir = archives_dir().path();
+  const std::string n = std::to_string(++made);
+  if (zip) {
+    std::vector<v0seed_test::ZipMember> members = {{"docs/", ""}, {"docs/readme.txt", "records\n"}};
+    for (const std::string& f : in) {
+      members.push_back({"event/" + fs::path(f).filename().string(), read_file(f)});
+    }
+    const std::string path = (dir / ("archive" + n + ".zip")).string();
+    v0seed_test::write_zip(path, members);
+    return {path};
+  }
+  std::vector<std::string> out;
+  for (const std::string& f : in) {
+    const fs::path path = dir / (n + "-" + fs::path(f).filename().string() + ".gz");
+    write_file(path, v0seed_test::gzip_of(read_file(f)));
+    out.push_back(path.string());
+  }
+  return out;
+}
+
 // The inputs a word of the table stands for (each: the input @each_failing
 // stands for); adds a failure for a word that is neither.
 std::vector<std::string> inputs_of(const std::string& word, const std::string& each) {
@@ -1001,6 +1037,7 @@ std::vector<std::string> inputs_of(const std::string& word, const std::string& e
   const auto after = [&word](const std::string& head) {
     return word.rfind(head, 0) == 0 ? word.substr(head.size()) : std::string();
   };
+  if (!after("zip=").empty() || !after("gzip=").empty()) return archived(word, each);
   if (!after("generated:").empty()) return {generated_fixture(after("generated:"))};
   if (!after("fixture:").empty()) return {fixture(after("fixture:"))};
   if (!after("example:").empty()) return {kExampleDir + "/" + after("example:")};

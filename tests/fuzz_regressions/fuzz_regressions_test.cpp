@@ -19,7 +19,7 @@
 namespace {
 
 struct Input {
-  std::string target;  // fuzz_v0_reader, fuzz_leapseconds or fuzz_record_index
+  std::string target;  // fuzz_v0_reader, fuzz_leapseconds, fuzz_record_index, fuzz_compressed_input
   std::string path;
   std::string name;  // test name: target, origin and file name
 };
@@ -50,7 +50,8 @@ std::string test_name(const std::string& s) {
 
 std::vector<Input> all_inputs() {
   std::vector<Input> inputs;
-  for (const char* target : {"fuzz_v0_reader", "fuzz_leapseconds", "fuzz_record_index"}) {
+  for (const char* target :
+       {"fuzz_v0_reader", "fuzz_leapseconds", "fuzz_record_index", "fuzz_compressed_input"}) {
     const struct {
       const char* origin;
       std::string dir;
@@ -81,6 +82,8 @@ TEST_P(FuzzRegression, RunsToItsEnd) {
   const std::vector<std::uint8_t> bytes = read_bytes(input.path);
   if (input.target == "fuzz_v0_reader") {
     fuzz_v0_reader_one(bytes.data(), bytes.size());
+  } else if (input.target == "fuzz_compressed_input") {
+    fuzz_compressed_input_one(bytes.data(), bytes.size());
   } else if (input.target == "fuzz_leapseconds") {
     fuzz_leapseconds_one(bytes.data(), bytes.size());
   } else {

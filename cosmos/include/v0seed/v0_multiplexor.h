@@ -33,6 +33,13 @@ class v0_multiplexor {
   // ("Read problem") when the file cannot be opened. The name is borrowed and
   // must outlive the reader.
   explicit v0_multiplexor(char* fname);
+  // Reads an open stream that nothing has read from yet (a file opened by
+  // the caller, a member of an archive, decompressed data); fname names it
+  // in messages and entries. Its buffering is the caller's: a file is best
+  // read unbuffered (_IONBF, each block one read), a stream of the C
+  // library's cookies with a buffer (unbuffered, it reads byte by byte).
+  // (Addition.)
+  v0_multiplexor(char* fname, v0seed::FilePtr stream);
   // Closes the file and releases the record in hand.
   ~v0_multiplexor();
   v0_multiplexor(const v0_multiplexor&) = delete;
@@ -63,7 +70,16 @@ class v0_multiplexor {
   using SpareRecords = std::function<std::unique_ptr<v0_cosmos>()>;
   void setSpareRecords(SpareRecords spares) { spares_ = std::move(spares); }
 
+  // Whether the first n bytes of a stream begin as an entry does: a first
+  // line (its text up to a newline, a NUL byte or 255 characters) that gives
+  // at least two text lines, as the parser asks of an entry's first line: a
+  // stream that does not would give no entry.
+  // (Addition: tells V0 text from other members of an archive.)
+  static bool startsLikeEntry(const char* bytes, std::size_t n);
+
  private:
+  void start();
+
   std::unique_ptr<v0_cosmos> v0;
   v0seed::FilePtr fptr;
   char* file_name;

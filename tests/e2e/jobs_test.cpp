@@ -1109,10 +1109,10 @@ ScenarioRun run_of(const Scenario& s, const std::string& each, const TempDir& li
   }
   if (from.rfind("first", 0) == 0) {
     // firstK[+M]: the bytes of the run's first K inputs, plus M.
-    const std::string spec = from.substr(5);
-    const std::size_t plus = spec.find('+');
-    const std::size_t k = std::stoul(spec.substr(0, plus));
-    std::uintmax_t bytes = plus == std::string::npos ? 0 : std::stoull(spec.substr(plus + 1));
+    const std::string count = from.substr(5);
+    const std::size_t plus = count.find('+');
+    const std::size_t k = std::stoul(count.substr(0, plus));
+    std::uintmax_t bytes = plus == std::string::npos ? 0 : std::stoull(count.substr(plus + 1));
     for (std::size_t i = 0; i < std::min(k, inputs.size()); ++i) {
       std::error_code ec;
       if (fs::is_regular_file(inputs[i], ec)) bytes += fs::file_size(inputs[i]);

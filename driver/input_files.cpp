@@ -165,7 +165,19 @@ class GzipReader {
         z_.avail_in = static_cast<uInt>(n);
       }
       if (!in_member_) {
-        // Bytes after a complete stream begin another one, or are damage.
+        // Zero bytes after the last stream pad the file to a block (tapes,
+        // some servers) and gzip -d passes over them; anything else after a
+        // complete stream begins another one, or is damage.
+        if (padding_ || z_.next_in[0] == 0) {
+          padding_ = true;
+          const Bytef* const begin = z_.next_in;
+          const Bytef* const end = begin + z_.avail_in;
+          if (std::find_if(begin, end, [](Bytef b) { return b != 0; }) != end) {
+            return fail("bytes after the end of the compressed data");
+          }
+          z_.avail_in = 0;
+          continue;
+        }
         if (z_.next_in[0] != 0x1f) return fail("bytes after the end of the compressed data");
         if (inflateReset(&z_) != Z_OK) return fail("no memory for the decompressor");
         in_member_ = true;
@@ -196,6 +208,7 @@ class GzipReader {
   std::vector<Bytef> in_;
   std::shared_ptr<InputDamage> damage_;
   bool in_member_ = true;
+  bool padding_ = false;  // zero bytes after the last stream
   bool done_ = false;
   bool failed_ = false;
 };

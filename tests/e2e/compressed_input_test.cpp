@@ -389,6 +389,13 @@ const std::vector<Damage>& damages() {
          return std::string("d.v0.gz");
        },
        "../d.v0.gz", "../d.v0.gz: damaged gzip data: incorrect data check"},
+      {"gzip_bytes_after_zero_padding",
+       [](const fs::path& dir, const std::string& v0) {
+         // The byte that is no padding comes in a later read than the zeros.
+         write_file(dir / "d.v0.gz", gzip_of(v0) + std::string(70000, '\0') + "x");
+         return std::string("d.v0.gz");
+       },
+       "../d.v0.gz", "../d.v0.gz: damaged gzip data: bytes after the end of the compressed data"},
   };
   return cases;
 }
@@ -446,6 +453,23 @@ TEST_P(DamagedInput, FailsAsAnInputAndTheRestIsConverted) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedInput, ::testing::ValuesIn(damages()),
                          [](const auto& info) { return info.param.label; });
+
+// Zero bytes that pad gzip data to a block (as tapes and some servers leave
+// them) are passed over, as gzip -d passes over them: the file is read, not
+// failed as damaged.
+TEST(CompressedInput, GzipDataPaddedWithZeroBytesAreRead) {
+  TempDir tmp;
+  const std::string v0 = read_file(fixture("small_two_channels.v0"));
+  write_file(tmp.path() / "p.v0", v0);
+  // More zeros than one read of the compressed file takes.
+  write_file(tmp.path() / "p.v0.gz", gzip_of(v0) + gzip_of(v0) + std::string(70000, '\0'));
+  const Left plain = run_in(tmp.path() / "plain", "", {"../../p.v0", "../../p.v0"});
+  const Left gz = run_in(tmp.path() / "gz", "", {"../../p.v0.gz"});
+  ASSERT_FALSE(plain.files.empty()) << plain.run.err;
+  ASSERT_TRUE(gz.run.exited) << gz.run.err;
+  EXPECT_EQ(gz.run.status, 0) << gz.run.err;
+  EXPECT_EQ(gz.files, plain.files) << gz.run.err;
+}
 
 // ---------------------------------------------------------------------------
 // --jobs 2 as --jobs 1.

@@ -33,6 +33,7 @@ namespace {
 constexpr const char* kMsgNoArchives = "%s: this build cannot read compressed input (%s)\n";
 #else
 constexpr const char* kMsgZipDamaged = "%s: damaged zip archive: %s\n";
+constexpr const char* kMsgZipUnreadable = "%s: zip archive that cannot be read: %s\n";
 constexpr const char* kMsgMemberDamaged = "%s: damaged archive member: %s\n";
 constexpr const char* kMsgMemberUnreadable = "%s: archive member that cannot be read: %s\n";
 constexpr const char* kMsgGzipDamaged = "%s: damaged gzip data: %s\n";
@@ -441,6 +442,22 @@ Input damaged_list(const char* file_name, const char* detail) {
 constexpr const char* kListMissing = "its list of members is missing or damaged";
 constexpr const char* kListDamaged = "its list of members is damaged";
 
+// The input of an archive that minizip would not open. minizip does not say
+// why, so the file is opened once more: a refusal of the system (no
+// descriptor left, no permission) is said with its reason, not taken for a
+// damaged list.
+Input refused_archive(const char* file_name, const char* detail) {
+  FileDescriptor fd(::open(file_name, O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    const int err = errno;
+    Input in;
+    in.name = file_name;
+    set_damage(in.damage.get(), kMsgZipUnreadable, std::strerror(err));
+    return in;
+  }
+  return damaged_list(file_name, detail);
+}
+
 // The archive's current member to each, unless it is passed over; *handed
 // tells whether it was.
 int hand_member(void* archive, const char* file_name, const std::function<int(Input&)>& each,
@@ -465,7 +482,7 @@ int hand_member(void* archive, const char* file_name, const std::function<int(In
 int each_member(const char* file_name, const std::function<int(Input&)>& each) {
   UnzPtr archive(unzOpen64(file_name));
   if (!archive) {
-    Input in = damaged_list(file_name, kListMissing);
+    Input in = refused_archive(file_name, kListMissing);
     return each(in);
   }
   bool any = false;
@@ -579,7 +596,11 @@ int for_member(const char* file_name, const MemberPlace& place,
   unz64_file_pos pos{};
   pos.pos_in_zip_directory = place.directory_offset;
   pos.num_of_file = place.index;
-  if (!archive || unzGoToFilePos64(archive.get(), &pos) != UNZ_OK) {
+  if (!archive) {
+    Input in = refused_archive(file_name, kListDamaged);
+    return each(in);
+  }
+  if (unzGoToFilePos64(archive.get(), &pos) != UNZ_OK) {
     // Changed since it was listed.
     Input in = damaged_list(file_name, kListDamaged);
     return each(in);

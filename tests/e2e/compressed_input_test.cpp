@@ -471,6 +471,32 @@ TEST(CompressedInput, GzipDataPaddedWithZeroBytesAreRead) {
   EXPECT_EQ(gz.files, plain.files) << gz.run.err;
 }
 
+// An archive the system will not open again says the system's reason, not
+// that its list is damaged. With one descriptor free beyond the standard
+// streams, the archive held open while its members are listed takes it, so
+// every reader that opens the archive for its member is refused (EMFILE).
+TEST(CompressedInput, AnArchiveTheSystemWillNotOpenSaysWhy) {
+  if (wrapped() || v0seed_test::kUnderAddressSanitizer) {
+    GTEST_SKIP() << "a checker's runtime needs descriptors of its own";
+  }
+  TempDir tmp;
+  const std::string v0 = read_file(fixture("small_two_channels.v0"));
+  std::vector<Member> members;
+  for (int i = 0; i < 6; ++i) members.push_back({"m" + std::to_string(i) + ".v0", v0});
+  write_zip(tmp.path() / "a.zip", members);
+  RunOptions o;
+  o.cwd = tmp.path();
+  o.env = {"V0SEED_JOBS_FROM=0"};
+  o.open_files = 4;
+  const RunResult r = run_v0seed({"--jobs", "4", "--keep-going", "a.zip"}, o);
+  ASSERT_TRUE(r.exited) << r.err;
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("a.zip: zip archive that cannot be read: Too many open files"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("damaged zip archive"), std::string::npos) << r.err;
+}
+
 // ---------------------------------------------------------------------------
 // --jobs 2 as --jobs 1.
 

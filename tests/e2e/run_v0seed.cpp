@@ -119,6 +119,13 @@ RunResult run_v0seed(const std::vector<std::string>& args, const RunOptions& opt
       const struct rlimit limit = {options.file_size, options.file_size};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
+    if (options.open_files != 0) {
+      // Only the standard streams are left to the run, so that the limit
+      // says how many descriptors it may open itself.
+      for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+      const struct rlimit limit = {options.open_files, options.open_files};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+    }
     if (options.ignored_signal != 0) ::signal(options.ignored_signal, SIG_IGN);
     ::sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
     if (options.kill_signal != 0) {

@@ -29,8 +29,9 @@ struct RunOptions {
   unsigned timeout_s = 60;                // the run is killed after this long
   unsigned long long address_space = 0;   // RLIMIT_AS of the run in bytes; 0: unlimited
   unsigned long long file_size = 0;       // RLIMIT_FSIZE of the run in bytes; 0: unlimited
-  std::vector<std::string> env = {};      // NAME=value entries of the environment (replacing)
-  int kill_signal = 0;                    // sent to the run kill_after after it started
+  unsigned open_files = 0;  // RLIMIT_NOFILE of the run, with only 0 to 2 open; 0: as inherited
+  std::vector<std::string> env = {};  // NAME=value entries of the environment (replacing)
+  int kill_signal = 0;                // sent to the run kill_after after it started
   std::chrono::microseconds kill_after{0};
   int ignored_signal = 0;  // ignored from the start (SIG_IGN across exec), as under nohup
   bool wrap = true;        // honour V0SEED_E2E_WRAPPER

@@ -2,6 +2,7 @@
 #include "run_summary.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +108,26 @@ void add_entry_members(std::string* line, const StreamCodes* codes, const Channe
   add_member(line, kOutputs, names + "]");
 }
 
+// The summary file held against the other runs that append to it, for as
+// long as it lives: a line is written, or the file's last byte looked at,
+// while no other run's line is half way in. A write's bytes reach the file a
+// page at a time, so without it a run starting beside another could take a
+// line being written for one an earlier run left cut short. Where the file
+// system has no such locks, lines are written all the same.
+class HeldAgainstOtherRuns {
+ public:
+  explicit HeldAgainstOtherRuns(int fd) : fd_(fd) {
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~HeldAgainstOtherRuns() { ::flock(fd_, LOCK_UN); }
+  HeldAgainstOtherRuns(const HeldAgainstOtherRuns&) = delete;
+  HeldAgainstOtherRuns& operator=(const HeldAgainstOtherRuns&) = delete;
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
 std::string json_string(const std::string& text) {
@@ -180,6 +201,7 @@ bool RunSummary::open(const std::string& path, const std::string& run) {
   // line of this one.
   struct stat st {};
   char last = '\n';
+  const HeldAgainstOtherRuns held(fd_.get());
   if (::fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
     FileDescriptor reader(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (reader.get() >= 0 && ::pread(reader.get(), &last, 1, st.st_size - 1) != 1) last = '\n';
@@ -237,7 +259,11 @@ void RunSummary::put(const std::string& text) {
   begin_with_newline_ = false;
   // One write per line where the system allows, so that lines of a killed
   // run are whole.
-  const int error = write_all(fd_.get(), line.data(), line.size());
+  int error = 0;
+  {
+    const HeldAgainstOtherRuns held(fd_.get());
+    error = write_all(fd_.get(), line.data(), line.size());
+  }
   if (error != 0) {
     ok_ = false;
     v0seed::message(kMsgSummaryWrite, path_.c_str(), std::strerror(error));
